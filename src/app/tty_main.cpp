@@ -1,0 +1,2 @@
+// dravix-tty: the diffractometer control program on a terminal.
+int main() { return 0; }

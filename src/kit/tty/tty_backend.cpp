@@ -1,0 +1,266 @@
+#include "kit/tty/tty_backend.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+#include <sstream>
+
+#include "runtime/format.h"
+
+namespace kit::tty {
+
+static std::string lowered(std::string_view s) {
+    std::string r(s);
+    std::transform(r.begin(), r.end(), r.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return r;
+}
+
+static std::string number(float v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+TtyBackend::TtyBackend() : TtyBackend(std::cin, std::cout, std::cerr, isatty(0) == 0) {}
+
+TtyBackend::TtyBackend(std::istream& in, std::ostream& out, std::ostream& err, bool echo)
+    : in_(&in), out_(&out), err_(&err), echo_(echo) {}
+
+void TtyBackend::close() { out_->flush(); }
+
+void TtyBackend::define_grid(int, int) {}
+
+Widget TtyBackend::add(TtyWidget w) {
+    widgets_.push_back(std::move(w));
+    return static_cast<Widget>(widgets_.size());
+}
+
+Widget TtyBackend::create_master_window(int x, int y, int w, int h, int, std::string_view title) {
+    return add({"master", x, y, w, h, std::string(title)});
+}
+
+Widget TtyBackend::create_tty_entry(Widget, int x, int y, int w, int h, int, int callback) {
+    TtyWidget t{"console", x, y, w, h, ""};
+    t.callback = callback;
+    return add(t);
+}
+
+Widget TtyBackend::create_text_entry(Widget, int x, int y, int w, int h, std::string_view text) {
+    return add({"text", x, y, w, h, std::string(text)});
+}
+
+Widget TtyBackend::create_value_entry(Widget, int x, int y, int w, int h, double value,
+                                      int chars, int decimals) {
+    TtyWidget t{"value", x, y, w, h, ""};
+    t.chars = chars;
+    t.decimals = decimals;
+    const Widget id = add(t);
+    set_value(id, value);
+    return id;
+}
+
+Widget TtyBackend::create_graphics_frame(Widget, int x, int y, int w, int h, float xmin,
+                                         float xmax, float ymin, float ymax, int callback) {
+    TtyWidget t{"frame", x, y, w, h, ""};
+    t.xmin = xmin;
+    t.xmax = xmax;
+    t.ymin = ymin;
+    t.ymax = ymax;
+    t.callback = callback;
+    return add(t);
+}
+
+void TtyBackend::set_widget_status(Widget w, int typing) {
+    if (w > 0 && w <= static_cast<Widget>(widgets_.size())) widgets_[w - 1].status = typing;
+}
+
+void TtyBackend::set_warning_style(Widget, bool on) { warning_ = on; }
+
+void TtyBackend::set_text(Widget w, std::string_view text) {
+    if (w > 0 && w <= static_cast<Widget>(widgets_.size()) && widgets_[w - 1].kind != "console") {
+        widgets_[w - 1].text = std::string(text);
+        return;
+    }
+    // The console (or output before the window exists): one line on standard output.
+    *out_ << text << '\n';
+    out_->flush();
+}
+
+void TtyBackend::set_value(Widget w, double value) {
+    if (w <= 0 || w > static_cast<Widget>(widgets_.size())) return;
+    TtyWidget& t = widgets_[w - 1];
+    t.value = value;
+    t.text = runtime::F(value, t.chars, t.decimals);
+}
+
+void TtyBackend::set_prompt(Widget, std::string_view prompt) { prompt_ = std::string(prompt); }
+
+std::string TtyBackend::typed_line(Widget) { return typed_; }
+
+bool TtyBackend::next_line(std::string& line) {
+    if (input_ended_ || !std::getline(*in_, line)) {
+        input_ended_ = true;
+        return false;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+void TtyBackend::echo(std::string_view shown_prompt, std::string_view line) {
+    if (echo_) *out_ << shown_prompt << line << '\n';
+}
+
+int TtyBackend::action() {
+    if (!echo_) {
+        *out_ << prompt_;
+        out_->flush();
+    }
+    std::string line;
+    if (!next_line(line)) return CALLBACK_CLOSE;
+    echo(prompt_, line);
+    typed_ = line;
+    return CALLBACK_CONSOLE;
+}
+
+int TtyBackend::message_box(std::string_view title, std::string_view text, int, int buttons) {
+    if (buttons != BUTTONS_YES_NO) {
+        // A box with one button: shown, acknowledged by the next line.
+        *out_ << title << ": " << text << '\n';
+        std::string line;
+        if (next_line(line)) echo("", line);
+        return ANSWER_OK;
+    }
+    const std::string question = std::string(title) + ": " + std::string(text) + " <y/n> ";
+    while (true) {
+        if (!echo_) {
+            *out_ << question;
+            out_->flush();
+        }
+        std::string line;
+        if (!next_line(line)) return ANSWER_YES;
+        echo(question, line);
+        const std::string answer = lowered(line);
+        if (answer == "y" || answer == "yes") return ANSWER_YES;
+        if (answer == "n" || answer == "no") return ANSWER_NO;
+    }
+}
+
+void TtyBackend::info_box(std::string_view title, std::string_view text) {
+    *err_ << title << ": " << text << '\n';
+}
+
+void TtyBackend::error_box(std::string_view title, std::string_view text) {
+    *err_ << title << ": " << text << '\n';
+}
+
+FileChoice TtyBackend::file_browser(std::string_view file, std::string_view directory,
+                                    std::string_view filter, std::string_view title) {
+    std::string question = std::string(title) + " [" + std::string(filter) + "] in " +
+                           std::string(directory);
+    if (!file.empty() && file.front() != ' ') question += " (" + std::string(file) + ")";
+    question += ": ";
+    if (!echo_) {
+        *out_ << question;
+        out_->flush();
+    }
+    std::string line;
+    if (!next_line(line)) return {" ", std::string(directory)};
+    echo(question, line);
+    const auto first = line.find_first_not_of(' ');
+    if (first == std::string::npos) return {" ", std::string(directory)};
+    line = line.substr(first);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    // A bare name lies in the directory the browser started in.
+    const auto slash = line.rfind('/');
+    if (slash == std::string::npos) return {line, std::string(directory)};
+    std::string dir = line.substr(0, slash);
+    if (!dir.empty() && dir.front() != '/') {
+        std::string base(directory);
+        dir = base + (base.empty() || base.back() == '/' ? "" : "/") + dir;
+    }
+    return {line.substr(slash + 1), dir.empty() ? "/" : dir};
+}
+
+void TtyBackend::activate_frame(Widget frame) { frame_ = frame; }
+
+void TtyBackend::clear_frame(Widget) { drawing_.clear(); }
+
+FrameBounds TtyBackend::frame_bounds(Widget frame) {
+    if (frame <= 0 || frame > static_cast<Widget>(widgets_.size())) return {};
+    const TtyWidget& t = widgets_[frame - 1];
+    return {t.xmin, t.ymin, t.xmax - t.xmin, t.ymax - t.ymin};
+}
+
+void TtyBackend::move_to(float x, float y) {
+    drawing_.push_back("MOVTO2 " + number(x) + " " + number(y));
+}
+void TtyBackend::line_to(float x, float y) {
+    drawing_.push_back("LINTO2 " + number(x) + " " + number(y));
+}
+void TtyBackend::line_colour(int index) { drawing_.push_back("LINCOL " + std::to_string(index)); }
+void TtyBackend::fill_rect(float x1, float y1, float x2, float y2) {
+    drawing_.push_back("RFILL " + number(x1) + " " + number(y1) + " " + number(x2) + " " +
+                       number(y2));
+}
+void TtyBackend::char_size(float width, float height) {
+    drawing_.push_back("CHASIZ " + number(width) + " " + number(height));
+}
+void TtyBackend::text_angle(float degrees) { drawing_.push_back("GSETSTRANGLE " + number(degrees)); }
+void TtyBackend::draw_text(std::string_view text) { drawing_.push_back("CHASTR " + std::string(text)); }
+
+std::string TtyBackend::svg() const {
+    const FrameBounds b =
+        frame_ > 0 ? const_cast<TtyBackend*>(this)->frame_bounds(frame_) : FrameBounds{0, 0, 300, 200};
+    const float w = b.width > 0 ? b.width : 300;
+    const float h = b.height > 0 ? b.height : 200;
+    static const char* colours[] = {"white", "black", "red", "green", "blue", "magenta"};
+    std::ostringstream s;
+    s << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " << w << ' ' << h
+      << "\" width=\"" << 3 * w << "\" height=\"" << 3 * h << "\">\n"
+      << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    float px = 0, py = 0, angle = 0, ch = 7;
+    std::string colour = "black";
+    for (const DrawOp& op : drawing_) {
+        std::istringstream a(op);
+        std::string name;
+        a >> name;
+        if (name == "MOVTO2") {
+            a >> px >> py;
+        } else if (name == "LINTO2") {
+            float x = 0, y = 0;
+            a >> x >> y;
+            s << "<line x1=\"" << px << "\" y1=\"" << h - py << "\" x2=\"" << x << "\" y2=\""
+              << h - y << "\" stroke=\"" << colour << "\" stroke-width=\"0.5\"/>\n";
+            px = x;
+            py = y;
+        } else if (name == "LINCOL") {
+            int c = 1;
+            a >> c;
+            colour = c >= 0 && c < 6 ? colours[c] : "black";
+        } else if (name == "RFILL") {
+            float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            a >> x1 >> y1 >> x2 >> y2;
+            s << "<rect x=\"" << std::min(x1, x2) << "\" y=\"" << h - std::max(y1, y2)
+              << "\" width=\"" << std::abs(x2 - x1) << "\" height=\"" << std::abs(y2 - y1)
+              << "\" fill=\"" << colour << "\"/>\n";
+        } else if (name == "CHASIZ") {
+            float cw = 0;
+            a >> cw >> ch;
+        } else if (name == "GSETSTRANGLE") {
+            a >> angle;
+        } else if (name == "CHASTR") {
+            std::string text = op.size() > 7 ? op.substr(7) : "";
+            s << "<text x=\"" << px << "\" y=\"" << h - py << "\" font-size=\"" << ch
+              << "\" font-family=\"monospace\" fill=\"" << colour << "\" transform=\"rotate("
+              << -angle << ' ' << px << ' ' << h - py << ")\" xml:space=\"preserve\">" << text
+              << "</text>\n";
+        }
+    }
+    s << "</svg>\n";
+    return s.str();
+}
+
+}  // namespace kit::tty

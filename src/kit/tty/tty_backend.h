@@ -1,0 +1,110 @@
+// Terminal backend of the kit: the console on standard input and output.
+//
+// A typed line is Enter in the console; end of input is a close request, and every question
+// box asked after it is answered Yes. A yes/no box takes the next line (y/yes/n/no, any case;
+// anything else asks again); the file browser takes the next line as a path (empty: cancel);
+// error and information boxes print to the error stream and read nothing. When the input is
+// not a terminal, each prompt and typed line is echoed, so a scripted run reads as a session.
+// Fields of the status panel and the drawing are kept in memory for tests and for an SVG.
+#pragma once
+
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kit/kit.h"
+
+namespace kit::tty {
+
+// One widget as the terminal keeps it.
+struct TtyWidget {
+    std::string kind;   // "master", "console", "text", "value", "frame"
+    int x = 0, y = 0, w = 0, h = 0;
+    std::string text;   // title, field text or shown value
+    double value = 0;
+    int chars = 0, decimals = 0;
+    float xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    int callback = 0;
+    int status = 0;     // 1 typing allowed
+};
+
+// One drawing operation, as recorded: name and arguments ("RFILL 1 2 3 4", "CHASTR 12.000").
+using DrawOp = std::string;
+
+class TtyBackend : public Backend {
+public:
+    TtyBackend();
+    TtyBackend(std::istream& in, std::ostream& out, std::ostream& err, bool echo);
+
+    void initialize() override {}
+    void close() override;
+    void define_grid(int columns, int rows) override;
+    Widget create_master_window(int x, int y, int w, int h, int style,
+                                std::string_view title) override;
+    Widget create_tty_entry(Widget parent, int x, int y, int w, int h, int scroll,
+                            int callback) override;
+    Widget create_text_entry(Widget parent, int x, int y, int w, int h,
+                             std::string_view text) override;
+    Widget create_value_entry(Widget parent, int x, int y, int w, int h, double value, int chars,
+                              int decimals) override;
+    Widget create_graphics_frame(Widget parent, int x, int y, int w, int h, float xmin,
+                                 float xmax, float ymin, float ymax, int callback) override;
+    void manage() override {}
+    void draw_window(Widget) override {}
+    void draw_widget(Widget) override {}
+    void set_active_widget(Widget) override {}
+    void set_widget_status(Widget w, int typing) override;
+    void set_font(Widget, std::string_view, int) override {}
+    void set_warning_style(Widget w, bool on) override;
+    void set_text(Widget w, std::string_view text) override;
+    void set_value(Widget w, double value) override;
+    void set_prompt(Widget console, std::string_view prompt) override;
+    std::string typed_line(Widget console) override;
+    int action() override;
+    int message_box(std::string_view title, std::string_view text, int icon,
+                    int buttons) override;
+    void info_box(std::string_view title, std::string_view text) override;
+    void error_box(std::string_view title, std::string_view text) override;
+    FileChoice file_browser(std::string_view file, std::string_view directory,
+                            std::string_view filter, std::string_view title) override;
+    void activate_frame(Widget frame) override;
+    void clear_frame(Widget frame) override;
+    FrameBounds frame_bounds(Widget frame) override;
+    void move_to(float x, float y) override;
+    void line_to(float x, float y) override;
+    void line_colour(int index) override;
+    void fill_rect(float x1, float y1, float x2, float y2) override;
+    void char_size(float width, float height) override;
+    void text_angle(float degrees) override;
+    void draw_text(std::string_view text) override;
+    void flush() override {}
+
+    // What tests and the SVG writer look at.
+    const std::vector<TtyWidget>& widgets() const { return widgets_; }
+    const TtyWidget& widget(Widget w) const { return widgets_.at(static_cast<size_t>(w - 1)); }
+    const std::vector<DrawOp>& drawing() const { return drawing_; }
+    const std::string& prompt() const { return prompt_; }
+    bool warning_style() const { return warning_; }
+    // The drawing of the active frame since it was last cleared, as an SVG document.
+    std::string svg() const;
+
+private:
+    Widget add(TtyWidget w);
+    bool next_line(std::string& line);
+    void echo(std::string_view shown_prompt, std::string_view line);
+
+    std::istream* in_;
+    std::ostream* out_;
+    std::ostream* err_;
+    bool echo_;
+    bool input_ended_ = false;
+    std::string typed_;
+    std::string prompt_;
+    bool warning_ = false;
+    std::vector<TtyWidget> widgets_;
+    std::vector<DrawOp> drawing_;
+    Widget frame_ = 0;
+};
+
+}  // namespace kit::tty

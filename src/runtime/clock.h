@@ -1,0 +1,32 @@
+// The local clock: dates "dd-MMM-yy" with English month capitals, times "hh:mm:ss".
+// Tests install a fixed clock.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace runtime {
+
+struct LocalTime {
+    int year = 2000;  // four digits
+    int month = 1;    // 1 to 12
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+    int weekday = 0;  // 0 Sunday
+};
+
+LocalTime now();
+// Replaces the system clock (an empty function restores it).
+void set_clock(std::function<LocalTime()> clock);
+
+// "17-DEC-26"
+std::string date_text(const LocalTime& t);
+// "21:30:44"
+std::string time_text(const LocalTime& t);
+// The 24-character date-time text: "Thu Dec 17 21:30:44 2026".
+std::string datetime24(const LocalTime& t);
+
+}  // namespace runtime

@@ -1,0 +1,14 @@
+// The three SET LOG switches; all off at start-up and not saved.
+#pragma once
+
+namespace shell {
+
+struct LogSwitches {
+    int LOGSCANS = 0;  // final omega scan of each centring appended to the centring file
+    int LOGPROF = 0;   // profile scans appended to "pkprof.dat"
+    int COMMECHO = 0;  // controller traffic echoed on the console
+};
+
+inline LogSwitches LOG_SWITCHES{};
+
+}  // namespace shell
