@@ -1,2 +1,4 @@
 // dravix-tty: the diffractometer control program on a terminal.
-int main() { return 0; }
+int main() {
+    return 0;
+}

@@ -17,6 +17,8 @@ struct ConfigWords {
 inline ConfigWords CONFIG_WORDS{};
 
 // Number of motors handled: 4, or 6 with the slit motors.
-inline int nmot() { return 2 * CONFIG_WORDS.NSLIT + 4; }
+inline int nmot() {
+    return 2 * CONFIG_WORDS.NSLIT + 4;
+}
 
 }  // namespace control

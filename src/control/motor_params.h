@@ -18,7 +18,11 @@ struct MotorParams {
 inline MotorParams MOTOR_PARAMS{};
 
 // 1-based access as the formulas write them.
-inline float& LOLIM(int m) { return MOTOR_PARAMS.LOLIM[m - 1]; }
-inline float& HILIM(int m) { return MOTOR_PARAMS.HILIM[m - 1]; }
+inline float& LOLIM(int m) {
+    return MOTOR_PARAMS.LOLIM[m - 1];
+}
+inline float& HILIM(int m) {
+    return MOTOR_PARAMS.HILIM[m - 1];
+}
 
 }  // namespace control

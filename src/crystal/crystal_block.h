@@ -8,10 +8,10 @@
 namespace crystal {
 
 struct CrystalBlock {
-    Mat3 UB{};                         // orientation: scattering vector = UB times indices
-    Mat3 BMAT{};                       // Busing-Levy B of the current cell (no 2 pi), derived
-    std::array<float, 7> CELL{};       // a, b, c (Angstrom), alpha, beta, gamma (deg), volume
-    std::array<float, 7> CELLESD{};    // standard deviations of the seven CELL values
+    Mat3 UB{};                       // orientation: scattering vector = UB times indices
+    Mat3 BMAT{};                     // Busing-Levy B of the current cell (no 2 pi), derived
+    std::array<float, 7> CELL{};     // a, b, c (Angstrom), alpha, beta, gamma (deg), volume
+    std::array<float, 7> CELLESD{};  // standard deviations of the seven CELL values
 };
 
 inline CrystalBlock CRYSTAL_BLOCK{};

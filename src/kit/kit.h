@@ -13,9 +13,9 @@ namespace kit {
 using Widget = int;  // 0 = no widget
 
 // Callback numbers returned by gmAction.
-inline constexpr int CALLBACK_CLOSE = -1;     // close request of the master window
-inline constexpr int CALLBACK_CONSOLE = 21;   // Enter in the console
-inline constexpr int CALLBACK_PLOT = 200;     // click in the scan plot
+inline constexpr int CALLBACK_CLOSE = -1;    // close request of the master window
+inline constexpr int CALLBACK_CONSOLE = 21;  // Enter in the console
+inline constexpr int CALLBACK_PLOT = 200;    // click in the scan plot
 
 // Answer codes of gmDisplayMessageBox.
 inline constexpr int ANSWER_NO = 3;
@@ -41,7 +41,7 @@ struct FrameBounds {
 };
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     virtual void initialize() = 0;
@@ -124,8 +124,8 @@ int gmAction();
 int gmDisplayMessageBox(std::string_view title, std::string_view text, int icon, int buttons);
 void gmDisplayInfoBox(std::string_view title, std::string_view text);
 void gmDisplayErrorBox(std::string_view title, std::string_view text);
-FileChoice gmFileBrowser(std::string_view file, std::string_view directory,
-                         std::string_view filter, std::string_view title);
+FileChoice gmFileBrowser(std::string_view file, std::string_view directory, std::string_view filter,
+                         std::string_view title);
 void gmActivateGraphicsFrame(Widget frame);
 void gmClearGraphicsFrame(Widget frame);
 FrameBounds gmEnqGraphicsFrameBounds(Widget frame);

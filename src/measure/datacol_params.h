@@ -29,11 +29,11 @@ struct DatacolParams {
     float PSINOW = 0.0F;                             // running state: psi now, degrees
     float SCANW_A = 0.0F;                            // scan width = A + B tan(theta), degrees
     float SCANW_B = 0.0F;
-    int NSTD = 0;                                    // number of standards (listing only)
-    int STDINT = 0;                                  // standards again after this many reflections
-    std::array<std::array<int, 3>, 5> STDHKL{};      // indices of standards 1 to 5
-    int STDSEQ = 0;                                  // running state: ISEQ at the last standards
-    runtime::FixedText<60> TITLE{};                  // experiment title
+    int NSTD = 0;                                // number of standards (listing only)
+    int STDINT = 0;                              // standards again after this many reflections
+    std::array<std::array<int, 3>, 5> STDHKL{};  // indices of standards 1 to 5
+    int STDSEQ = 0;                              // running state: ISEQ at the last standards
+    runtime::FixedText<60> TITLE{};              // experiment title
 };
 
 inline DatacolParams DATACOL_PARAMS{};

@@ -19,10 +19,14 @@ static LocalTime system_now() {
     std::tm tm{};
     localtime_r(&secs, &tm);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(tp.time_since_epoch());
-    return {tm.tm_year + 1900, tm.tm_mon + 1,
-            tm.tm_mday,        tm.tm_hour,
-            tm.tm_min,         tm.tm_sec,
-            static_cast<int>(ms.count() % 1000), tm.tm_wday};
+    return {tm.tm_year + 1900,
+            tm.tm_mon + 1,
+            tm.tm_mday,
+            tm.tm_hour,
+            tm.tm_min,
+            tm.tm_sec,
+            static_cast<int>(ms.count() % 1000),
+            tm.tm_wday};
 }
 
 LocalTime now() {
@@ -30,7 +34,9 @@ LocalTime now() {
     return clock ? clock() : system_now();
 }
 
-void set_clock(std::function<LocalTime()> clock) { installed_clock() = std::move(clock); }
+void set_clock(std::function<LocalTime()> clock) {
+    installed_clock() = std::move(clock);
+}
 
 static constexpr std::array<const char*, 12> MONTHS = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
@@ -48,8 +54,8 @@ std::string time_text(const LocalTime& t) {
 }
 
 std::string datetime24(const LocalTime& t) {
-    return std::string(DAYS[t.weekday % 7]) + " " + MONTHS_TITLE[t.month - 1] + " " +
-           I(t.day, 2) + " " + time_text(t) + " " + I(t.year, 4);
+    return std::string(DAYS[t.weekday % 7]) + " " + MONTHS_TITLE[t.month - 1] + " " + I(t.day, 2) +
+           " " + time_text(t) + " " + I(t.year, 4);
 }
 
 }  // namespace runtime

@@ -48,8 +48,7 @@ int read_real_field(std::string_view line, int first, int w, int d, float& value
     std::size_t exp_at = std::string::npos;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
-        if (c == 'E' || c == 'e' || c == 'D' || c == 'd' ||
-            (i > 0 && (c == '+' || c == '-'))) {
+        if (c == 'E' || c == 'e' || c == 'D' || c == 'd' || (i > 0 && (c == '+' || c == '-'))) {
             exp_at = i;
             break;
         }

@@ -18,7 +18,7 @@ constexpr std::string_view trimmed(std::string_view s) {
 // A text of exactly N characters, blank-filled on the right; longer assignments are cut.
 template <std::size_t N>
 class FixedText {
-public:
+  public:
     constexpr FixedText() { chars_.fill(' '); }
     constexpr FixedText(std::string_view s) { assign(s); }  // NOLINT: texts convert freely
 
@@ -52,7 +52,7 @@ public:
     static constexpr std::size_t size() { return N; }
     friend constexpr bool operator==(const FixedText&, const FixedText&) = default;
 
-private:
+  private:
     std::array<char, N> chars_{};
 };
 

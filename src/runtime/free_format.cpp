@@ -15,7 +15,9 @@ struct Overloaded : Fs... {
 template <class... Fs>
 Overloaded(Fs...) -> Overloaded<Fs...>;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::optional<long long> parse_integer(std::string_view s) {
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
@@ -130,40 +132,39 @@ std::size_t ListTarget::count() const {
 }
 
 bool ListTarget::store(std::size_t k, std::string_view text) const {
-    return std::visit(Overloaded{
-                          [&](int* p) {
-                              const auto v = parse_integer(text);
-                              if (v) *p = static_cast<int>(*v);
-                              return v.has_value();
-                          },
-                          [&](float* p) {
-                              const auto v = parse_real<float>(text);
-                              if (v) *p = *v;
-                              return v.has_value();
-                          },
-                          [&](double* p) {
-                              const auto v = parse_real<double>(text);
-                              if (v) *p = *v;
-                              return v.has_value();
-                          },
-                          [&](std::string* p) {
-                              *p = std::string(text);
-                              return true;
-                          },
-                          [&](std::span<float> s) {
-                              const auto v = parse_real<float>(text);
-                              if (v) s[k] = *v;
-                              return v.has_value();
-                          },
-                          [&](std::span<int> s) {
-                              const auto v = parse_integer(text);
-                              if (v) s[k] = static_cast<int>(*v);
-                              return v.has_value();
-                          },
-                          [&](const TextSink& t) {
-                              t.assign(t.text, text);
-                              return true;
-                          }},
+    return std::visit(Overloaded{[&](int* p) {
+                                     const auto v = parse_integer(text);
+                                     if (v) *p = static_cast<int>(*v);
+                                     return v.has_value();
+                                 },
+                                 [&](float* p) {
+                                     const auto v = parse_real<float>(text);
+                                     if (v) *p = *v;
+                                     return v.has_value();
+                                 },
+                                 [&](double* p) {
+                                     const auto v = parse_real<double>(text);
+                                     if (v) *p = *v;
+                                     return v.has_value();
+                                 },
+                                 [&](std::string* p) {
+                                     *p = std::string(text);
+                                     return true;
+                                 },
+                                 [&](std::span<float> s) {
+                                     const auto v = parse_real<float>(text);
+                                     if (v) s[k] = *v;
+                                     return v.has_value();
+                                 },
+                                 [&](std::span<int> s) {
+                                     const auto v = parse_integer(text);
+                                     if (v) s[k] = static_cast<int>(*v);
+                                     return v.has_value();
+                                 },
+                                 [&](const TextSink& t) {
+                                     t.assign(t.text, text);
+                                     return true;
+                                 }},
                       target_);
 }
 

@@ -22,25 +22,24 @@ inline constexpr int READ_ERROR = 1;
 
 // One variable to be filled by a free-format read.
 class ListTarget {
-public:
-    ListTarget(int& v) : target_(&v) {}          // NOLINT: targets convert from variables
-    ListTarget(float& v) : target_(&v) {}        // NOLINT
-    ListTarget(double& v) : target_(&v) {}       // NOLINT
-    ListTarget(std::string& v) : target_(&v) {}  // NOLINT
+  public:
+    ListTarget(int& v) : target_(&v) {}             // NOLINT: targets convert from variables
+    ListTarget(float& v) : target_(&v) {}           // NOLINT
+    ListTarget(double& v) : target_(&v) {}          // NOLINT
+    ListTarget(std::string& v) : target_(&v) {}     // NOLINT
     ListTarget(std::span<float> v) : target_(v) {}  // NOLINT: each element one item
     ListTarget(std::span<int> v) : target_(v) {}    // NOLINT: each element one item
     template <std::size_t N>
     ListTarget(FixedText<N>& v)  // NOLINT
-        : target_(TextSink{&v, [](void* t, std::string_view s) {
-              static_cast<FixedText<N>*>(t)->assign(s);
-          }}) {}
+        : target_(TextSink{
+              &v, [](void* t, std::string_view s) { static_cast<FixedText<N>*>(t)->assign(s); }}) {}
 
     // Number of items this target takes.
     std::size_t count() const;
     // Stores item k of this target; false when the text cannot be converted.
     bool store(std::size_t k, std::string_view text) const;
 
-private:
+  private:
     struct TextSink {
         void* text;
         void (*assign)(void*, std::string_view);

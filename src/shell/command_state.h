@@ -6,10 +6,10 @@
 namespace shell {
 
 struct CommandState {
-    int ABORT = 0;                         // 1 = ERRORLOG reported a failure during this event
-    int INPUT_STATE = 0;                   // pending-command code, 0 = none
-    runtime::FixedText<80> INPUT_LINE{};   // text handed to the handler, blank-filled
-    runtime::FixedText<80> PROMPT{};       // the prompt now shown in the console
+    int ABORT = 0;                        // 1 = ERRORLOG reported a failure during this event
+    int INPUT_STATE = 0;                  // pending-command code, 0 = none
+    runtime::FixedText<80> INPUT_LINE{};  // text handed to the handler, blank-filled
+    runtime::FixedText<80> PROMPT{};      // the prompt now shown in the console
 };
 
 inline CommandState COMMAND_STATE{};

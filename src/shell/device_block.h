@@ -7,15 +7,15 @@
 namespace shell {
 
 struct DeviceBlock {
-    int DEVICE = 0;        // sample device: 0 none, 1 to 6 from the device table
-    int GEOMODE = 0;       // 0 bisecting geometry, 1 fixed phi
-    int CHILIM = 0;        // 1 = chi restricted to LOLIM(3)..HILIM(3), 0 = full circle
-    int PHILIM = 0;        // 1 = phi restricted to LOLIM(4)..HILIM(4), 0 = full circle
-    int CHILIM0 = 0;       // the instrument's own chi restriction (configured limits)
-    int PHILIM0 = 0;       // the instrument's own phi restriction (configured limits)
-    float PSIMAX = 0.0F;   // largest psi in fixed-phi geometry, degrees
-    float ZAXLIM = 0.0F;   // device 6: restriction towards the cell z axis, degrees
-    float XAXLIM = 0.0F;   // device 6: restriction in the gasket plane (x axis), degrees
+    int DEVICE = 0;       // sample device: 0 none, 1 to 6 from the device table
+    int GEOMODE = 0;      // 0 bisecting geometry, 1 fixed phi
+    int CHILIM = 0;       // 1 = chi restricted to LOLIM(3)..HILIM(3), 0 = full circle
+    int PHILIM = 0;       // 1 = phi restricted to LOLIM(4)..HILIM(4), 0 = full circle
+    int CHILIM0 = 0;      // the instrument's own chi restriction (configured limits)
+    int PHILIM0 = 0;      // the instrument's own phi restriction (configured limits)
+    float PSIMAX = 0.0F;  // largest psi in fixed-phi geometry, degrees
+    float ZAXLIM = 0.0F;  // device 6: restriction towards the cell z axis, degrees
+    float XAXLIM = 0.0F;  // device 6: restriction in the gasket plane (x axis), degrees
 };
 
 inline DeviceBlock DEVICE_BLOCK{};

@@ -22,6 +22,8 @@ struct Instrument {
 inline Instrument INSTRUMENT{};
 
 // 1-based access to the senses as the formulas write them: sense(1) is 2theta.
-inline float& sense(int circle) { return SENSE[circle - 1]; }
+inline float& sense(int circle) {
+    return SENSE[circle - 1];
+}
 
 }  // namespace shell

@@ -29,7 +29,9 @@ TtyBackend::TtyBackend() : TtyBackend(std::cin, std::cout, std::cerr, isatty(0) 
 TtyBackend::TtyBackend(std::istream& in, std::ostream& out, std::ostream& err, bool echo)
     : in_(&in), out_(&out), err_(&err), echo_(echo) {}
 
-void TtyBackend::close() { out_->flush(); }
+void TtyBackend::close() {
+    out_->flush();
+}
 
 void TtyBackend::define_grid(int, int) {}
 
@@ -52,8 +54,8 @@ Widget TtyBackend::create_text_entry(Widget, int x, int y, int w, int h, std::st
     return add({"text", x, y, w, h, std::string(text)});
 }
 
-Widget TtyBackend::create_value_entry(Widget, int x, int y, int w, int h, double value,
-                                      int chars, int decimals) {
+Widget TtyBackend::create_value_entry(Widget, int x, int y, int w, int h, double value, int chars,
+                                      int decimals) {
     TtyWidget t{"value", x, y, w, h, ""};
     t.chars = chars;
     t.decimals = decimals;
@@ -62,8 +64,8 @@ Widget TtyBackend::create_value_entry(Widget, int x, int y, int w, int h, double
     return id;
 }
 
-Widget TtyBackend::create_graphics_frame(Widget, int x, int y, int w, int h, float xmin,
-                                         float xmax, float ymin, float ymax, int callback) {
+Widget TtyBackend::create_graphics_frame(Widget, int x, int y, int w, int h, float xmin, float xmax,
+                                         float ymin, float ymax, int callback) {
     TtyWidget t{"frame", x, y, w, h, ""};
     t.xmin = xmin;
     t.xmax = xmax;
@@ -77,7 +79,9 @@ void TtyBackend::set_widget_status(Widget w, int typing) {
     if (w > 0 && w <= static_cast<Widget>(widgets_.size())) widgets_[w - 1].status = typing;
 }
 
-void TtyBackend::set_warning_style(Widget, bool on) { warning_ = on; }
+void TtyBackend::set_warning_style(Widget, bool on) {
+    warning_ = on;
+}
 
 void TtyBackend::set_text(Widget w, std::string_view text) {
     if (w > 0 && w <= static_cast<Widget>(widgets_.size()) && widgets_[w - 1].kind != "console") {
@@ -96,9 +100,13 @@ void TtyBackend::set_value(Widget w, double value) {
     t.text = runtime::F(value, t.chars, t.decimals);
 }
 
-void TtyBackend::set_prompt(Widget, std::string_view prompt) { prompt_ = std::string(prompt); }
+void TtyBackend::set_prompt(Widget, std::string_view prompt) {
+    prompt_ = std::string(prompt);
+}
 
-std::string TtyBackend::typed_line(Widget) { return typed_; }
+std::string TtyBackend::typed_line(Widget) {
+    return typed_;
+}
 
 bool TtyBackend::next_line(std::string& line) {
     if (input_ended_ || !std::getline(*in_, line)) {
@@ -158,8 +166,8 @@ void TtyBackend::error_box(std::string_view title, std::string_view text) {
 
 FileChoice TtyBackend::file_browser(std::string_view file, std::string_view directory,
                                     std::string_view filter, std::string_view title) {
-    std::string question = std::string(title) + " [" + std::string(filter) + "] in " +
-                           std::string(directory);
+    std::string question =
+        std::string(title) + " [" + std::string(filter) + "] in " + std::string(directory);
     if (!file.empty() && file.front() != ' ') question += " (" + std::string(file) + ")";
     question += ": ";
     if (!echo_) {
@@ -184,9 +192,13 @@ FileChoice TtyBackend::file_browser(std::string_view file, std::string_view dire
     return {line.substr(slash + 1), dir.empty() ? "/" : dir};
 }
 
-void TtyBackend::activate_frame(Widget frame) { frame_ = frame; }
+void TtyBackend::activate_frame(Widget frame) {
+    frame_ = frame;
+}
 
-void TtyBackend::clear_frame(Widget) { drawing_.clear(); }
+void TtyBackend::clear_frame(Widget) {
+    drawing_.clear();
+}
 
 FrameBounds TtyBackend::frame_bounds(Widget frame) {
     if (frame <= 0 || frame > static_cast<Widget>(widgets_.size())) return {};
@@ -200,7 +212,9 @@ void TtyBackend::move_to(float x, float y) {
 void TtyBackend::line_to(float x, float y) {
     drawing_.push_back("LINTO2 " + number(x) + " " + number(y));
 }
-void TtyBackend::line_colour(int index) { drawing_.push_back("LINCOL " + std::to_string(index)); }
+void TtyBackend::line_colour(int index) {
+    drawing_.push_back("LINCOL " + std::to_string(index));
+}
 void TtyBackend::fill_rect(float x1, float y1, float x2, float y2) {
     drawing_.push_back("RFILL " + number(x1) + " " + number(y1) + " " + number(x2) + " " +
                        number(y2));
@@ -208,12 +222,16 @@ void TtyBackend::fill_rect(float x1, float y1, float x2, float y2) {
 void TtyBackend::char_size(float width, float height) {
     drawing_.push_back("CHASIZ " + number(width) + " " + number(height));
 }
-void TtyBackend::text_angle(float degrees) { drawing_.push_back("GSETSTRANGLE " + number(degrees)); }
-void TtyBackend::draw_text(std::string_view text) { drawing_.push_back("CHASTR " + std::string(text)); }
+void TtyBackend::text_angle(float degrees) {
+    drawing_.push_back("GSETSTRANGLE " + number(degrees));
+}
+void TtyBackend::draw_text(std::string_view text) {
+    drawing_.push_back("CHASTR " + std::string(text));
+}
 
 std::string TtyBackend::svg() const {
-    const FrameBounds b =
-        frame_ > 0 ? const_cast<TtyBackend*>(this)->frame_bounds(frame_) : FrameBounds{0, 0, 300, 200};
+    const FrameBounds b = frame_ > 0 ? const_cast<TtyBackend*>(this)->frame_bounds(frame_)
+                                     : FrameBounds{0, 0, 300, 200};
     const float w = b.width > 0 ? b.width : 300;
     const float h = b.height > 0 ? b.height : 200;
     static const char* colours[] = {"white", "black", "red", "green", "blue", "magenta"};

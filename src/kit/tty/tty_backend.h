@@ -19,21 +19,21 @@ namespace kit::tty {
 
 // One widget as the terminal keeps it.
 struct TtyWidget {
-    std::string kind;   // "master", "console", "text", "value", "frame"
+    std::string kind;  // "master", "console", "text", "value", "frame"
     int x = 0, y = 0, w = 0, h = 0;
-    std::string text;   // title, field text or shown value
+    std::string text;  // title, field text or shown value
     double value = 0;
     int chars = 0, decimals = 0;
     float xmin = 0, xmax = 0, ymin = 0, ymax = 0;
     int callback = 0;
-    int status = 0;     // 1 typing allowed
+    int status = 0;  // 1 typing allowed
 };
 
 // One drawing operation, as recorded: name and arguments ("RFILL 1 2 3 4", "CHASTR 12.000").
 using DrawOp = std::string;
 
 class TtyBackend : public Backend {
-public:
+  public:
     TtyBackend();
     TtyBackend(std::istream& in, std::ostream& out, std::ostream& err, bool echo);
 
@@ -48,8 +48,8 @@ public:
                              std::string_view text) override;
     Widget create_value_entry(Widget parent, int x, int y, int w, int h, double value, int chars,
                               int decimals) override;
-    Widget create_graphics_frame(Widget parent, int x, int y, int w, int h, float xmin,
-                                 float xmax, float ymin, float ymax, int callback) override;
+    Widget create_graphics_frame(Widget parent, int x, int y, int w, int h, float xmin, float xmax,
+                                 float ymin, float ymax, int callback) override;
     void manage() override {}
     void draw_window(Widget) override {}
     void draw_widget(Widget) override {}
@@ -62,8 +62,7 @@ public:
     void set_prompt(Widget console, std::string_view prompt) override;
     std::string typed_line(Widget console) override;
     int action() override;
-    int message_box(std::string_view title, std::string_view text, int icon,
-                    int buttons) override;
+    int message_box(std::string_view title, std::string_view text, int icon, int buttons) override;
     void info_box(std::string_view title, std::string_view text) override;
     void error_box(std::string_view title, std::string_view text) override;
     FileChoice file_browser(std::string_view file, std::string_view directory,
@@ -89,7 +88,7 @@ public:
     // The drawing of the active frame since it was last cleared, as an SVG document.
     std::string svg() const;
 
-private:
+  private:
     Widget add(TtyWidget w);
     bool next_line(std::string& line);
     void echo(std::string_view shown_prompt, std::string_view line);
