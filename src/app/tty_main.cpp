@@ -1,4 +1,6 @@
 // dravix-tty: the diffractometer control program on a terminal.
+#include "shell/main_program.h"
+
 int main() {
-    return 0;
+    return shell::DRAVIX();
 }

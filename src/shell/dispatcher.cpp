@@ -1,0 +1,246 @@
+#include "shell/dispatcher.h"
+
+#include <string>
+
+#include "control/config_words.h"
+#include "runtime/fixed_text.h"
+#include "runtime/free_format.h"
+#include "shell/command_state.h"
+#include "shell/output.h"
+#include "shell/window.h"
+
+namespace shell {
+
+// The keyword table, in the order of the HELP listing.
+const std::array<Keyword, NKEYWORDS> KEYWORDS{{
+    {"HELP", HELP, GATE_NONE},
+    {"EXIT", nullptr, GATE_NONE},  // handled by the dispatcher itself
+    {"CELL", nullptr, GATE_NONE},
+    {"OM  ", nullptr, GATE_NONE},
+    {"COM ", nullptr, GATE_NONE},
+    {"CALC", nullptr, GATE_NONE},
+    {"DRIV", nullptr, GATE_REAL},
+    {"INTS", nullptr, GATE_REAL},
+    {"MOT ", nullptr, GATE_REAL},
+    {"SET ", nullptr, GATE_NONE},
+    {"CNTR", nullptr, GATE_REAL},
+    {"INDX", nullptr, GATE_NONE},
+    {"INTA", nullptr, GATE_REAL},
+    {"LDMT", nullptr, GATE_REAL},
+    {"OPSH", nullptr, GATE_REAL},
+    {"CLSH", nullptr, GATE_REAL},
+    {"DEL ", nullptr, GATE_NONE},
+    {"INH ", nullptr, GATE_NONE},
+    {"INA ", nullptr, GATE_NONE},
+    {"REF ", nullptr, GATE_REAL},
+    {"AUTO", nullptr, GATE_NONE},  // discontinued
+    {"LSQ ", nullptr, GATE_NONE},
+    {"LIST", nullptr, GATE_NONE},
+    {"TRAN", nullptr, GATE_NONE},
+    {"IND ", nullptr, GATE_NONE},
+    {"SRCH", nullptr, GATE_REAL},  // discontinued
+    {"ZREF", nullptr, GATE_REAL},
+    {"HALT", nullptr, GATE_REAL},
+    {"PROF", nullptr, GATE_REAL},
+    {"USE ", nullptr, GATE_NONE},
+    {"INDL", nullptr, GATE_NONE},
+    {"CONE", nullptr, GATE_NONE},  // accepted, does nothing
+    {"PSI ", nullptr, GATE_REAL},
+    {"PRNT", nullptr, GATE_NONE},  // discontinued
+    {"CLSQ", nullptr, GATE_NONE},
+    {"CENT", nullptr, GATE_REAL},
+    {"ANGL", nullptr, GATE_NONE},
+    {"INTL", nullptr, GATE_REAL},
+    {"SORT", nullptr, GATE_NONE},
+    {"BRAV", nullptr, GATE_NONE},  // discontinued
+    {"NOTE", RUN_NOTE, GATE_NONE},
+    {"GRID", nullptr, GATE_NONE},  // discontinued
+    {"CALI", nullptr, GATE_NONE},  // discontinued
+    {"DVLS", nullptr, GATE_REAL},
+    {"POW ", nullptr, GATE_NONE},  // discontinued
+    {"ZERO", nullptr, GATE_REAL},
+    {"VIEW", nullptr, GATE_REAL},
+    {"SCAN", nullptr, GATE_NONE},  // discontinued
+    {"INDC", nullptr, GATE_NONE},
+    {"FACE", nullptr, GATE_NONE},  // discontinued
+    {"CPOS", nullptr, GATE_REAL},
+    {"PARK", nullptr, GATE_REAL},
+    {"PHOT", nullptr, GATE_NONE},  // discontinued
+    {"CALP", nullptr, GATE_NONE},  // discontinued
+    {"FILT", nullptr, GATE_REAL | GATE_FILTER},
+    {"HALF", nullptr, GATE_REAL | GATE_HALF_SLITS},
+    {"LOG ", nullptr, GATE_NONE},  // discontinued
+    {"TLSQ", nullptr, GATE_NONE},
+    {"COUN", nullptr, GATE_REAL},
+    {"DCOM", nullptr, GATE_REAL},
+    {"DEMO", nullptr, GATE_REAL},
+    {"PROM", nullptr, GATE_NONE},
+    {"OMIT", nullptr, GATE_NONE},
+    {"SHOW", nullptr, GATE_NONE},
+    {"TEST", TEST, GATE_NONE},
+    {"GOTO", nullptr, GATE_REAL},
+}};
+
+namespace {
+
+// Keywords answered by DIS_CMD.
+bool discontinued(std::string_view k) {
+    for (std::string_view d : {"AUTO", "SRCH", "PRNT", "BRAV", "GRID", "CALI", "POW ", "SCAN",
+                               "FACE", "PHOT", "CALP", "LOG "}) {
+        if (k == d) return true;
+    }
+    return false;
+}
+
+struct Pending {
+    int code;
+    std::string_view keyword;  // the entry whose handler takes the line
+    bool real_only;
+};
+
+// The handler each pending-command code routes to, by its keyword entry.
+constexpr std::array<Pending, 37> PENDING{{
+    {PENDING_CALC, "CALC", false},        {PENDING_MOT, "MOT ", true},
+    {PENDING_LDMT, "LDMT", true},         {PENDING_DVLS, "DVLS", true},
+    {PENDING_CNTR, "CNTR", true},         {PENDING_DCOM, "DCOM", true},
+    {PENDING_INH, "INH ", false},         {PENDING_INA, "INA ", false},
+    {PENDING_IND, "IND ", false},         {PENDING_DEL, "DEL ", false},
+    {PENDING_USE, "USE ", false},         {PENDING_OMIT, "OMIT", false},
+    {PENDING_INDL_CHOICE, "INDL", false}, {PENDING_INDL_HKL, "INDL", false},
+    {PENDING_INDX, "INDX", false},        {PENDING_CLSQ, "CLSQ", false},
+    {PENDING_CELL, "CELL", false},        {PENDING_OM, "OM  ", false},
+    {PENDING_TLSQ, "TLSQ", false},        {PENDING_COM, "COM ", false},
+    {PENDING_TRAN, "TRAN", false},        {PENDING_FILT, "FILT", true},
+    {PENDING_HALF, "HALF", true},         {PENDING_SET, "SET ", false},
+    {PENDING_VIEW, "VIEW", true},         {PENDING_PROF, "PROF", true},
+    {PENDING_DEMO, "DEMO", true},         {PENDING_NOTE, "NOTE", false},
+    {PENDING_ZREF, "ZREF", true},         {PENDING_REF, "REF ", true},
+    {PENDING_INDC, "INDC", false},        {PENDING_INTA, "INTA", true},
+    {PENDING_INTS, "INTS", true},         {PENDING_INTL, "INTL", true},
+    {PENDING_PSI, "PSI ", true},          {PENDING_GOTO, "GOTO", true},
+    {PENDING_TEST, "TEST", false},
+}};
+
+const Keyword* find_keyword(std::string_view k) {
+    for (const Keyword& entry : KEYWORDS) {
+        if (entry.name == k) return &entry;
+    }
+    return nullptr;
+}
+
+bool gate_open(unsigned gate) {
+    if ((gate & GATE_REAL) != 0 && REALMODE != 1) return false;
+    if ((gate & GATE_FILTER) != 0 && control::CONFIG_WORDS.FILTER_DEV <= 0) return false;
+    if ((gate & GATE_HALF_SLITS) != 0 && control::CONFIG_WORDS.HALFSLIT_DEV <= 0) return false;
+    return true;
+}
+
+void run(const Keyword& entry) {
+    if (entry.handler != nullptr) {
+        entry.handler();
+    } else if (discontinued(entry.name)) {
+        DIS_CMD(entry.name);
+    } else if (entry.name != "CONE") {
+        WRITE_OUT("The command " + std::string(entry.name) + " is not available in this version");
+    }
+}
+
+// EXIT; in the real mode the diffractometer is parked first.
+void exit_command() {
+    if (REALMODE == 1) WRITE_OUT("Parking the diffractometer");
+}
+
+}  // namespace
+
+bool has_arguments() {
+    return !runtime::trimmed(COMMAND_STATE.INPUT_LINE.columns(1, 5)).empty();
+}
+
+void abandon_pending_command() {
+    COMMAND_STATE.INPUT_STATE = PENDING_NONE;
+}
+
+int DRVX_DISP() {
+    const runtime::FixedText<80> line(GET_COMMAND());
+    CommandState& cs = COMMAND_STATE;
+    if (cs.INPUT_STATE == PENDING_NONE) {
+        runtime::FixedText<4> keyword(line.columns(1, 4));
+        cs.INPUT_LINE = line.columns(5, 80);
+        if (keyword.is_blank()) {
+            SET_PROMPT_DRAVIX();
+            return 0;
+        }
+        for (std::size_t i = 1; i <= 4; ++i) {
+            if (static_cast<unsigned char>(keyword(i)) > 96) keyword(i) -= 32;
+        }
+        const Keyword* entry = find_keyword(keyword.view());
+        if (entry == nullptr) {
+            WRITE_OUT("Unknown command");
+            SET_PROMPT_DRAVIX();
+            return 0;
+        }
+        if (entry->name == "EXIT") {
+            exit_command();
+            return 1;
+        }
+        if (gate_open(entry->gate)) run(*entry);
+    } else {
+        cs.INPUT_LINE = line.view();
+        for (const Pending& p : PENDING) {
+            if (p.code != cs.INPUT_STATE) continue;
+            if (!p.real_only || REALMODE == 1) run(*find_keyword(p.keyword));
+            break;
+        }
+    }
+    if (cs.INPUT_STATE == PENDING_NONE) SET_PROMPT_DRAVIX();
+    cs.INPUT_LINE.blank();
+    return 0;
+}
+
+void HELP() {
+    WRITE_OUT_CR(1);
+    WRITE_OUT(" The Following commands are available:");
+    WRITE_OUT_CR(1);
+    std::string row;
+    for (std::size_t i = 0; i < KEYWORDS.size(); ++i) {
+        row += "   " + std::string(KEYWORDS[i].name);
+        if (i % 7 == 6 || i + 1 == KEYWORDS.size()) {
+            WRITE_OUT(row);
+            row.clear();
+        }
+    }
+}
+
+void DIS_CMD(std::string_view keyword) {
+    WRITE_OUT("The command " + std::string(keyword) + " has been discontinued");
+}
+
+void RUN_NOTE() {
+    CommandState& cs = COMMAND_STATE;
+    if (cs.INPUT_STATE == PENDING_NONE) {
+        cs.INPUT_STATE = PENDING_NOTE;
+        WRITE_OUT_CR(1);
+        WRITE_OUT(std::string(20, '*') + "NOTE" + std::string(20, '*'));
+        WRITE_OUT(" type EXIT to exit");
+        SET_PROMPT("NOTE >");
+        return;
+    }
+    // Only the first item counts, cut to four characters; an empty line keeps note mode.
+    runtime::FixedText<4> word;
+    const int status = runtime::read_list(cs.INPUT_LINE.view(), {word});
+    if (status > 0 || (status == 0 && (word.view() == "EXIT" || word.view() == "exit"))) {
+        cs.INPUT_STATE = PENDING_NONE;
+        return;
+    }
+    SET_PROMPT("NOTE >");
+}
+
+void TEST() {
+    COMMAND_STATE.INPUT_STATE = PENDING_TEST;
+    std::string text;
+    for (int i = 0; i < 25; ++i) text += "1234567890";
+    WRITE_OUT_LONG(text + "     ");
+    COMMAND_STATE.INPUT_STATE = PENDING_NONE;
+}
+
+}  // namespace shell

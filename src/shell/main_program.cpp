@@ -1,0 +1,162 @@
+#include "shell/main_program.h"
+
+#include <string>
+
+#include "control/motor_positions.h"
+#include "crystal/crystal_block.h"
+#include "kit/kit.h"
+#include "runtime/clock.h"
+#include "shell/command_state.h"
+#include "shell/config_file.h"
+#include "shell/dispatcher.h"
+#include "shell/file_names.h"
+#include "shell/files.h"
+#include "shell/gui_block.h"
+#include "shell/instrument.h"
+#include "shell/output.h"
+#include "shell/window.h"
+
+namespace shell {
+
+namespace {
+
+constexpr std::string_view BOX_TITLE = "DRAVIX04";
+constexpr int HUNDREDTHS_PER_DAY = 8'640'000;
+
+void clear_start_state() {
+    COMMAND_STATE.ABORT = 0;
+    REALMODE = 0;
+    FILE_NAMES.MATOPEN = 0;
+    COMMAND_STATE.INPUT_STATE = PENDING_NONE;
+    control::MOTOR_POSITIONS.VALID.fill(0);
+    // A cubic cell of 10 Angstrom until a MAT file gives the crystal's own.
+    crystal::CRYSTAL_BLOCK.UB = crystal::Mat3{};
+    for (int i = 1; i <= 3; ++i) crystal::CRYSTAL_BLOCK.UB(i, i) = 0.1F;
+}
+
+void banner() {
+    const std::string indent(20, ' ');
+    WRITE_OUT_CR(2);
+    WRITE_OUT(indent + "DRAVIX2004 Diffractometer Control Program ");
+    WRITE_OUT(indent + "Four-circle diffractometer control and crystallography");
+    WRITE_OUT(indent + "      BASE VERSION OF 28-MAR-2006");
+    WRITE_OUT_CR(2);
+}
+
+// The instrument side of start-up; 0, or 1 when start-up must end.
+int start_instrument() {
+    if (REALMODE == 0) {
+        WRITE_OUT_CR(1);
+        WRITE_OUT("Using VIRTUAL Diffractometer.");
+        WRITE_OUT("No operations on actual machine hardware will be permitted");
+        WRITE_OUT_CR(1);
+        SET_MASTER_TITLE();
+        return 0;
+    }
+    ERRORLOG("THE CONTROLLER LINK IS NOT AVAILABLE IN THIS VERSION");
+    return 1;
+}
+
+// Everything up to the first prompt; 0, or 1 when start-up failed.
+int start_up() {
+    clear_start_state();
+    kit::gmInitializeMenu();
+    kit::gmDefineGuiGrid(32, 24);
+    if (SET_DIRECTORY() != 0) return 1;
+    INSTLOG("Starting Program");
+    const int answer =
+        kit::gmDisplayMessageBox(BOX_TITLE, "Do you wish to operate a REAL diffractometer?",
+                                 kit::ICON_QUESTION, kit::BUTTONS_YES_NO);
+    REALMODE = answer == kit::ANSWER_NO ? 0 : 1;
+    if (REALMODE == 0) {
+        CREATE_DUMMY_MASTER();
+    } else {
+        CREATE_REAL_MASTER();
+    }
+    banner();
+    if (READ_DIFPROF() != 0 || COMMAND_STATE.ABORT != 0) return 1;
+    WRITE_OUT("VERSION FOR " + std::string(INSTRUMENT.DIFNAM.trimmed()));
+    WRITE_OUT_CR(2);
+    if (start_instrument() != 0) return 1;
+    COMMAND_STATE.INPUT_LINE = "MATFILE";
+    const Keyword* set = nullptr;
+    for (const Keyword& k : KEYWORDS) {
+        if (k.name == "SET ") set = &k;
+    }
+    if (set != nullptr && set->handler != nullptr) set->handler();
+    COMMAND_STATE.INPUT_LINE.blank();
+    // A failure reported during start-up must not reach the first command.
+    COMMAND_STATE.ABORT = 0;
+    return 0;
+}
+
+// The console is ready for the next line behind the default prompt.
+void ready_console() {
+    kit::gmSetActiveWidget(GUI_BLOCK.console);
+    kit::gmSetWidgetStatus(GUI_BLOCK.console, 1);
+    SET_PROMPT_DRAVIX();
+}
+
+bool confirm_close() {
+    const std::string_view question =
+        REALMODE == 1 ? "DO YOU WISH TO QUIT DRAVIX WITHOUT PARKING THE DIFFRACTOMETER?"
+                      : "DO YOU WISH TO QUIT DRAVIX?";
+    return kit::gmDisplayMessageBox(BOX_TITLE, question, kit::ICON_QUESTION, kit::BUTTONS_YES_NO) ==
+           kit::ANSWER_YES;
+}
+
+void event_loop() {
+    ready_console();
+    while (true) {
+        const int event = kit::gmAction();
+        if (event == kit::CALLBACK_CLOSE) {
+            if (confirm_close()) return;
+            abandon_pending_command();
+            ready_console();
+            continue;
+        }
+        if (event == kit::CALLBACK_CONSOLE) {
+            if (DRVX_DISP() == 1) return;
+            kit::gmSetWidgetStatus(GUI_BLOCK.console, 1);
+            kit::gmDrawWindow(GUI_BLOCK.master);
+            kit::gmSetActiveWidget(GUI_BLOCK.console);
+        }
+        COMMAND_STATE.ABORT = 0;
+    }
+}
+
+void shut_down() {
+    SET_PROMPT("");
+    INSTLOG(" Normal program termination");
+    kit::gmDisplayInfoBox(BOX_TITLE, " Normal program termination");
+    kit::gmCloseMenu();
+}
+
+}  // namespace
+
+int DRAVIX() {
+    const int status = start_up();
+    if (status == 0) event_loop();
+    shut_down();
+    return status;
+}
+
+int GET_TIME() {
+    const runtime::LocalTime t = runtime::now();
+    return ((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.millisecond / 10;
+}
+
+void DELAY(int n) {
+    int t0 = GET_TIME();
+    const int d = n / 10;
+    while (true) {
+        const int t = GET_TIME();
+        if (t - t0 < 0) {  // midnight passed since the start
+            t0 -= HUNDREDTHS_PER_DAY;
+            continue;
+        }
+        if (t - t0 >= d) return;
+    }
+}
+
+}  // namespace shell

@@ -1,0 +1,15 @@
+// The program's entry routine and the clock routines of its waits.
+#pragma once
+
+namespace shell {
+
+// Start-up, the event loop and the shut-down; returns the process exit status: 0 after EXIT
+// or a confirmed close, 1 when start-up failed.
+[[nodiscard]] int DRAVIX();
+
+// Busy wait of n milliseconds on the clock, in steps of 10 ms; no events are processed.
+void DELAY(int n);
+// Local time of day in hundredths of a second since midnight.
+[[nodiscard]] int GET_TIME();
+
+}  // namespace shell
