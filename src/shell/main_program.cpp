@@ -105,7 +105,9 @@ bool confirm_close() {
            kit::ANSWER_YES;
 }
 
-void event_loop() {
+}  // namespace
+
+void run_event_loop() {
     ready_console();
     while (true) {
         const int event = kit::gmAction();
@@ -125,6 +127,8 @@ void event_loop() {
     }
 }
 
+namespace {
+
 void shut_down() {
     SET_PROMPT("");
     INSTLOG(" Normal program termination");
@@ -136,7 +140,7 @@ void shut_down() {
 
 int DRAVIX() {
     const int status = start_up();
-    if (status == 0) event_loop();
+    if (status == 0) run_event_loop();
     shut_down();
     return status;
 }

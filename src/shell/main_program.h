@@ -7,6 +7,9 @@ namespace shell {
 // or a confirmed close, 1 when start-up failed.
 [[nodiscard]] int DRAVIX();
 
+// The event loop: every typed line is dispatched until EXIT or a confirmed close request.
+void run_event_loop();
+
 // Busy wait of n milliseconds on the clock, in steps of 10 ms; no events are processed.
 void DELAY(int n);
 // Local time of day in hundredths of a second since midnight.

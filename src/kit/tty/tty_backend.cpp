@@ -148,7 +148,10 @@ int TtyBackend::message_box(std::string_view title, std::string_view text, int, 
             out_->flush();
         }
         std::string line;
-        if (!next_line(line)) return ANSWER_YES;
+        if (!next_line(line)) {
+            echo(question, "y (end of input)");
+            return ANSWER_YES;
+        }
         echo(question, line);
         const std::string answer = lowered(line);
         if (answer == "y" || answer == "yes") return ANSWER_YES;

@@ -1,0 +1,204 @@
+#include "shell/config_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "control/config_words.h"
+#include "control/motor_params.h"
+#include "control/port_settings.h"
+#include "control/profile_positions.h"
+#include "crystal/space_group.h"
+#include "measure/datacol_params.h"
+#include "shell/center_parms.h"
+#include "shell/command_state.h"
+#include "shell/device_block.h"
+#include "shell/instrument.h"
+#include "shell/wavel.h"
+#include "support/shell_fixture.h"
+
+namespace {
+
+std::string shipped_config() {
+    std::ifstream f(std::string(DRAVIX_SOURCE_DIR) + "/resources/DIFPROF.DAT");
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// The shipped configuration with every line starting with `label` replaced by `line`
+// (removed when `line` is empty), and `extra` appended.
+std::string edited(const std::string& label, const std::string& line, const std::string& extra = "",
+                   const std::string& base = shipped_config()) {
+    std::istringstream in(base);
+    std::string out;
+    for (std::string l; std::getline(in, l);) {
+        if (!label.empty() && l.rfind(label, 0) == 0) {
+            if (!line.empty()) out += line + "\n";
+        } else {
+            out += l + "\n";
+        }
+    }
+    return out + extra;
+}
+
+using ConfigFileTest = testing_support::ShellTest;
+
+TEST_F(ConfigFileTest, ReadsEveryRecordOfTheShippedFile) {
+    dir().write("DIFPROF.DAT", shipped_config());
+    ASSERT_EQ(shell::READ_DIFPROF(), 0);
+    EXPECT_EQ(console(), "");
+    EXPECT_EQ(shell::SENSE, (std::array<float, 4>{1, 1, 1, 1}));
+    EXPECT_EQ(control::MOTOR_PARAMS.SPD[0], 400.0F);
+    EXPECT_EQ(control::MOTOR_PARAMS.MPAR[1][0], 500.0F);
+    EXPECT_EQ(control::LOLIM(2), -60.0F);
+    EXPECT_EQ(control::MOTOR_PARAMS.CLEAR, 30.0F);
+    EXPECT_EQ(control::CONFIG_WORDS.NSLIT, 1);
+    EXPECT_EQ(control::CONFIG_WORDS.SHUTTER_QUERY, 1);
+    EXPECT_EQ(shell::GONCON[0], 173.0F);
+    EXPECT_EQ(shell::CENTER_PARMS.MINRATE, 50.0F);
+    EXPECT_EQ(shell::CENTER_PARMS.SLIT6, 2.0F);
+    EXPECT_EQ(shell::CENTER_PARMS.NCHI, 19);
+    EXPECT_EQ(shell::CENTER_PARMS.ETA0, 0.5F);
+    EXPECT_EQ(shell::WAVEL.NWAVE, 2);
+    EXPECT_EQ(shell::WAVEL.WAVE, 0.7093F);
+    EXPECT_EQ(shell::WAVEL.A2RATIO, 0.5F);
+    EXPECT_EQ(control::PROFILE_POSITIONS.VIEW_POS[2], 90.0F);
+    EXPECT_EQ(control::PROFILE_POSITIONS.PARK_POS[4], 2.0F);
+    EXPECT_EQ(shell::INSTRUMENT.DIFNAM.trimmed(), "Laboratory four-circle diffractometer");
+    EXPECT_EQ(control::PORT_SETTINGS.IPORT, 1);
+    EXPECT_EQ(control::PORT_SETTINGS.BAUD, 9600);
+    EXPECT_EQ(control::PORT_SETTINGS.DBITS, 8);
+    EXPECT_EQ(crystal::SPACE_GROUP.SPG.trimmed(), "p 1");
+    EXPECT_EQ(measure::DATACOL_PARAMS.SCANW_B, 0.35F);
+    EXPECT_EQ(measure::DATACOL_PARAMS.DSCAN[8], 10.0F);
+    EXPECT_EQ(measure::DATACOL_PARAMS.INCORD, (std::array<int, 3>{1, 2, 3}));
+    EXPECT_EQ(measure::DATACOL_PARAMS.STDINT, 100);
+    EXPECT_EQ(measure::DATACOL_PARAMS.SHELLTH[0][1], 40.0F);
+    EXPECT_EQ(measure::DATACOL_PARAMS.SHELLON[0], 1);
+}
+
+TEST_F(ConfigFileTest, MotorDefaultsAndCircleRestrictions) {
+    dir().write("DIFPROF.DAT",
+                edited("MOTOR", "",
+                       "MOTOR1  400.0  500.0   20.0  200.0   10.0    0.0    0.0\n"
+                       "MOTOR2  400.0  500.0   20.0  200.0   10.0    0.0    0.0    0.0\n"
+                       "MOTOR3  400.0  500.0   20.0  200.0   10.0 -0.005  0.005\n"
+                       "MOTOR4  400.0  500.0   20.0  200.0   10.0  -90.0   90.0\n"
+                       "MOTOR5    400\nMOTOR6    400\n"));
+    ASSERT_EQ(shell::READ_DIFPROF(), 0);
+    EXPECT_EQ(control::LOLIM(1), -50.0F);
+    EXPECT_EQ(control::HILIM(1), 90.0F);
+    EXPECT_EQ(control::LOLIM(2), -90.0F);
+    EXPECT_EQ(control::HILIM(2), 90.0F);
+    EXPECT_EQ(control::MOTOR_PARAMS.CLEAR, 40.0F);
+    EXPECT_EQ(control::MOTOR_PARAMS.LOLIM0[0], -50.0F);
+    EXPECT_EQ(shell::DEVICE_BLOCK.CHILIM, 0);
+    EXPECT_EQ(shell::DEVICE_BLOCK.PHILIM, 1);
+    EXPECT_EQ(shell::DEVICE_BLOCK.PHILIM0, 1);
+}
+
+TEST_F(ConfigFileTest, RecordsAreReadAsTheirColumnsSay) {
+    struct Case {
+        const char* label;
+        const char* line;
+        std::function<bool()> check;
+    };
+    const Case cases[] = {
+        {"CONFIG", "CONFIG    5   -2    1   -1",
+         [] {
+             return shell::SENSE == std::array<float, 4>{1, -1, 1, -1};
+         }},
+        {"WAVEL", "WAVEL     1    1.5418   1.54439       0.5",
+         [] { return shell::WAVEL.NWAVE == 1 && shell::WAVEL.A2RATIO == 0.0F; }},
+        {"GONCON", "GONCON     12345", [] { return shell::GONCON[0] == 12345.0F; }},
+        {"DSCAN1 ", "DSCAN1 1.2 0.35\ndscan1 2.5",
+         [] {
+             return measure::DATACOL_PARAMS.SCANW_A == 2.5F &&
+                    measure::DATACOL_PARAMS.SCANW_B == 0.35F;  // short line: kept
+         }},
+        {"SHELL", "SHELL  1 3.0 40.0 1\n SHELL 1 5.0",
+         [] {
+             return measure::DATACOL_PARAMS.SHELLTH[0] == std::array<float, 2>{5.0F, 40.0F} &&
+                    measure::DATACOL_PARAMS.SHELLON[0] == 1;
+         }},
+        {"ALLSTD", "HKLST 2 1 -2 3 1",
+         [] {
+             return measure::DATACOL_PARAMS.STDHKL[1] == std::array<int, 3>{1, -2, 3} &&
+                    measure::DATACOL_PARAMS.STDON[1] == 1;
+         }},
+        {"SGROUP", "SGROUP    1P 21/C",
+         [] {
+             return crystal::SPACE_GROUP.NCENT == 1 &&
+                    crystal::SPACE_GROUP.SPG.trimmed() == "P 21/C";
+         }},
+        {"DIFNAM", "", [] { return shell::INSTRUMENT.DIFNAM.is_blank(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        reset();
+        dir().write("DIFPROF.DAT", edited(c.label, c.line));
+        ASSERT_EQ(shell::READ_DIFPROF(), 0);
+        EXPECT_TRUE(c.check());
+    }
+}
+
+TEST_F(ConfigFileTest, BadFilesEndStartUpWithTheirMessage) {
+    struct Case {
+        std::string content;
+        const char* error_box;  // the error text, or "" when the console says why
+        const char* console;
+    };
+    const Case cases[] = {
+        {edited("GONCON", "GONCON   abc"),
+         "ERROR READING DIFFRACTOMETER PROFILE FILE, THE LAST LINE READ IN WAS: GONCON   abc", ""},
+        {edited("MOTOR3", "MOTORx  400.0"),
+         "ERROR READING DIFFRACTOMETER PROFILE FILE, THE LAST LINE READ IN WAS: MOTORX  400.0", ""},
+        {edited("CONFIG", "CONFIG    1    0    1    1"),
+         " ***** FATAL ERROR READING PARITY  DATA IN DIFPROF FILE", ""},
+        {edited("MOTOR5", ""), "",
+         "  ***** PARAMETERS FOR MOTOR 5 NOT RECORDED                ****PROGRAM HALTED***\n"},
+        {edited("SHELL", " SHELL 11 5.0"),
+         "ERROR READING DIFFRACTOMETER PROFILE FILE, THE LAST LINE READ IN WAS:  SHELL 11 5.0", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        reset();
+        const auto out_before = console().size();
+        const auto err_before = errors().size();
+        dir().write("DIFPROF.DAT", c.content);
+        EXPECT_EQ(shell::READ_DIFPROF(), 1);
+        EXPECT_EQ(console().substr(out_before), c.console);
+        const std::string box =
+            std::string(c.error_box).empty() ? "" : "DRAVIX04: " + std::string(c.error_box) + "\n";
+        EXPECT_EQ(errors().substr(err_before), box);
+    }
+}
+
+TEST_F(ConfigFileTest, MissingFileIsAnError) {
+    EXPECT_EQ(shell::READ_DIFPROF(), 1);
+    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+    EXPECT_EQ(errors(), "DRAVIX04: ERROR OPENING DIFFRACTOMETER PROFILE FILE\n");
+}
+
+TEST_F(ConfigFileTest, NoticesLetTheReadingGoOn) {
+    dir().write("DIFPROF.DAT", edited("MONOC", "MONOC        0.0", "WAVEL2\nMOTOR 1\nmotor9\n"));
+    EXPECT_EQ(shell::READ_DIFPROF(), 0);
+    EXPECT_EQ(console(),
+              " **** UNRECOGNISED KEYWORD WAVEL2 IN PROFILE FILE - IGNORED\n"
+              " ****UNRECOGNISED MOTOR NUMBER   IN PROFILE FILE - IGNORED\n"
+              " ****UNRECOGNISED MOTOR NUMBER 9 IN PROFILE FILE - IGNORED\n"
+              " ***** ERROR IN MONOCHROMATOR INFORMATION\n");
+}
+
+TEST_F(ConfigFileTest, WithoutSlitMotorsFourMotorRecordsAreEnough) {
+    const std::string four_motors =
+        edited("CONFIG", "CONFIG    1    1    1    1    0    0    1    0    1    1    0    1", "",
+               edited("MOTOR6", "", "", edited("MOTOR5", "")));
+    dir().write("DIFPROF.DAT", four_motors);
+    EXPECT_EQ(shell::READ_DIFPROF(), 0);
+    EXPECT_EQ(control::nmot(), 4);
+}
+
+}  // namespace
