@@ -1,0 +1,58 @@
+#include "kit/qt/field_widget.h"
+
+#include <QFontDatabase>
+#include <cmath>
+
+#include "runtime/format.h"
+
+namespace kit::qt {
+
+static QFont field_font() {
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPointSize(9);
+    return f;
+}
+
+FieldWidget::FieldWidget(QWidget* parent, std::string_view text) : QLabel(parent) {
+    setFont(field_font());
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setTextFormat(Qt::PlainText);
+    set_text(text);
+}
+
+FieldWidget::FieldWidget(QWidget* parent, double value, int chars, int decimals)
+    : QLabel(parent), chars_(chars > 0 ? chars : 1), decimals_(decimals) {
+    setFont(field_font());
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setTextFormat(Qt::PlainText);
+    // A sunken white box, as an entry field looks.
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+    setMargin(1);
+    set_value(value);
+}
+
+void FieldWidget::set_text(std::string_view text) {
+    setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void FieldWidget::set_value(double value) {
+    value_ = value;
+    if (!is_value_field()) {
+        setText(QString::number(value));
+        return;
+    }
+    set_text(shown_value(value, chars_, decimals_));
+}
+
+std::string shown_value(double value, int chars, int decimals) {
+    if (decimals > 0) return runtime::F(value, chars, decimals);
+    // Beyond this a rounded value no longer fits any field.
+    if (!std::isfinite(value) || std::fabs(value) >= 1e15) {
+        return std::string(static_cast<std::size_t>(chars), '*');
+    }
+    return runtime::I(std::llround(value), chars);
+}
+
+}  // namespace kit::qt

@@ -1,0 +1,338 @@
+#include "kit/qt/qt_backend.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <QPushButton>
+#include <iostream>
+
+#include "kit/qt/console_widget.h"
+#include "kit/qt/field_widget.h"
+#include "kit/qt/file_filter.h"
+#include "kit/qt/master_window.h"
+#include "kit/qt/plot_frame.h"
+
+namespace kit::qt {
+
+static QString latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QtBackend::QtBackend() = default;
+
+QtBackend::~QtBackend() {
+    close();
+}
+
+void QtBackend::initialize() {
+    // The program ends through its own shut-down, never because its window went away.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void QtBackend::close() {
+    for (Entry& e : widgets_) {
+        if (e.kind != Kind::master || e.widget.isNull()) continue;
+        auto* m = static_cast<MasterWindow*>(e.widget.data());
+        m->allow_close();
+        m->close();
+        delete m;
+    }
+    widgets_.clear();
+    pending_.clear();
+}
+
+void QtBackend::define_grid(int, int) {}
+
+Widget QtBackend::add(Kind kind, QWidget* w) {
+    widgets_.push_back({kind, w});
+    return static_cast<Widget>(widgets_.size());
+}
+
+QWidget* QtBackend::entry(Widget w, Kind kind) const {
+    if (w <= 0 || w > static_cast<Widget>(widgets_.size())) return nullptr;
+    const Entry& e = widgets_[static_cast<std::size_t>(w - 1)];
+    return e.kind == kind ? e.widget.data() : nullptr;
+}
+
+QWidget* QtBackend::widget(Widget w) const {
+    if (w <= 0 || w > static_cast<Widget>(widgets_.size())) return nullptr;
+    return widgets_[static_cast<std::size_t>(w - 1)].widget.data();
+}
+MasterWindow* QtBackend::master(Widget w) const {
+    return static_cast<MasterWindow*>(entry(w, Kind::master));
+}
+ConsoleWidget* QtBackend::console(Widget w) const {
+    return static_cast<ConsoleWidget*>(entry(w, Kind::console));
+}
+FieldWidget* QtBackend::field(Widget w) const {
+    return static_cast<FieldWidget*>(entry(w, Kind::field));
+}
+PlotFrame* QtBackend::frame(Widget w) const {
+    return static_cast<PlotFrame*>(entry(w, Kind::frame));
+}
+
+MasterWindow* QtBackend::parent_window(Widget parent) const {
+    if (MasterWindow* m = master(parent)) return m;
+    for (auto e = widgets_.rbegin(); e != widgets_.rend(); ++e) {
+        if (e->kind == Kind::master && !e->widget.isNull()) {
+            return static_cast<MasterWindow*>(e->widget.data());
+        }
+    }
+    return nullptr;
+}
+
+QWidget* QtBackend::dialog_parent() const {
+    return parent_window(0);
+}
+
+Widget QtBackend::create_master_window(int, int, int w, int h, int, std::string_view title) {
+    // The window manager places the window; the grid gives its size.
+    auto* m = new MasterWindow(w, h, title);
+    const Widget id = add(Kind::master, m);
+    QObject::connect(m, &MasterWindow::close_requested, [this] {
+        queue({CALLBACK_CLOSE, false, {}});
+    });
+    return id;
+}
+
+Widget QtBackend::create_tty_entry(Widget parent, int x, int y, int w, int h, int scroll,
+                                   int callback) {
+    MasterWindow* m = parent_window(parent);
+    if (m == nullptr) return 0;
+    auto* c = new ConsoleWidget(m, scroll);
+    m->place(c, x, y, w, h);
+    QObject::connect(c, &ConsoleWidget::line_entered, [this, callback](const QString& line) {
+        queue({callback, true, line.toLatin1().toStdString()});
+    });
+    return add(Kind::console, c);
+}
+
+Widget QtBackend::create_text_entry(Widget parent, int x, int y, int w, int h,
+                                    std::string_view text) {
+    MasterWindow* m = parent_window(parent);
+    if (m == nullptr) return 0;
+    auto* f = new FieldWidget(m, text);
+    m->place(f, x, y, w, h);
+    return add(Kind::field, f);
+}
+
+Widget QtBackend::create_value_entry(Widget parent, int x, int y, int w, int h, double value,
+                                     int chars, int decimals) {
+    MasterWindow* m = parent_window(parent);
+    if (m == nullptr) return 0;
+    auto* f = new FieldWidget(m, value, chars, decimals);
+    m->place(f, x, y, w, h);
+    return add(Kind::field, f);
+}
+
+Widget QtBackend::create_graphics_frame(Widget parent, int x, int y, int w, int h, float xmin,
+                                        float xmax, float ymin, float ymax, int callback) {
+    MasterWindow* m = parent_window(parent);
+    if (m == nullptr) return 0;
+    auto* f = new PlotFrame(m, MasterWindow::cell_rect(x, y, w, h).size(), xmin, xmax, ymin, ymax);
+    m->place(f, x, y, w, h);
+    QObject::connect(f, &PlotFrame::clicked, [this, callback] { queue({callback, false, {}}); });
+    return add(Kind::frame, f);
+}
+
+void QtBackend::manage() {
+    for (Entry& e : widgets_) {
+        if (e.kind == Kind::master && !e.widget.isNull()) e.widget->show();
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void QtBackend::draw_window(Widget w) {
+    if (QWidget* m = master(w)) show_now(m);
+}
+
+void QtBackend::draw_widget(Widget w) {
+    if (QWidget* x = widget(w)) show_now(x);
+}
+
+void QtBackend::set_active_widget(Widget w) {
+    if (ConsoleWidget* c = console(w)) {
+        c->window()->activateWindow();
+        c->focus_input();
+    } else if (QWidget* x = widget(w)) {
+        x->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void QtBackend::set_widget_status(Widget w, int typing) {
+    if (ConsoleWidget* c = console(w)) {
+        c->set_typing(typing != 0);
+    } else if (QWidget* x = widget(w)) {
+        x->setEnabled(typing != 0);
+    }
+}
+
+void QtBackend::set_font(Widget w, std::string_view family, int size) {
+    QWidget* x = widget(w);
+    if (x == nullptr) return;
+    // A family this machine lacks (such as the old "Fixedsys") becomes its fixed-pitch font.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QString name = latin1(family);
+    if (QFontDatabase::hasFamily(name)) font.setFamily(name);
+    font.setPointSize(size > 0 ? size : font.pointSize());
+    if (ConsoleWidget* c = console(w)) {
+        c->set_console_font(font);
+    } else {
+        x->setFont(font);
+    }
+}
+
+void QtBackend::set_warning_style(Widget w, bool on) {
+    if (ConsoleWidget* c = console(w)) c->set_warning_style(on);
+}
+
+void QtBackend::set_text(Widget w, std::string_view text) {
+    if (ConsoleWidget* c = console(w)) {
+        c->append_line(text);
+        show_now(c);
+    } else if (FieldWidget* f = field(w)) {
+        f->set_text(text);
+        show_now(f);
+    } else if (MasterWindow* m = master(w)) {
+        m->setWindowTitle(latin1(text));
+    } else if (widget(w) == nullptr) {
+        // Output before the window exists goes to the terminal that started the program.
+        std::cout << text << '\n' << std::flush;
+    }
+}
+
+void QtBackend::set_value(Widget w, double value) {
+    if (FieldWidget* f = field(w)) {
+        f->set_value(value);
+        show_now(f);
+    }
+}
+
+void QtBackend::set_prompt(Widget w, std::string_view prompt) {
+    if (ConsoleWidget* c = console(w)) {
+        c->set_prompt(prompt);
+        show_now(c);
+    }
+}
+
+std::string QtBackend::typed_line(Widget) {
+    return typed_;
+}
+
+void QtBackend::queue(Event event) {
+    pending_.push_back(std::move(event));
+    if (waiting_ != nullptr) waiting_->quit();
+}
+
+int QtBackend::action() {
+    if (pending_.empty()) {
+        QEventLoop loop;
+        waiting_ = &loop;
+        loop.exec();
+        waiting_ = nullptr;
+    }
+    if (pending_.empty()) return 0;  // the event loop was ended from outside: no action
+    Event e = std::move(pending_.front());
+    pending_.pop_front();
+    if (e.typed) typed_ = std::move(e.line);
+    return e.callback;
+}
+
+void QtBackend::show_now(QWidget* w) {
+    if (w->isVisible()) w->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+int QtBackend::message_box(std::string_view title, std::string_view text, int icon, int buttons) {
+    QMessageBox box(icon == ICON_QUESTION ? QMessageBox::Question : QMessageBox::Warning,
+                    latin1(title), latin1(text), QMessageBox::NoButton, dialog_parent());
+    if (buttons == BUTTONS_YES_NO) {
+        QPushButton* yes = box.addButton(QMessageBox::Yes);
+        QPushButton* no = box.addButton(QMessageBox::No);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(no);
+        box.exec();
+        return box.clickedButton() == yes ? ANSWER_YES : ANSWER_NO;
+    }
+    // The box with one button tells the operator what to do next, and its button leads back
+    // to the choice that was left (the file browser).
+    box.addButton(QMessageBox::Ok);
+    box.exec();
+    return ANSWER_BROWSE_AGAIN;
+}
+
+void QtBackend::info_box(std::string_view title, std::string_view text) {
+    QMessageBox box(QMessageBox::Information, latin1(title), latin1(text), QMessageBox::Ok,
+                    dialog_parent());
+    box.exec();
+}
+
+void QtBackend::error_box(std::string_view title, std::string_view text) {
+    QMessageBox box(QMessageBox::Critical, latin1(title), latin1(text), QMessageBox::Ok,
+                    dialog_parent());
+    box.exec();
+}
+
+FileChoice QtBackend::file_browser(std::string_view file, std::string_view directory,
+                                   std::string_view filter, std::string_view title) {
+    QFileDialog dialog(dialog_parent(), latin1(title), latin1(directory));
+    // Qt's own dialog: the platform's open dialogs refuse a name that does not exist yet,
+    // and a new MAT file is chosen by typing its name.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(name_filters(filter));
+    const QString proposed = latin1(file).trimmed();
+    if (!file.empty() && file.front() != ' ' && !proposed.isEmpty()) dialog.selectFile(proposed);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {" ", std::string(directory)};
+    }
+    const QFileInfo chosen(dialog.selectedFiles().first());
+    return {chosen.fileName().toLatin1().toStdString(),
+            chosen.absolutePath().toLatin1().toStdString()};
+}
+
+void QtBackend::activate_frame(Widget w) {
+    active_frame_ = frame(w);
+}
+
+void QtBackend::clear_frame(Widget w) {
+    if (PlotFrame* f = frame(w)) f->clear();
+}
+
+FrameBounds QtBackend::frame_bounds(Widget w) {
+    const PlotFrame* f = frame(w);
+    if (f == nullptr) return {};
+    return {f->xmin(), f->ymin(), f->xmax() - f->xmin(), f->ymax() - f->ymin()};
+}
+
+void QtBackend::move_to(float x, float y) {
+    if (active_frame_) active_frame_->move_to(x, y);
+}
+void QtBackend::line_to(float x, float y) {
+    if (active_frame_) active_frame_->line_to(x, y);
+}
+void QtBackend::line_colour(int index) {
+    if (active_frame_) active_frame_->set_colour(index);
+}
+void QtBackend::fill_rect(float x1, float y1, float x2, float y2) {
+    if (active_frame_) active_frame_->fill_rect(x1, y1, x2, y2);
+}
+void QtBackend::char_size(float width, float height) {
+    if (active_frame_) active_frame_->set_char_size(width, height);
+}
+void QtBackend::text_angle(float degrees) {
+    if (active_frame_) active_frame_->set_text_angle(degrees);
+}
+void QtBackend::draw_text(std::string_view text) {
+    if (active_frame_) active_frame_->draw_text(text);
+}
+
+void QtBackend::flush() {
+    if (active_frame_) show_now(active_frame_);
+}
+
+}  // namespace kit::qt

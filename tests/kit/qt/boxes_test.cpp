@@ -1,0 +1,165 @@
+// Modal boxes and the file browser: titles, texts and the answer codes the shell relies on.
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "kit/qt/file_filter.h"
+#include "qt_test_support.h"
+
+namespace {
+
+using dravix_test::QtWindowTest;
+using dravix_test::when_shown;
+
+struct AnswerCase {
+    const char* name;
+    QMessageBox::StandardButton pressed;  // NoButton: Escape
+    int expected;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class YesNoBoxTest : public QtWindowTest, public testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(YesNoBoxTest, AnswersSixForYesAndThreeForNo) {
+    const AnswerCase c = GetParam();
+    QString title, text;
+    when_shown<QMessageBox>([&title, &text, c](QMessageBox* box) {
+        title = box->windowTitle();
+        text = box->text();
+        if (c.pressed == QMessageBox::NoButton) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(box, &escape);
+        } else {
+            box->button(c.pressed)->click();
+        }
+    });
+    EXPECT_EQ(kit::gmDisplayMessageBox("DRAVIX04", "Do you wish to operate a REAL diffractometer?",
+                                       kit::ICON_QUESTION, kit::BUTTONS_YES_NO),
+              c.expected);
+    EXPECT_EQ(title, "DRAVIX04");
+    EXPECT_EQ(text, "Do you wish to operate a REAL diffractometer?");
+}
+
+const AnswerCase ANSWERS[] = {
+    {"Yes", QMessageBox::Yes, kit::ANSWER_YES},
+    {"No", QMessageBox::No, kit::ANSWER_NO},
+    {"Escape", QMessageBox::NoButton, kit::ANSWER_NO},
+};
+
+INSTANTIATE_TEST_SUITE_P(Buttons, YesNoBoxTest, testing::ValuesIn(ANSWERS),
+                         [](const testing::TestParamInfo<AnswerCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(QtWindowTest, BoxThatInsistsOnAFileLeadsBackToTheBrowser) {
+    when_shown<QMessageBox>([](QMessageBox* box) {
+        EXPECT_EQ(box->buttons().size(), 1);
+        EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        box->buttons().front()->click();
+    });
+    EXPECT_EQ(kit::gmDisplayMessageBox("DRAVIX04", "YOU MUST SELECT A MAT FILE OR CREATE A NEW ONE",
+                                       kit::ICON_WARNING, kit::BUTTONS_OK),
+              kit::ANSWER_BROWSE_AGAIN);
+}
+
+TEST_F(QtWindowTest, InformationAndErrorBoxesShowTheirTextWithOneButton) {
+    QMessageBox::Icon info_icon = QMessageBox::NoIcon, error_icon = QMessageBox::NoIcon;
+    QString info_text, error_text;
+    when_shown<QMessageBox>([&](QMessageBox* box) {
+        info_icon = box->icon();
+        info_text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    kit::gmDisplayInfoBox("DRAVIX04", " Normal program termination");
+    when_shown<QMessageBox>([&](QMessageBox* box) {
+        error_icon = box->icon();
+        error_text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    kit::gmDisplayErrorBox("DRAVIX04", "ERROR OPENING DIFFRACTOMETER PROFILE FILE");
+    EXPECT_EQ(info_icon, QMessageBox::Information);
+    EXPECT_EQ(info_text, " Normal program termination");
+    EXPECT_EQ(error_icon, QMessageBox::Critical);
+    EXPECT_EQ(error_text, "ERROR OPENING DIFFRACTOMETER PROFILE FILE");
+}
+
+struct FilterCase {
+    const char* kit;
+    QStringList qt;
+};
+
+TEST(FileFilter, TurnsPatternAndLabelPairsIntoDialogFilters) {
+    const FilterCase cases[] = {
+        {"*.mat|Dravix        ", {"Dravix (*.mat)"}},
+        {"*.rfl|Reflection File", {"Reflection File (*.rfl)"}},
+        {"*.lst|List File|*.*|All Files", {"List File (*.lst)", "All Files (*)"}},
+        {"*.mat;*.bak|Saved", {"Saved (*.mat *.bak)"}},
+        {"*.dat", {"*.dat (*.dat)"}},
+        {"", {}},
+    };
+    for (const FilterCase& c : cases) {
+        SCOPED_TRACE(c.kit);
+        EXPECT_EQ(kit::qt::name_filters(c.kit), c.qt);
+    }
+}
+
+class FileBrowserTest : public QtWindowTest {
+  protected:
+    void SetUp() override {
+        QtWindowTest::SetUp();
+        ASSERT_TRUE(dir_.isValid());
+        QFile existing(dir_.filePath("xtal.mat"));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    }
+    std::string dir() const { return dir_.path().toStdString(); }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(FileBrowserTest, OffersTheFilterAndStartsAtTheProposedFile) {
+    QStringList filters;
+    QString title, directory, proposed;
+    when_shown<QFileDialog>([&](QFileDialog* d) {
+        filters = d->nameFilters();
+        title = d->windowTitle();
+        directory = d->directory().absolutePath();
+        proposed = d->selectedFiles().value(0);
+        static_cast<QDialog*>(d)->accept();  // as the Open button does
+    });
+    const kit::FileChoice choice = kit::gmFileBrowser(
+        "xtal.mat", dir() + "/", "*.mat|Dravix        ", "DRAVIX04: Open Mat File");
+    EXPECT_EQ(filters, QStringList{"Dravix (*.mat)"});
+    EXPECT_EQ(title, "DRAVIX04: Open Mat File");
+    EXPECT_EQ(directory, dir_.path());
+    EXPECT_EQ(proposed, dir_.filePath("xtal.mat"));
+    EXPECT_EQ(choice.file, "xtal.mat");
+    EXPECT_EQ(choice.directory, dir());
+}
+
+TEST_F(FileBrowserTest, TakesTheNameOfAFileYetToBeCreated) {
+    when_shown<QFileDialog>([this](QFileDialog* d) {
+        d->selectFile(dir_.filePath("newxtal.mat"));
+        static_cast<QDialog*>(d)->accept();  // as the Open button does
+    });
+    const kit::FileChoice choice =
+        kit::gmFileBrowser(" ", dir(), "*.mat|Dravix        ", "DRAVIX04: Open Mat File");
+    EXPECT_EQ(choice.file, "newxtal.mat");
+    EXPECT_EQ(choice.directory, dir());
+}
+
+TEST_F(FileBrowserTest, CancelGivesANameStartingWithABlank) {
+    when_shown<QFileDialog>([](QFileDialog* d) { d->reject(); });
+    const kit::FileChoice choice =
+        kit::gmFileBrowser("xtal.mat", dir(), "*.rfl|Reflection File", "DRAVIX04: Open Dat File");
+    ASSERT_FALSE(choice.file.empty());
+    EXPECT_EQ(choice.file.front(), ' ');
+    EXPECT_EQ(choice.directory, dir());
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// The console and the event wait: typed lines reach gmAction as Enter in the console with their
+// text, a close request and a click in the plot come back with their numbers, and nothing the
+// operator does is taken while a command runs.
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+
+#include "kit/qt/console_widget.h"
+#include "kit/qt/plot_frame.h"
+#include "qt_test_support.h"
+
+namespace {
+
+using dravix_test::QtWindowTest;
+using dravix_test::type_line;
+
+class ConsoleTest : public QtWindowTest {
+  protected:
+    void SetUp() override {
+        QtWindowTest::SetUp();
+        master_ = kit::gmCreateMasterWindow(22, 1, 26, 28, 11, "DRAVIX04");
+        console_ = kit::gmCreateTTYEntry(master_, 0, 0, 26, 13, 200, kit::CALLBACK_CONSOLE);
+        frame_ =
+            kit::gmCreateGraphicsFrame(master_, 1, 15, 10, 12, 0, 300, 0, 200, kit::CALLBACK_PLOT);
+        kit::gmManage();
+        kit::gmSetWidgetStatus(console_, 1);
+    }
+    kit::qt::ConsoleWidget* console() { return backend_.console(console_); }
+
+    kit::Widget master_ = 0, console_ = 0, frame_ = 0;
+};
+
+TEST_F(ConsoleTest, TypedLineReachesTheEventWaitAsEnterInTheConsole) {
+    kit::gmSetWidgetProp(console_, "17-DEC-26:21:40:DMDRAVIX>");
+    QTimer::singleShot(0, [this] { type_line(console()->input(), "CALC 1 0 0"); });
+    EXPECT_EQ(kit::gmAction(), kit::CALLBACK_CONSOLE);
+    EXPECT_EQ(kit::gmEnqTextSetting(console_), "CALC 1 0 0");
+    // The input line is empty again and the exchange stays in the output.
+    EXPECT_EQ(console()->input()->text(), "");
+    EXPECT_EQ(console()->lines().back(), "17-DEC-26:21:40:DMDRAVIX>CALC 1 0 0");
+}
+
+TEST_F(ConsoleTest, EmptyLineIsEnterToo) {
+    QTimer::singleShot(0, [this] { type_line(console()->input(), ""); });
+    EXPECT_EQ(kit::gmAction(), kit::CALLBACK_CONSOLE);
+    EXPECT_EQ(kit::gmEnqTextSetting(console_), "");
+}
+
+TEST_F(ConsoleTest, TakesEightyCharactersAtMost) {
+    const QString typed = QString(85, QLatin1Char('x'));
+    QTimer::singleShot(0, [this, typed] { type_line(console()->input(), typed); });
+    EXPECT_EQ(kit::gmAction(), kit::CALLBACK_CONSOLE);
+    EXPECT_EQ(kit::gmEnqTextSetting(console_), std::string(80, 'x'));
+}
+
+TEST_F(ConsoleTest, DisabledConsoleTakesNoTyping) {
+    kit::gmSetWidgetStatus(console_, 0);
+    type_line(console()->input(), "HELP");
+    EXPECT_EQ(backend_.pending(), 0U);
+    kit::gmSetWidgetStatus(console_, 1);
+    QTimer::singleShot(0, [this] { type_line(console()->input(), "SHOW"); });
+    EXPECT_EQ(kit::gmAction(), kit::CALLBACK_CONSOLE);
+    EXPECT_EQ(kit::gmEnqTextSetting(console_), "SHOW");
+}
+
+TEST_F(ConsoleTest, KeepsTheLastTwoHundredLines) {
+    for (int i = 1; i <= 250; ++i) kit::gmSetTextSetting(console_, "line " + std::to_string(i));
+    const QStringList lines = console()->lines();
+    ASSERT_EQ(lines.size(), 200);
+    EXPECT_EQ(lines.front(), "line 51");
+    EXPECT_EQ(lines.back(), "line 250");
+}
+
+TEST_F(ConsoleTest, KeepsLeadingBlanksOfALine) {
+    kit::gmSetTextSetting(console_,
+                          "                    DRAVIX2004 Diffractometer Control Program");
+    EXPECT_EQ(console()->lines().back(),
+              "                    DRAVIX2004 Diffractometer Control Program");
+}
+
+TEST_F(ConsoleTest, WarningStyleColoursTheLinesWrittenMeanwhile) {
+    kit::gmSetTextSetting(console_, "before");
+    kit::gmSetWarningStyle(console_, true);
+    kit::gmSetTextSetting(console_, " **********WARNING**********");
+    kit::gmSetWarningStyle(console_, false);
+    kit::gmSetTextSetting(console_, "after");
+    const QTextDocument* doc = console()->output()->document();
+    auto colour_of = [doc](int block) {
+        const QTextBlock b = doc->findBlockByNumber(block);
+        return b.begin().fragment().charFormat().foreground().color();
+    };
+    EXPECT_NE(colour_of(1), colour_of(0));
+    EXPECT_EQ(colour_of(1).red() > 150 && colour_of(1).green() < 80, true);
+    EXPECT_EQ(colour_of(2), colour_of(0));
+}
+
+TEST_F(ConsoleTest, CloseRequestIsRefusedAndReported) {
+    QTimer::singleShot(0, [this] { backend_.master(master_)->close(); });
+    EXPECT_EQ(kit::gmAction(), kit::CALLBACK_CLOSE);
+    EXPECT_TRUE(backend_.master(master_)->isVisible());
+}
+
+TEST_F(ConsoleTest, ClickInThePlotIsCallbackTwoHundred) {
+    QTimer::singleShot(0, [this] {
+        QWidget* f = backend_.frame(frame_);
+        const QPointF at(20, 20);
+        QMouseEvent press(QEvent::MouseButtonPress, at, f->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f, &press);
+    });
+    EXPECT_EQ(kit::gmAction(), kit::CALLBACK_PLOT);
+}
+
+TEST_F(ConsoleTest, CloseRequestDuringACommandWaitsForTheNextEventWait) {
+    // The command runs: the window system asks to close, and the command goes on updating the
+    // window, which lets that request through without acting on it.
+    QCoreApplication::postEvent(backend_.master(master_), new QCloseEvent);
+    kit::gmSetTextSetting(console_, "still measuring");
+    EXPECT_TRUE(backend_.master(master_)->isVisible());
+    EXPECT_EQ(backend_.pending(), 1U);
+    // After the command the request is answered at once.
+    EXPECT_EQ(kit::gmAction(), kit::CALLBACK_CLOSE);
+}
+
+TEST_F(ConsoleTest, LinesTypedBeforeTheEventWaitAreTakenInTurn) {
+    type_line(console()->input(), "CELL");
+    type_line(console()->input(), "OM");
+    EXPECT_EQ(kit::gmAction(), kit::CALLBACK_CONSOLE);
+    EXPECT_EQ(kit::gmEnqTextSetting(console_), "CELL");
+    EXPECT_EQ(kit::gmAction(), kit::CALLBACK_CONSOLE);
+    EXPECT_EQ(kit::gmEnqTextSetting(console_), "OM");
+}
+
+}  // namespace
