@@ -1,0 +1,23 @@
+// The space group of the crystal: its operators built from the symbol, and the tests that tell
+// a systematically absent reflection during data collection.
+#pragma once
+
+#include "crystal/vectors.h"
+
+namespace crystal {
+
+// Lower-cases SPG of SPACE_GROUP in place (a blank symbol becomes "p 1") and rebuilds from it
+// the operators, the centric flag and the lattice-centring vectors. Returns 0, or 1 for a
+// symbol that cannot be read (the record is then not valid; the caller reports it and sets
+// another symbol). Writes nothing.
+[[nodiscard]] int SYMMETRY();
+
+// 1 when the lattice centring allows reflection h, 0 when it makes it absent.
+[[nodiscard]] int LATABS(const Hkl& h);
+
+// 1 when the operators allow reflection h, 0 when it is systematically absent: some operator
+// of the group, centring and the implied inversion included, leaves h unchanged while its
+// translation shifts the phase by a fraction of a cycle.
+[[nodiscard]] int ISPABS(const Hkl& h);
+
+}  // namespace crystal
