@@ -1,0 +1,55 @@
+// The small linear-algebra library of the crystallographic computation: the 3x3 product, the
+// vector product, normalisation, the orthonormal triad of two vectors, and the inverse and
+// determinant of a square matrix of order up to 16 by LU decomposition in double precision.
+//
+// Square matrices of order N are the leading N x N block of an array of NDIM x NDIM elements
+// stored by columns: element (i, j) is a[(j - 1) * ndim + (i - 1)].
+#pragma once
+
+#include <span>
+
+#include "crystal/vectors.h"
+
+namespace crystal {
+
+// Largest order the LU decomposition takes (its table of row scales).
+inline constexpr int MAX_ORDER = 16;
+
+// C = A B, each element summed from 0 over k = 1, 2, 3 in that order.
+Mat3 LWMATMUL(const Mat3& a, const Mat3& b);
+
+// c = a x b.
+Vec3 vector_product(const Vec3& a, const Vec3& b);
+
+// v divided by its length, the length taken as at least 1.0E-6 (so the zero vector stays zero).
+void UNITL(Vec3& v);
+
+// Right-handed orthonormal triad: column 1 along a, column 2 in the plane of a and b, column 3
+// along a x b. Two parallel vectors give columns 2 and 3 zero.
+Mat3 ORTHOG(const Vec3& a, const Vec3& b);
+
+// Inverse and determinant of the leading n x n block of a (4-byte reals, ndim rows), computed in
+// double precision. ainv may be the same array as a: it is written only after the inversion.
+// Status 1 with ainv and det untouched when n is outside 1..min(ndim, 16) or an array is too
+// small; status 1 with det 0 and the identity block when a row is all zero ("  Singular matrix."
+// is written); otherwise 0. A singular matrix without a zero row is not refused: its zero pivots
+// become 1.0E-20, so callers that must refuse one test the determinant.
+[[nodiscard]] int MINV(std::span<const float> a, std::span<float> ainv, int ndim, int n,
+                       float& det);
+// The same for a 3x3 matrix.
+[[nodiscard]] int MINV(const Mat3& a, Mat3& ainv, float& det);
+
+// The inverse in double precision: a (np x np) is overwritten by its LU factors, y is set to the
+// np x np identity and then holds the inverse of the leading n x n block. Status as MINV.
+[[nodiscard]] int MINV8(std::span<double> a, std::span<double> y, int np, int n, double& det);
+
+// Crout's LU decomposition with implicit (row-scaled) partial pivoting, in place. piv(j) receives
+// the row (1-based) exchanged with row j; d is +1 or -1 for an even or odd number of exchanges.
+// Status 1 ("  Singular matrix." written, a unchanged) when a row is all zero.
+[[nodiscard]] int LUDCMP(std::span<double> a, int np, std::span<int> piv, int n, double& d);
+
+// Solves A x = b with the factors of LUDCMP; b is replaced by x.
+void LUBKSB(std::span<const double> a, int np, std::span<const int> piv, int n,
+            std::span<double> b);
+
+}  // namespace crystal
