@@ -1,8 +1,10 @@
 #include "runtime/clock.h"
 
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <ctime>
+#include <string_view>
 
 #include "runtime/format.h"
 
@@ -38,15 +40,28 @@ void set_clock(std::function<LocalTime()> clock) {
     installed_clock() = std::move(clock);
 }
 
-static constexpr std::array<const char*, 12> MONTHS = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                                       "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-static constexpr std::array<const char*, 12> MONTHS_TITLE = {
-    "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-static constexpr std::array<const char*, 7> DAYS = {"Sun", "Mon", "Tue", "Wed",
-                                                    "Thu", "Fri", "Sat"};
+// "Jan" to "Dec"; "???" for a month outside 1 to 12.
+static std::string month_name(int month) {
+    static constexpr std::array<std::string_view, 12> NAMES = {
+        "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (month < 1 || month > 12) return "???";
+    return std::string(NAMES[static_cast<std::size_t>(month - 1)]);
+}
+
+// "Sun" to "Sat" for the day of the week of the date.
+static std::string_view weekday_name(const LocalTime& t) {
+    static constexpr std::array<std::string_view, 7> NAMES = {"Sun", "Mon", "Tue", "Wed",
+                                                              "Thu", "Fri", "Sat"};
+    using namespace std::chrono;
+    const year_month_day date{year{t.year}, month{static_cast<unsigned>(t.month)},
+                              day{static_cast<unsigned>(t.day)}};
+    return NAMES[weekday{sys_days{date}}.c_encoding()];
+}
 
 std::string date_text(const LocalTime& t) {
-    return I(t.day, 2, 2) + "-" + MONTHS[t.month - 1] + "-" + I(t.year % 100, 2, 2);
+    std::string month = month_name(t.month);
+    for (char& c : month) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return I(t.day, 2, 2) + "-" + month + "-" + I(t.year % 100, 2, 2);
 }
 
 std::string time_text(const LocalTime& t) {
@@ -54,8 +69,8 @@ std::string time_text(const LocalTime& t) {
 }
 
 std::string datetime24(const LocalTime& t) {
-    return std::string(DAYS[t.weekday % 7]) + " " + MONTHS_TITLE[t.month - 1] + " " + I(t.day, 2) +
-           " " + time_text(t) + " " + I(t.year, 4);
+    return std::string(weekday_name(t)) + " " + month_name(t.month) + " " + I(t.day, 2) + " " +
+           time_text(t) + " " + I(t.year, 4);
 }
 
 }  // namespace runtime

@@ -1,5 +1,5 @@
-// The local clock: dates "dd-MMM-yy" with English month capitals, times "hh:mm:ss".
-// Tests install a fixed clock.
+// The local clock: dates "dd-MMM-yy" with English month capitals, times "hh:mm:ss" and the
+// 24-character date-time text. Tests install a fixed clock.
 #pragma once
 
 #include <functional>
@@ -15,7 +15,7 @@ struct LocalTime {
     int minute = 0;
     int second = 0;
     int millisecond = 0;
-    int weekday = 0;  // 0 Sunday
+    int weekday = 0;  // 0 Sunday, as the system clock gives it (the texts derive it from the date)
 };
 
 LocalTime now();
@@ -26,7 +26,8 @@ void set_clock(std::function<LocalTime()> clock);
 std::string date_text(const LocalTime& t);
 // "21:30:44"
 std::string time_text(const LocalTime& t);
-// The 24-character date-time text: "Thu Dec 17 21:30:44 2026".
+// The 24-character date-time text: "Thu Dec 17 21:30:44 2026", "Mon Mar  2 08:05:09 2026";
+// the day of the week is that of the date.
 std::string datetime24(const LocalTime& t);
 
 }  // namespace runtime

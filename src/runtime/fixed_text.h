@@ -44,9 +44,11 @@ class FixedText {
     // 1-based character access, as column numbers are counted.
     constexpr char& operator()(std::size_t col) { return chars_[col - 1]; }
     constexpr char operator()(std::size_t col) const { return chars_[col - 1]; }
-    // Columns first..last (1-based, inclusive).
+    // Columns first..last (1-based, inclusive), cut at column N; empty when first is 0, past
+    // N or after last.
     constexpr std::string_view columns(std::size_t first, std::size_t last) const {
-        return view().substr(first - 1, last - first + 1);
+        if (first < 1 || first > N || first > last) return {};
+        return view().substr(first - 1, std::min(last, N) - first + 1);
     }
 
     static constexpr std::size_t size() { return N; }

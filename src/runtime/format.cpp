@@ -1,52 +1,107 @@
 #include "runtime/format.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace runtime {
 
-static std::string fitted(std::string s, int w) {
-    if (w <= 0) return {};
-    if (static_cast<int>(s.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
-    return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+namespace {
+
+std::string asterisks(int w) {
+    return std::string(w > 0 ? static_cast<std::size_t>(w) : 0, '*');
 }
 
-// Rounds a digit string (no sign, may hold one '.') at `keep` digits after the point, ties
-// away from zero as Fortran output does; the input carries many more exact digits.
-static std::string round_digits(const std::string& exact, std::size_t point, std::size_t keep) {
-    std::string digits;  // all digits, point removed
-    for (char c : exact) {
-        if (c != '.') digits += c;
-    }
-    const std::size_t cut = point + keep;  // digits kept
-    const bool up = cut < digits.size() && digits[cut] >= '5';
-    std::string kept = digits.substr(0, cut);
-    if (up) {
-        std::size_t i = kept.size();
-        while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
-        if (i == 0) {
-            kept.insert(0, 1, '1');
+// The text right-justified in w columns, or w asterisks when it is wider.
+std::string fitted(std::string s, int w) {
+    if (w <= 0) return {};
+    if (static_cast<int>(s.size()) > w) return asterisks(w);
+    s.insert(0, static_cast<std::size_t>(w) - s.size(), ' ');
+    return s;
+}
+
+// Infinity and NaN as the Fortran run-time writes them.
+std::string non_finite(double value, int w) {
+    if (std::isnan(value)) return fitted("NaN", w);
+    const bool negative = std::signbit(value);
+    const int full = negative ? 9 : 8;  // "-Infinity", "Infinity"
+    std::string text = w >= full ? "Infinity" : "Inf";
+    if (negative) text.insert(0, 1, '-');
+    return fitted(text, w);
+}
+
+// The exact decimal expansion of a finite magnitude: its digits, the first `whole` of them
+// before the point (a magnitude below 1 has the single whole digit 0).
+struct Decimal {
+    std::string digits;
+    std::size_t whole = 0;
+};
+
+Decimal exact_decimal(double magnitude) {
+    // magnitude = m x 2^(e-53) with m an integer: the expansion has as many decimals as the
+    // lowest set bit of m lies below the point.
+    int e = 0;
+    const double f = std::frexp(magnitude, &e);
+    const auto m = static_cast<std::uint64_t>(std::ldexp(f, 53));
+    const int lowest_bit = m == 0 ? 0 : e - 53 + std::countr_zero(m);
+    const int decimals = lowest_bit < 0 ? -lowest_bit : 0;
+    char buf[1500];  // 309 whole digits and 1074 decimals at most
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::fixed, decimals);
+    Decimal d;
+    d.digits.reserve(static_cast<std::size_t>(res.ptr - buf));
+    for (const char* p = buf; p != res.ptr; ++p) {
+        if (*p == '.') {
+            d.whole = d.digits.size();
         } else {
-            ++kept[i - 1];
+            d.digits += *p;
         }
+    }
+    if (decimals == 0) d.whole = d.digits.size();
+    return d;
+}
+
+// The first `keep` digits, rounded on the next one, ties away from zero; a carry out of the
+// first digit makes the result one digit longer ("9996" kept to 3 is "1000").
+std::string rounded(const std::string& digits, std::size_t keep) {
+    std::string kept = digits.substr(0, keep);
+    kept.resize(keep, '0');
+    if (keep >= digits.size() || digits[keep] < '5') return kept;
+    std::size_t i = kept.size();
+    while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
+    if (i == 0) {
+        kept.insert(0, 1, '1');
+    } else {
+        ++kept[i - 1];
     }
     return kept;
 }
 
-// |value| with d decimals, ties away from zero.
-static std::string fixed_magnitude(double value, int d) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%.*f", d + 40, std::fabs(value));
-    const std::string exact = buf;
-    const std::size_t point = exact.find('.');
-    std::string kept = round_digits(exact, point, static_cast<std::size_t>(d));
-    const std::size_t int_digits = kept.size() - static_cast<std::size_t>(d);
-    std::string s = kept.substr(0, int_digits) + "." + kept.substr(int_digits);
-    if (s.front() == '.') s.insert(0, 1, '0');
-    return s;
+bool all_zeros(std::string_view digits) {
+    return digits.find_first_not_of('0') == std::string_view::npos;
 }
+
+// The exponent of Ew.d: "E+04", or "+104" beyond 99; empty beyond 999.
+std::string exponent_text(int exponent) {
+    const char sign = exponent < 0 ? '-' : '+';
+    const int magnitude = std::abs(exponent);
+    if (magnitude > 999) return {};
+    if (magnitude > 99) return sign + std::to_string(magnitude);
+    return std::string{'E', sign, static_cast<char>('0' + magnitude / 10),
+                       static_cast<char>('0' + magnitude % 10)};
+}
+
+// sign, optional zero, point, digits: the zero before the point only when there is room.
+std::string with_optional_zero(const std::string& sign, const std::string& after_zero, int w) {
+    std::string s = sign + "0" + after_zero;
+    if (static_cast<int>(s.size()) > w) s = sign + after_zero;
+    return fitted(s, w);
+}
+
+}  // namespace
 
 std::string I0(long long value) {
     char buf[32];
@@ -55,52 +110,59 @@ std::string I0(long long value) {
 }
 
 std::string I(long long value, int w) {
-    return fitted(I0(value), w);
+    return I(value, w, 1);
 }
 
 std::string I(long long value, int w, int m) {
-    std::string digits = I0(value < 0 ? -value : value);
-    if (static_cast<int>(digits.size()) < m) {
-        digits.insert(0, static_cast<std::size_t>(m) - digits.size(), '0');
+    const unsigned long long magnitude =
+        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : value;
+    std::string s;
+    if (magnitude != 0 || m > 0) {
+        char buf[32];
+        const auto res = std::to_chars(buf, buf + sizeof buf, magnitude);
+        s.assign(buf, res.ptr);
     }
-    if (value < 0) digits.insert(0, 1, '-');
-    return fitted(digits, w);
+    if (static_cast<int>(s.size()) < m) s.insert(0, static_cast<std::size_t>(m) - s.size(), '0');
+    if (value < 0) s.insert(0, 1, '-');
+    return fitted(s, w);
 }
 
 std::string F(double value, int w, int d) {
-    if (!std::isfinite(value)) return std::string(static_cast<std::size_t>(w), '*');
-    std::string s = fixed_magnitude(value, d);
-    if (d == 0) s.pop_back();  // the point is added back below, after the digits
-    // A value that rounds to zero is written without a sign.
-    if (value < 0.0 && s.find_first_not_of("0.") != std::string::npos) s.insert(0, 1, '-');
-    if (d == 0) s += '.';
-    // Without room for it, the zero before the point is left out: F4.3 writes 0.5 as ".500".
-    if (static_cast<int>(s.size()) > w) {
-        const std::size_t zero = s.front() == '-' ? 1 : 0;
-        if (s.size() > zero + 1 && s[zero] == '0' && s[zero + 1] == '.') s.erase(zero, 1);
-    }
-    return fitted(s, w);
+    if (w <= 0) return {};
+    if (d < 0) return asterisks(w);
+    if (!std::isfinite(value)) return non_finite(value, w);
+    const Decimal x = exact_decimal(std::fabs(value));
+    const std::string kept = rounded(x.digits, x.whole + static_cast<std::size_t>(d));
+    const std::size_t whole = kept.size() - static_cast<std::size_t>(d);
+    // Leading zeros of the whole part are dropped; the zero of a value below 1 is optional.
+    const std::size_t first = std::min(kept.find_first_not_of('0'), whole);
+    const std::string sign = value < 0.0 && !all_zeros(kept) ? "-" : "";
+    const std::string after = kept.substr(first, whole - first) + "." + kept.substr(whole);
+    // Fw.0 keeps its zero: a field needs at least one digit.
+    if (first == whole && d > 0) return with_optional_zero(sign, after, w);
+    return fitted(sign + (first == whole ? "0" : "") + after, w);
 }
 
 std::string E(double value, int w, int d) {
-    if (!std::isfinite(value) || d < 1) return std::string(static_cast<std::size_t>(w), '*');
-    // d significant digits, rounded ties away from zero, behind the point: 0.ddddE+xx.
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%.*E", d + 40, std::fabs(value));
-    const std::string sci = buf;
-    const auto epos = sci.find('E');
-    int exponent = std::stoi(sci.substr(epos + 1)) + (value != 0.0 ? 1 : 0);
-    std::string digits = round_digits(sci.substr(0, epos), 0, static_cast<std::size_t>(d));
-    if (digits.size() > static_cast<std::size_t>(d)) {  // 9.99.. rounded up to 10.0..
-        digits.pop_back();
-        ++exponent;
+    if (w <= 0) return {};
+    if (d < 1) return asterisks(w);
+    if (!std::isfinite(value)) return non_finite(value, w);
+    const Decimal x = exact_decimal(std::fabs(value));
+    const std::size_t first = x.digits.find_first_not_of('0');
+    std::string mantissa(static_cast<std::size_t>(d), '0');
+    int exponent = 0;
+    if (first != std::string::npos) {
+        mantissa = rounded(x.digits.substr(first), static_cast<std::size_t>(d));
+        exponent = static_cast<int>(x.whole) - static_cast<int>(first);
+        if (mantissa.size() > static_cast<std::size_t>(d)) {  // 0.99996 rounded up to 0.1000E+01
+            mantissa.pop_back();
+            ++exponent;
+        }
     }
-    char exp[16];
-    std::snprintf(exp, sizeof exp, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-    const std::string sign = value < 0.0 ? "-" : "";
-    std::string s = sign + "0." + digits + exp;
-    if (static_cast<int>(s.size()) > w) s = sign + "." + digits + exp;
-    return fitted(s, w);
+    const std::string exp = exponent_text(exponent);
+    if (exp.empty()) return asterisks(w);
+    const std::string sign = value < 0.0 && first != std::string::npos ? "-" : "";
+    return with_optional_zero(sign, "." + mantissa + exp, w);
 }
 
 std::string A(std::string_view text, int w) {

@@ -1,8 +1,9 @@
 #include "runtime/free_format.h"
 
 #include <charconv>
-#include <optional>
-#include <vector>
+#include <utility>
+
+#include "runtime/number_text.h"
 
 namespace runtime {
 
@@ -19,165 +20,186 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-std::optional<long long> parse_integer(std::string_view s) {
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    long long v = 0;
-    const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || res.ec != std::errc{} || res.ptr != s.data() + s.size()) return std::nullopt;
-    return v;
+// A blank, a comma or a slash ends an unquoted value.
+bool ends_value(char c) {
+    return is_blank(c) || c == ',' || c == '/';
 }
 
-// A real as typed: optional sign, digits with an optional point, an optional exponent
-// introduced by E, D, Q or a sign.
-std::optional<std::string> normalised_real(std::string_view s) {
-    std::string t(s);
-    if (!t.empty() && t.front() == '+') t.erase(0, 1);
-    for (char& c : t) {
-        if (c == 'd' || c == 'D' || c == 'q' || c == 'Q' || c == 'e') c = 'E';
-    }
-    // An exponent written with its sign only: 1.5+3 means 1.5E+3.
-    for (std::size_t i = 1; i < t.size(); ++i) {
-        if ((t[i] == '+' || t[i] == '-') && t[i - 1] != 'E') {
-            t.insert(i, 1, 'E');
+bool is_quote(char c) {
+    return c == '\'' || c == '"';
+}
+
+// One item of a free-format line, as the next variable meets it.
+struct Item {
+    enum Kind { VALUE, EMPTY, SLASH, LINE_END, BAD };
+    Item(Kind k = LINE_END) : kind(k) {}  // NOLINT: a kind is an item without a value
+    Item(std::string value, bool in_quotes)
+        : kind(VALUE), text(std::move(value)), quoted(in_quotes) {}
+
+    Kind kind;
+    std::string text;  // VALUE: the value, quotes removed
+    bool quoted = false;
+};
+
+// Hands out the items of one line in order; a repeated item r*v is handed out r times.
+class ItemReader {
+  public:
+    explicit ItemReader(std::string_view line) : line_(line) {}
+    Item next();
+
+  private:
+    bool at_end() const { return pos_ >= line_.size(); }
+    void skip_blanks();
+    // Blanks and at most one comma after a value: the separator that closes it.
+    void skip_separator();
+    Item quoted_value();
+    Item unquoted_value();
+    Item value();
+    // r*v or r* at pos_ (digits then '*'); false when the item has no repeat count.
+    bool repeat_at(Item& first);
+
+    std::string_view line_;
+    std::size_t pos_ = 0;
+    long long repeats_left_ = 0;
+    Item repeated_;
+};
+
+void ItemReader::skip_blanks() {
+    while (!at_end() && is_blank(line_[pos_])) ++pos_;
+}
+
+void ItemReader::skip_separator() {
+    skip_blanks();
+    if (!at_end() && line_[pos_] == ',') ++pos_;
+}
+
+Item ItemReader::quoted_value() {
+    Item item({}, true);
+    const char quote = line_[pos_++];
+    while (!at_end()) {
+        const char c = line_[pos_++];
+        if (c != quote) {
+            item.text += c;
+        } else if (!at_end() && line_[pos_] == quote) {  // a doubled quote stands for itself
+            item.text += c;
+            ++pos_;
+        } else {
             break;
         }
     }
-    if (t.empty()) return std::nullopt;
-    return t;
+    // A text without its closing quote runs to the end of the line. After the closing quote
+    // only a separator or a slash may follow.
+    if (!at_end() && !ends_value(line_[pos_])) return {Item::BAD};
+    return item;
 }
 
-template <class Real>
-std::optional<Real> parse_real(std::string_view s) {
-    const auto t = normalised_real(s);
-    if (!t) return std::nullopt;
-    Real v{};
-    const char* first = t->data();
-    const char* last = t->data() + t->size();
-    const auto res = std::from_chars(first, last, v, std::chars_format::general);
-    if (res.ec != std::errc{} || res.ptr != last) return std::nullopt;
-    return v;
+Item ItemReader::unquoted_value() {
+    const std::size_t start = pos_;
+    while (!at_end() && !ends_value(line_[pos_])) ++pos_;
+    return {std::string(line_.substr(start, pos_ - start)), false};
 }
 
-// One item of the line: its text, or nothing for an empty item.
-struct Item {
-    std::optional<std::string> text;
-};
+Item ItemReader::value() {
+    Item item = is_quote(line_[pos_]) ? quoted_value() : unquoted_value();
+    skip_separator();
+    return item;
+}
 
-// Splits the line into items up to a slash; `ended_by_slash` tells whether one was met.
-// False when a repeat count cannot be read.
-bool split_items(std::string_view line, std::vector<Item>& items, bool& ended_by_slash) {
-    ended_by_slash = false;
-    std::size_t i = 0;
-    const std::size_t n = line.size();
-    const auto skip_blanks = [&] {
-        while (i < n && is_blank(line[i])) ++i;
-    };
-    while (true) {
-        skip_blanks();
-        if (i >= n) return true;
-        const char c = line[i];
-        if (c == '/') {
-            ended_by_slash = true;
-            return true;
-        }
-        if (c == ',') {  // a comma not closing a value closes an empty item
-            items.push_back({});
-            ++i;
-            continue;
-        }
-        std::string token;
-        const bool quoted = c == '\'' || c == '"';
-        if (quoted) {
-            ++i;
-            while (i < n) {
-                if (line[i] == c) {
-                    if (i + 1 < n && line[i + 1] == c) {  // a doubled quote stands for itself
-                        token += c;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                token += line[i++];
-            }
-        } else {
-            while (i < n && !is_blank(line[i]) && line[i] != ',' && line[i] != '/') {
-                token += line[i++];
-            }
-        }
-        const auto star = quoted ? std::string::npos : token.find('*');
-        if (star != std::string::npos && star > 0) {  // r*v and r*
-            const auto count = parse_integer(std::string_view(token).substr(0, star));
-            if (!count || *count < 1) return false;
-            const std::string value = token.substr(star + 1);
-            for (long long k = 0; k < *count; ++k) {
-                items.push_back(value.empty() ? Item{} : Item{value});
-            }
-        } else {
-            items.push_back(Item{token});
-        }
-        skip_blanks();
-        if (i < n && line[i] == ',') ++i;  // the comma that closes this value
+bool ItemReader::repeat_at(Item& first) {
+    std::size_t star = pos_;
+    while (star < line_.size() && line_[star] >= '0' && line_[star] <= '9') ++star;
+    if (star == pos_ || star >= line_.size() || line_[star] != '*') return false;
+    long long count = 0;
+    const auto res = std::from_chars(line_.data() + pos_, line_.data() + star, count);
+    if (res.ec != std::errc{} || count < 1) {
+        first = {Item::BAD};
+        return true;
     }
+    pos_ = star + 1;
+    if (at_end() || ends_value(line_[pos_])) {  // r*: r empty items
+        first = {Item::EMPTY};
+        skip_separator();
+    } else {
+        first = value();
+    }
+    if (first.kind != Item::BAD) {
+        repeats_left_ = count - 1;
+        repeated_ = first;
+    }
+    return true;
+}
+
+Item ItemReader::next() {
+    if (repeats_left_ > 0) {
+        --repeats_left_;
+        return repeated_;
+    }
+    skip_blanks();
+    if (at_end()) return {Item::LINE_END};
+    if (line_[pos_] == '/') return {Item::SLASH};
+    if (line_[pos_] == ',') {  // a comma that closes no value closes an empty item
+        ++pos_;
+        return {Item::EMPTY};
+    }
+    Item item;
+    if (repeat_at(item)) return item;
+    return value();
 }
 
 }  // namespace
 
 std::size_t ListTarget::count() const {
-    return std::visit(Overloaded{[](std::span<float> s) { return s.size(); },
-                                 [](std::span<int> s) { return s.size(); },
-                                 [](const auto&) { return std::size_t{1}; }},
-                      target_);
+    return std::visit(
+        [](const auto& t) -> std::size_t {
+            if constexpr (requires { t.size(); }) {
+                return t.size();
+            } else {
+                return 1;
+            }
+        },
+        target_);
+}
+
+bool ListTarget::takes_text() const {
+    return std::holds_alternative<std::string*>(target_) ||
+           std::holds_alternative<TextSink>(target_);
 }
 
 bool ListTarget::store(std::size_t k, std::string_view text) const {
-    return std::visit(Overloaded{[&](int* p) {
-                                     const auto v = parse_integer(text);
-                                     if (v) *p = static_cast<int>(*v);
-                                     return v.has_value();
-                                 },
-                                 [&](float* p) {
-                                     const auto v = parse_real<float>(text);
-                                     if (v) *p = *v;
-                                     return v.has_value();
-                                 },
-                                 [&](double* p) {
-                                     const auto v = parse_real<double>(text);
-                                     if (v) *p = *v;
-                                     return v.has_value();
-                                 },
-                                 [&](std::string* p) {
-                                     *p = std::string(text);
-                                     return true;
-                                 },
-                                 [&](std::span<float> s) {
-                                     const auto v = parse_real<float>(text);
-                                     if (v) s[k] = *v;
-                                     return v.has_value();
-                                 },
-                                 [&](std::span<int> s) {
-                                     const auto v = parse_integer(text);
-                                     if (v) s[k] = static_cast<int>(*v);
-                                     return v.has_value();
-                                 },
-                                 [&](const TextSink& t) {
-                                     t.assign(t.text, text);
-                                     return true;
-                                 }},
-                      target_);
+    return std::visit(
+        Overloaded{[&](std::span<int> s) { return parse_integer(text, s[k]) == READ_OK; },
+                   [&](std::span<float> s) { return parse_real(text, 0, s[k]) == READ_OK; },
+                   [&](std::span<double> s) { return parse_real(text, 0, s[k]) == READ_OK; },
+                   [&](std::string* p) {
+                       *p = std::string(text);
+                       return true;
+                   },
+                   [&](const TextSink& t) {
+                       t.assign(t.text, text);
+                       return true;
+                   }},
+        target_);
 }
 
 int read_list(std::string_view line, std::initializer_list<ListTarget> targets) {
-    std::vector<Item> items;
-    bool slash = false;
-    if (!split_items(line, items, slash)) return READ_ERROR;
-    std::size_t next = 0;
+    ItemReader items(line);
     for (const ListTarget& target : targets) {
         for (std::size_t k = 0; k < target.count(); ++k) {
-            if (next >= items.size()) return slash ? READ_OK : READ_END;
-            const Item& item = items[next++];
-            if (item.text && !target.store(k, *item.text)) return READ_ERROR;
+            const Item item = items.next();
+            switch (item.kind) {
+                case Item::LINE_END:
+                    return READ_END;
+                case Item::SLASH:
+                    return READ_OK;
+                case Item::BAD:
+                    return READ_ERROR;
+                case Item::EMPTY:
+                    break;
+                case Item::VALUE:
+                    if (item.quoted && !target.takes_text()) return READ_ERROR;
+                    if (!target.store(k, item.text)) return READ_ERROR;
+                    break;
+            }
         }
     }
     return READ_OK;

@@ -1,8 +1,13 @@
 // Free-format (list-directed) reading of typed lines and file records.
 //
-// Items are separated by blanks or commas; an empty item (two commas in a row) leaves its
-// variable unchanged; a slash ends the list and leaves the remaining variables unchanged;
-// r*v stands for r copies of v and r* for r empty items. Texts may be quoted.
+// Items are separated by blanks or commas (a comma with blanks around it is one separator); an
+// empty item (a comma at the start of the line or two commas in a row) leaves its variable
+// unchanged; a slash ends the list and leaves the remaining variables unchanged; r*v stands
+// for r copies of v and r* for r empty items. Texts may be quoted with ' or " (a doubled quote
+// stands for itself, a quoted text may hold blanks, commas and slashes); an unquoted text ends
+// at a blank, a comma or a slash. Numbers are read as number_text.h describes; a quoted item
+// is never a number. Items are taken in order, as the variables ask for them: the rest of the
+// line is not looked at.
 #pragma once
 
 #include <span>
@@ -11,24 +16,20 @@
 #include <variant>
 
 #include "runtime/fixed_text.h"
+#include "runtime/read_status.h"
 
 namespace runtime {
 
-// Status of a read: 0 complete (or ended by a slash), negative when the line ended before
-// all items were read, positive on an item that cannot be converted.
-inline constexpr int READ_OK = 0;
-inline constexpr int READ_END = -1;
-inline constexpr int READ_ERROR = 1;
-
-// One variable to be filled by a free-format read.
+// One variable, or one array of variables, to be filled by a free-format read.
 class ListTarget {
   public:
-    ListTarget(int& v) : target_(&v) {}             // NOLINT: targets convert from variables
-    ListTarget(float& v) : target_(&v) {}           // NOLINT
-    ListTarget(double& v) : target_(&v) {}          // NOLINT
-    ListTarget(std::string& v) : target_(&v) {}     // NOLINT
-    ListTarget(std::span<float> v) : target_(v) {}  // NOLINT: each element one item
-    ListTarget(std::span<int> v) : target_(v) {}    // NOLINT: each element one item
+    ListTarget(int& v) : target_(std::span<int>(&v, 1)) {}        // NOLINT: targets convert
+    ListTarget(float& v) : target_(std::span<float>(&v, 1)) {}    // NOLINT  from variables
+    ListTarget(double& v) : target_(std::span<double>(&v, 1)) {}  // NOLINT
+    ListTarget(std::string& v) : target_(&v) {}                   // NOLINT
+    ListTarget(std::span<int> v) : target_(v) {}                  // NOLINT: each element
+    ListTarget(std::span<float> v) : target_(v) {}                // NOLINT  one item
+    ListTarget(std::span<double> v) : target_(v) {}               // NOLINT
     template <std::size_t N>
     ListTarget(FixedText<N>& v)  // NOLINT
         : target_(TextSink{
@@ -36,7 +37,10 @@ class ListTarget {
 
     // Number of items this target takes.
     std::size_t count() const;
-    // Stores item k of this target; false when the text cannot be converted.
+    // Whether this target is a text (which takes quoted items too).
+    bool takes_text() const;
+    // Stores item k of this target; false when the text cannot be converted (the variable is
+    // then unchanged).
     bool store(std::size_t k, std::string_view text) const;
 
   private:
@@ -44,10 +48,14 @@ class ListTarget {
         void* text;
         void (*assign)(void*, std::string_view);
     };
-    std::variant<int*, float*, double*, std::string*, std::span<float>, std::span<int>, TextSink>
+    std::variant<std::span<int>, std::span<float>, std::span<double>, std::string*, TextSink>
         target_;
 };
 
+// Reads the targets in order from the line. READ_OK when every target got its item or an empty
+// item, or a slash ended the list; READ_END when the line ended first; READ_ERROR on an item
+// that cannot be converted (or a repeat count of 0). Targets read before the end or the error
+// keep their new values.
 [[nodiscard]] int read_list(std::string_view line, std::initializer_list<ListTarget> targets);
 
 }  // namespace runtime
