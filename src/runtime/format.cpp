@@ -1,11 +1,13 @@
 #include "runtime/format.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace runtime {
 
@@ -33,21 +35,25 @@ std::string non_finite(double value, int w) {
     return fitted(text, w);
 }
 
-// The exact decimal expansion of a finite magnitude: its digits, the first `whole` of them
-// before the point (a magnitude below 1 has the single whole digit 0).
+// Number of decimals of the exact decimal expansion of a finite magnitude: with
+// magnitude = m x 2^(e-53), m an integer, as many as the lowest set bit of m lies below the
+// point. The last of them is a 5.
+int exact_decimals(double magnitude) {
+    int e = 0;
+    const double f = std::frexp(magnitude, &e);
+    const auto m = static_cast<std::uint64_t>(std::ldexp(f, 53));
+    const int lowest_bit = m == 0 ? 0 : e - 53 + std::countr_zero(m);
+    return lowest_bit < 0 ? -lowest_bit : 0;
+}
+
+// A finite magnitude written with the given decimals, correctly rounded: its digits, the
+// first `whole` of them before the point (a magnitude below 1 has the single whole digit 0).
 struct Decimal {
     std::string digits;
     std::size_t whole = 0;
 };
 
-Decimal exact_decimal(double magnitude) {
-    // magnitude = m x 2^(e-53) with m an integer: the expansion has as many decimals as the
-    // lowest set bit of m lies below the point.
-    int e = 0;
-    const double f = std::frexp(magnitude, &e);
-    const auto m = static_cast<std::uint64_t>(std::ldexp(f, 53));
-    const int lowest_bit = m == 0 ? 0 : e - 53 + std::countr_zero(m);
-    const int decimals = lowest_bit < 0 ? -lowest_bit : 0;
+Decimal decimal_digits(double magnitude, int decimals) {
     char buf[1500];  // 309 whole digits and 1074 decimals at most
     const auto res =
         std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::fixed, decimals);
@@ -94,11 +100,23 @@ std::string exponent_text(int exponent) {
                        static_cast<char>('0' + magnitude % 10)};
 }
 
-// sign, optional zero, point, digits: the zero before the point only when there is room.
-std::string with_optional_zero(const std::string& sign, const std::string& after_zero, int w) {
-    std::string s = sign + "0" + after_zero;
-    if (static_cast<int>(s.size()) > w) s = sign + after_zero;
-    return fitted(s, w);
+// A number right-justified in w columns: the sign, the digits before the point, the point, the
+// decimals and the exponent. An empty whole part is written as a 0 when there is room for it.
+std::string number_field(bool negative, std::string_view whole, std::string_view decimals,
+                         std::string_view exponent, int w) {
+    const std::size_t bare =
+        (negative ? 1 : 0) + whole.size() + 1 + decimals.size() + exponent.size();
+    const bool zero = whole.empty() && bare < static_cast<std::size_t>(w);
+    const std::size_t size = bare + (zero ? 1 : 0);
+    if (size > static_cast<std::size_t>(w)) return asterisks(w);
+    std::string s(static_cast<std::size_t>(w) - size, ' ');
+    if (negative) s += '-';
+    if (zero) s += '0';
+    s += whole;
+    s += '.';
+    s += decimals;
+    s += exponent;
+    return s;
 }
 
 }  // namespace
@@ -131,23 +149,27 @@ std::string F(double value, int w, int d) {
     if (w <= 0) return {};
     if (d < 0) return asterisks(w);
     if (!std::isfinite(value)) return non_finite(value, w);
-    const Decimal x = exact_decimal(std::fabs(value));
+    // Rounded to d decimals the value is correct except on an exact tie, which has d + 1
+    // exact decimals: then those are written and the tie is rounded away from zero here.
+    const double magnitude = std::fabs(value);
+    const int exact = exact_decimals(magnitude);
+    const Decimal x = decimal_digits(magnitude, exact == d + 1 ? exact : d);
     const std::string kept = rounded(x.digits, x.whole + static_cast<std::size_t>(d));
     const std::size_t whole = kept.size() - static_cast<std::size_t>(d);
-    // Leading zeros of the whole part are dropped; the zero of a value below 1 is optional.
-    const std::size_t first = std::min(kept.find_first_not_of('0'), whole);
-    const std::string sign = value < 0.0 && !all_zeros(kept) ? "-" : "";
-    const std::string after = kept.substr(first, whole - first) + "." + kept.substr(whole);
-    // Fw.0 keeps its zero: a field needs at least one digit.
-    if (first == whole && d > 0) return with_optional_zero(sign, after, w);
-    return fitted(sign + (first == whole ? "0" : "") + after, w);
+    // Leading zeros of the whole part are dropped; Fw.0 keeps one, as a field needs a digit.
+    const std::string_view digits = kept;
+    std::size_t first = std::min(digits.find_first_not_of('0'), whole);
+    if (first == whole && d == 0) first = whole - 1;
+    const bool negative = value < 0.0 && !all_zeros(digits);
+    return number_field(negative, digits.substr(first, whole - first), digits.substr(whole), "", w);
 }
 
 std::string E(double value, int w, int d) {
     if (w <= 0) return {};
     if (d < 1) return asterisks(w);
     if (!std::isfinite(value)) return non_finite(value, w);
-    const Decimal x = exact_decimal(std::fabs(value));
+    const double magnitude = std::fabs(value);
+    const Decimal x = decimal_digits(magnitude, exact_decimals(magnitude));
     const std::size_t first = x.digits.find_first_not_of('0');
     std::string mantissa(static_cast<std::size_t>(d), '0');
     int exponent = 0;
@@ -161,8 +183,8 @@ std::string E(double value, int w, int d) {
     }
     const std::string exp = exponent_text(exponent);
     if (exp.empty()) return asterisks(w);
-    const std::string sign = value < 0.0 && first != std::string::npos ? "-" : "";
-    return with_optional_zero(sign, "." + mantissa + exp, w);
+    const bool negative = value < 0.0 && first != std::string::npos;
+    return number_field(negative, "", mantissa, exp, w);
 }
 
 std::string A(std::string_view text, int w) {
