@@ -4,13 +4,19 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <cmath>
 #include <string>
+#include <vector>
 
+#include "crystal/crystal_block.h"
 #include "kit/qt/console_widget.h"
 #include "kit/qt/field_widget.h"
 #include "kit/qt/plot_frame.h"
 #include "qt_test_support.h"
+#include "shell/instrument.h"
 #include "shell/output.h"
+#include "shell/scan_plot.h"
+#include "shell/wavel.h"
 #include "shell/window.h"
 
 namespace {
@@ -78,6 +84,74 @@ TEST_F(QtWindowTest, RealLayoutScreenshotShowsConsoleStatusPanelAndEmptyPlot) {
     // The plot is empty: white inside its border.
     const kit::qt::PlotFrame* frame = backend_.frame(shell::GUI_BLOCK.frame);
     EXPECT_EQ(dark_pixels(image, in_window(frame).adjusted(2, 2, -2, -2)), 0);
+}
+
+// Pixels of one colour within an area.
+int pixels_of(const QImage& image, const QRect& area, QColor colour) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.pixelColor(x, y) == colour) ++n;
+        }
+    }
+    return n;
+}
+
+TEST_F(QtWindowTest, PlottedScanScreenshotShowsAxisPointsCurveAndMarker) {
+    shell::REALMODE = 1;
+    shell::WAVEL.WAVE = 0.7093F;
+    shell::SENSE = {1.0F, 1.0F, 1.0F, 1.0F};
+    for (int i = 1; i <= 3; ++i) crystal::CRYSTAL_BLOCK.UB(i, i) = 0.1F;
+    shell::CREATE_REAL_MASTER();
+    write_banner();
+    kit::gmSetTextSetting(shell::GUI_BLOCK.matfile, "xtal");
+    const crystal::Setting at{{13.14F, 0.0F, 35.26F, 45.0F}};
+    shell::DISPLAY_ACTION(2, at);
+    shell::DISPLAY_SHUTTER(1);
+    shell::DISPLAY_COUNTER(1523.0F);
+
+    // An omega scan of 41 steps over a peak of 1500 counts on a background of 60, and the
+    // curve fitted to it, 0.85 of its height, with its centre.
+    std::vector<float> x, y, fit;
+    for (int i = 0; i < 41; ++i) {
+        x.push_back(-0.4F + 0.02F * i);
+        const float g = std::exp(-0.5F * std::pow((i - 22) / 4.0F, 2.0F));
+        y.push_back(60.0F + 1440.0F * g);
+        fit.push_back(60.0F + 0.85F * 1440.0F * g);
+    }
+    shell::PLOTSCAN(at, x, y, 41, 2);
+    shell::PLOT_DATA_LINE(x, fit, 41, shell::PLOT_COLOUR_FIT);
+    shell::PLOT_MARKER(x[22]);
+    kit::gmSetTextSetting(shell::GUI_BLOCK.console, " Omega centred at    0.0400");
+
+    const QImage image = screenshot(backend_.master(shell::GUI_BLOCK.master), "real_layout_scan");
+    const kit::qt::PlotFrame* frame = backend_.frame(shell::GUI_BLOCK.frame);
+    const QPoint origin = frame->mapTo(frame->window(), QPoint(0, 0));
+    auto at_world = [&](float wx, float wy) {
+        return image.pixelColor(origin + frame->pixel(wx, wy));
+    };
+    const QColor black = kit::qt::PlotFrame::colour(1);
+    const QColor red = kit::qt::PlotFrame::colour(2);
+    const QColor magenta = kit::qt::PlotFrame::colour(5);
+    auto world_x = [&](int i) { return (x[i] - x[0]) * shell::GUI_BLOCK.XSCALE; };
+    auto world_y = [&](float count) { return shell::GUI_BLOCK.YSCALE * count + 20.0F; };
+    // The axis between two ticks; a point on the flank above the curve and the curve below it;
+    // the marker through the highest point, which lies at 0.95 of the usable height.
+    EXPECT_EQ(at_world(37.5F, 20.0F), black);
+    EXPECT_EQ(at_world(world_x(19), world_y(y[19])), red);
+    EXPECT_EQ(at_world(world_x(19), world_y(fit[19])), magenta);
+    EXPECT_EQ(at_world(world_x(22), 0.9F * 200.0F), black);
+    EXPECT_EQ(at_world(world_x(22) + 1.0F, 0.95F * 180.0F + 20.0F), red);
+    // Every point and the whole curve are there; the labels under the axis.
+    const QRect inside = in_window(frame).adjusted(1, 1, -1, -1);
+    EXPECT_GE(pixels_of(image, inside, red), 41 * 4);
+    EXPECT_GE(pixels_of(image, inside, magenta), frame->width() / 2);
+    const QRect labels(origin + frame->pixel(0, 10) - QPoint(0, 10), origin + frame->pixel(300, 0));
+    EXPECT_GT(dark_pixels(image, labels), 100);
+    // The scan panel's fields.
+    EXPECT_EQ(backend_.field(shell::GUI_BLOCK.scan_type)->text(), "Omega scan  ");
+    EXPECT_EQ(backend_.field(shell::GUI_BLOCK.scan_max)->text(), "Max:  1500 at    0.040");
+    EXPECT_GT(dark_pixels(image, in_window(backend_.field(shell::GUI_BLOCK.scan_max))), 50);
 }
 
 }  // namespace
