@@ -4,6 +4,7 @@
 
 #include "crystal/space_group.h"
 #include "crystal/symgen.h"
+#include "shell/output.h"
 
 namespace crystal {
 
@@ -62,6 +63,14 @@ int SYMMETRY() {
     return 0;
 }
 
+void build_space_group() {
+    if (SYMMETRY() == 0) return;
+    shell::WRITE_OUT("Error in Space Group Processing: set P-1");
+    SPACE_GROUP.SPG = "P-1";
+    // P-1 is always read.
+    static_cast<void>(SYMMETRY());
+}
+
 int LATABS(const Hkl& h) {
     const SpaceGroup& sg = SPACE_GROUP;
     for (int m = 0; m < sg.NCENT; ++m) {
@@ -73,13 +82,15 @@ int LATABS(const Hkl& h) {
     return 1;
 }
 
-// Whether the phase shift h.t is a whole number of cycles.
+// Whether the phase shift h.(t + c) is a whole number of cycles.
 static bool whole_cycles(const Hkl& h, const std::array<float, 3>& t,
                          const std::array<float, 3>& c) {
-    const double s = static_cast<double>(h(1)) * (t[0] + c[0]) +
-                     static_cast<double>(h(2)) * (t[1] + c[1]) +
-                     static_cast<double>(h(3)) * (t[2] + c[2]);
-    return std::fabs(s - std::nearbyint(s)) < 0.01;
+    const double s = std::fabs(static_cast<double>(h(1)) * (t[0] + c[0]) +
+                               static_cast<double>(h(2)) * (t[1] + c[1]) +
+                               static_cast<double>(h(3)) * (t[2] + c[2]));
+    // The nearest whole number of a positive s, by truncation.
+    const double off = s - static_cast<double>(static_cast<long long>(s + 0.5));
+    return std::fabs(off) < 0.01;
 }
 
 // Whether the operator with translation t, combined with each centring vector, keeps the
@@ -95,14 +106,17 @@ static bool phase_kept(const Hkl& h, const std::array<float, 3>& t) {
 
 int ISPABS(const Hkl& h) {
     const SpaceGroup& sg = SPACE_GROUP;
+    const bool centric = sg.ICENTRIC == 1;
     for (int n = 0; n < sg.NOPS; ++n) {
         const auto& r = sg.R[n];
-        // The transposed rotation acts on the indices: h' = R^T h.
+        // The transposed rotation acts on the indices: h' = R^T h. Most operators move h at
+        // its first index already.
         const float h1 = r[0][0] * h(1) + r[1][0] * h(2) + r[2][0] * h(3);
+        if (h1 != h(1) && !(centric && h1 == -h(1))) continue;
         const float h2 = r[0][1] * h(1) + r[1][1] * h(2) + r[2][1] * h(3);
         const float h3 = r[0][2] * h(1) + r[1][2] * h(2) + r[2][2] * h(3);
         const bool fixed = h1 == h(1) && h2 == h(2) && h3 == h(3);
-        const bool reversed = sg.ICENTRIC == 1 && h1 == -h(1) && h2 == -h(2) && h3 == -h(3);
+        const bool reversed = centric && h1 == -h(1) && h2 == -h(2) && h3 == -h(3);
         if ((fixed || reversed) && !phase_kept(h, sg.T[n])) return 0;
     }
     return 1;

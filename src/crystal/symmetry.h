@@ -12,6 +12,11 @@ namespace crystal {
 // another symbol). Writes nothing.
 [[nodiscard]] int SYMMETRY();
 
+// SYMMETRY as every setter of the symbol runs it (the data-collection dialog, the configuration
+// file, a MAT file): a symbol that cannot be read is reported with "Error in Space Group
+// Processing: set P-1" and replaced by P-1, whose operators are then built.
+void build_space_group();
+
 // 1 when the lattice centring allows reflection h, 0 when it makes it absent.
 [[nodiscard]] int LATABS(const Hkl& h);
 
