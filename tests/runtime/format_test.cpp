@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace {
@@ -194,6 +197,62 @@ TEST(FormatA, FillsAndCuts) {
         {runtime::X(0), "", "0X"},
         {runtime::X(-2), "", "negative count"},
     });
+}
+
+}  // namespace
+
+namespace {
+
+// |x| with d decimals from its full exact expansion (glibc writes 1100 decimals exactly), cut
+// and rounded half away from zero by hand.
+std::string brute_force_fixed(double x, int d) {
+    static char buf[1500];
+    std::snprintf(buf, sizeof buf, "%.1100f", std::fabs(x));
+    std::string s = buf;
+    const std::size_t point = s.find('.');
+    const bool up = s[point + 1 + static_cast<std::size_t>(d)] >= '5';
+    s.resize(point + 1 + static_cast<std::size_t>(d));
+    for (std::size_t i = s.size(); up && i-- > 0;) {
+        if (s[i] == '.') continue;
+        if (s[i] != '9') {
+            ++s[i];
+            break;
+        }
+        s[i] = '0';
+        if (i == 0) s.insert(0, 1, '1');
+    }
+    if (d == 0) s.pop_back();  // the point goes back at the end, as F writes it
+    if (d == 0) s += '.';
+    if (x < 0 && s.find_first_not_of("0.") != std::string::npos) s.insert(0, 1, '-');
+    return s;
+}
+
+TEST(FormatF, AgreesWithTheExactExpansionOnRandomValues) {
+    std::mt19937_64 random(20261217);
+    std::uniform_int_distribution<int> decimals(0, 8);
+    std::uniform_int_distribution<long long> numerator(-2'000'000, 2'000'000);
+    std::uniform_int_distribution<int> binary_places(0, 12);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> decade(-6, 8);
+    for (int i = 0; i < 30000; ++i) {
+        double x = 0;
+        switch (i % 3) {
+            case 0:  // binary fractions: exact ties at many decimal places
+                x = std::ldexp(static_cast<double>(numerator(random)), -binary_places(random));
+                break;
+            case 1:  // 4-byte values of many magnitudes
+                x = static_cast<float>(mantissa(random) * std::pow(10.0, decade(random)));
+                break;
+            default:  // 8-byte values of many magnitudes
+                x = mantissa(random) * std::pow(10.0, decade(random));
+                break;
+        }
+        const int d = decimals(random);
+        const std::string expected = brute_force_fixed(x, d);
+        const std::string got = runtime::F(x, 40, d);
+        ASSERT_EQ(got, std::string(40 - expected.size(), ' ') + expected)
+            << "x = " << std::hexfloat << x << ", d = " << d;
+    }
 }
 
 }  // namespace
