@@ -89,8 +89,10 @@ int converted(std::string_view text, int implied_decimals, Real& value) {
     if (!split_real(text, implied_decimals, real)) return READ_ERROR;
     // One conversion of the whole decimal text, so the result is the nearest value.
     std::string decimal(real.mantissa);
-    decimal += 'e';
-    decimal += std::to_string(real.exponent);
+    if (real.exponent != 0) {
+        decimal += 'e';
+        decimal += std::to_string(real.exponent);
+    }
     Real v{};
     const char* last = decimal.data() + decimal.size();
     const auto res = std::from_chars(decimal.data(), last, v);
