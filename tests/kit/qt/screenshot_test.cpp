@@ -14,7 +14,6 @@
 #include "kit/qt/plot_frame.h"
 #include "qt_test_support.h"
 #include "shell/instrument.h"
-#include "shell/output.h"
 #include "shell/scan_plot.h"
 #include "shell/wavel.h"
 #include "shell/window.h"
@@ -42,12 +41,32 @@ QImage screenshot(QWidget* window, const char* name) {
     return image;
 }
 
-void write_banner() {
+// The console as the program leaves it after start-up.
+void write_start_up(bool real) {
     const std::string indent(20, ' ');
-    shell::WRITE_OUT_CR(2);
-    shell::WRITE_OUT(indent + "DRAVIX2004 Diffractometer Control Program ");
-    shell::WRITE_OUT(indent + "      BASE VERSION OF 28-MAR-2006");
-    shell::WRITE_OUT_CR(2);
+    std::vector<std::string> lines = {
+        "",
+        "",
+        indent + "DRAVIX2004 Diffractometer Control Program ",
+        indent + "Four-circle diffractometer control and crystallography",
+        indent + "      BASE VERSION OF 28-MAR-2006",
+        "",
+        "",
+        "VERSION FOR Laboratory four-circle diffractometer",
+        "",
+        "",
+    };
+    if (!real) {
+        lines.insert(lines.end(),
+                     {"", "Using VIRTUAL Diffractometer.",
+                      "No operations on actual machine hardware will be permitted", ""});
+    }
+    lines.push_back("SUCCESSFULLY OPENED MAT FILE: xtal");
+    for (const std::string& line : lines) kit::gmSetTextSetting(shell::GUI_BLOCK.console, line);
+    kit::gmSetTextSetting(shell::GUI_BLOCK.matfile, "xtal");
+    kit::gmSetWidgetStatus(shell::GUI_BLOCK.console, 1);
+    kit::gmSetWidgetProp(shell::GUI_BLOCK.console,
+                         real ? "17-DEC-26:21:40:DRAVIX>" : "17-DEC-26:21:40:DMDRAVIX>");
 }
 
 // Where a widget lies in its window's screenshot.
@@ -57,12 +76,9 @@ QRect in_window(const QWidget* w) {
 
 TEST_F(QtWindowTest, VirtualLayoutScreenshotShowsConsoleAndTitleLine) {
     shell::CREATE_DUMMY_MASTER();
-    write_banner();
-    shell::WRITE_OUT("Using VIRTUAL Diffractometer.");
-    kit::gmSetTextSetting(shell::GUI_BLOCK.title_line, "Simulation of STOE STADI-4");
-    kit::gmSetTextSetting(shell::GUI_BLOCK.matfile, "xtal");
-    kit::gmSetWidgetStatus(shell::GUI_BLOCK.console, 1);
-    shell::SET_PROMPT("17-DEC-26:21:40:DMDRAVIX>");
+    write_start_up(false);
+    kit::gmSetTextSetting(shell::GUI_BLOCK.title_line,
+                          "Simulation of Laboratory four-circle diffractometer");
 
     const QImage image = screenshot(backend_.master(shell::GUI_BLOCK.master), "virtual_layout");
     const auto* console = backend_.console(shell::GUI_BLOCK.console);
@@ -74,7 +90,7 @@ TEST_F(QtWindowTest, VirtualLayoutScreenshotShowsConsoleAndTitleLine) {
 TEST_F(QtWindowTest, RealLayoutScreenshotShowsConsoleStatusPanelAndEmptyPlot) {
     shell::REALMODE = 1;
     shell::CREATE_REAL_MASTER();
-    write_banner();
+    write_start_up(true);
     shell::DISPLAY_SHUTTER(0);
     const QImage image = screenshot(backend_.master(shell::GUI_BLOCK.master), "real_layout");
     const auto* console = backend_.console(shell::GUI_BLOCK.console);
@@ -103,9 +119,8 @@ TEST_F(QtWindowTest, PlottedScanScreenshotShowsAxisPointsCurveAndMarker) {
     shell::SENSE = {1.0F, 1.0F, 1.0F, 1.0F};
     for (int i = 1; i <= 3; ++i) crystal::CRYSTAL_BLOCK.UB(i, i) = 0.1F;
     shell::CREATE_REAL_MASTER();
-    write_banner();
-    kit::gmSetTextSetting(shell::GUI_BLOCK.matfile, "xtal");
-    const crystal::Setting at{{13.14F, 0.0F, 35.26F, 45.0F}};
+    write_start_up(true);
+    const crystal::Setting at{{7.04F, 0.0F, 35.26F, 45.0F}};
     shell::DISPLAY_ACTION(2, at);
     shell::DISPLAY_SHUTTER(1);
     shell::DISPLAY_COUNTER(1523.0F);
@@ -122,7 +137,6 @@ TEST_F(QtWindowTest, PlottedScanScreenshotShowsAxisPointsCurveAndMarker) {
     shell::PLOTSCAN(at, x, y, 41, 2);
     shell::PLOT_DATA_LINE(x, fit, 41, shell::PLOT_COLOUR_FIT);
     shell::PLOT_MARKER(x[22]);
-    kit::gmSetTextSetting(shell::GUI_BLOCK.console, " Omega centred at    0.0400");
 
     const QImage image = screenshot(backend_.master(shell::GUI_BLOCK.master), "real_layout_scan");
     const kit::qt::PlotFrame* frame = backend_.frame(shell::GUI_BLOCK.frame);
