@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "crystal/crystal_block.h"
@@ -173,6 +174,19 @@ void BM_PlotScan200(benchmark::State& state) {
     shell::REALMODE = 0;
 }
 BENCHMARK(BM_PlotScan200)->Unit(benchmark::kMillisecond);
+
+// One console line written into the shown window: each is painted at once.
+void BM_ConsoleLine(benchmark::State& state) {
+    kit::qt::QtBackend window;
+    kit::use_backend(&window);
+    shell::GUI_BLOCK = {};
+    shell::CREATE_REAL_MASTER();
+    const std::string line = "  1   1.00   2.00   3.00    12.3456    6.1728    45.0000   90.0000";
+    for (auto _ : state) kit::gmSetTextSetting(shell::GUI_BLOCK.console, line);
+    kit::gmCloseMenu();
+    kit::use_backend(nullptr);
+}
+BENCHMARK(BM_ConsoleLine)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

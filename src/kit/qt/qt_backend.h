@@ -82,6 +82,8 @@ class QtBackend : public Backend {
     PlotFrame* frame(Widget w) const;
     // Callbacks queued and not yet taken by gmAction.
     std::size_t pending() const { return pending_.size(); }
+    // Whether gmAction is waiting for the operator (so that input is read, not held back).
+    bool waiting() const { return waiting_ != nullptr; }
 
   private:
     enum class Kind { master, console, field, frame };

@@ -1,0 +1,140 @@
+// The program's event loop on the window: lines typed in the console reach the dispatcher, the
+// console is closed to typing while the command runs, and closing the window asks first.
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <deque>
+#include <string>
+
+#include "kit/qt/console_widget.h"
+#include "qt_test_support.h"
+#include "shell/file_names.h"
+#include "shell/main_program.h"
+#include "shell/window.h"
+
+namespace {
+
+using dravix_test::type_line;
+
+// An operator at the window: types the next line or closes the window whenever the program
+// waits for the operator (while a command runs, the window system holds such input back), and
+// answers each question box in turn.
+class Operator {
+  public:
+    struct Step {
+        enum Kind { type, close } kind;
+        QString line;
+    };
+
+    Operator(kit::qt::QtBackend& backend, std::deque<Step> steps,
+             std::deque<QMessageBox::StandardButton> answers)
+        : backend_(backend), steps_(std::move(steps)), answers_(std::move(answers)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { act(); });
+        timer_.start(1);
+    }
+    const QStringList& questions() const { return questions_; }
+    // Whether the console was seen closed to typing while a command ran.
+    bool saw_console_closed() const { return saw_console_closed_; }
+
+  private:
+    void act() {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            questions_ << box->text();
+            const QMessageBox::StandardButton answer =
+                answers_.empty() ? QMessageBox::Yes : answers_.front();
+            if (!answers_.empty()) answers_.pop_front();
+            box->button(answer)->click();
+            return;
+        }
+        kit::qt::ConsoleWidget* console = backend_.console(shell::GUI_BLOCK.console);
+        if (console == nullptr) return;
+        if (!backend_.waiting()) {
+            saw_console_closed_ = saw_console_closed_ || !console->input()->isEnabled();
+            return;
+        }
+        if (steps_.empty()) return;
+        // Waiting for a line means the console takes typing.
+        EXPECT_TRUE(console->input()->isEnabled());
+        const Step step = steps_.front();
+        steps_.pop_front();
+        if (step.kind == Step::type) {
+            type_line(console->input(), step.line);
+        } else {
+            console->window()->close();
+        }
+    }
+
+    kit::qt::QtBackend& backend_;
+    std::deque<Step> steps_;
+    std::deque<QMessageBox::StandardButton> answers_;
+    QStringList questions_;
+    bool saw_console_closed_ = false;
+    QTimer timer_;
+};
+
+class EventLoopOnWindowTest : public dravix_test::QtWindowTest {
+  protected:
+    void SetUp() override {
+        QtWindowTest::SetUp();
+        ASSERT_TRUE(dir_.isValid());
+        const std::string dir = dir_.path().toStdString() + "/";
+        shell::FILE_NAMES.PROGDIR = dir;
+        shell::FILE_NAMES.DATADIR = dir;
+        shell::FILE_NAMES.MATNAME = "TEST";
+        shell::FILE_NAMES.LMAT = 4;
+        shell::COMMAND_STATE = {};
+        shell::CREATE_DUMMY_MASTER();
+    }
+    void TearDown() override {
+        shell::FILE_NAMES = {};
+        shell::COMMAND_STATE = {};
+        QtWindowTest::TearDown();
+    }
+    QStringList console_lines() { return backend_.console(shell::GUI_BLOCK.console)->lines(); }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(EventLoopOnWindowTest, TypedCommandsRunAndExitEndsTheLoop) {
+    Operator op(backend_, {{Operator::Step::type, "test"}, {Operator::Step::type, "EXIT"}}, {});
+    shell::run_event_loop();
+    const QStringList lines = console_lines();
+    // The typed line behind its prompt, then what TEST writes.
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines.front().endsWith(":DMDRAVIX>test")) << lines.front().toStdString();
+    EXPECT_TRUE(lines.join('\n').contains("1234567890"));
+    EXPECT_TRUE(lines.back().endsWith("EXIT")) << lines.join("\n").toStdString();
+    EXPECT_TRUE(op.questions().isEmpty());
+    EXPECT_TRUE(op.saw_console_closed());
+}
+
+TEST_F(EventLoopOnWindowTest, ClosingTheWindowAsksAndNoGoesOn) {
+    Operator op(
+        backend_,
+        {{Operator::Step::close, {}}, {Operator::Step::type, "TEST"}, {Operator::Step::close, {}}},
+        {QMessageBox::No, QMessageBox::Yes});
+    shell::run_event_loop();
+    EXPECT_EQ(op.questions(),
+              QStringList({"DO YOU WISH TO QUIT DRAVIX?", "DO YOU WISH TO QUIT DRAVIX?"}));
+    EXPECT_TRUE(console_lines().join('\n').contains("1234567890"));
+    EXPECT_TRUE(backend_.master(shell::GUI_BLOCK.master)->isVisible());
+}
+
+TEST_F(EventLoopOnWindowTest, TypedLineIsLoggedBehindItsPromptAndThePromptCleared) {
+    shell::SET_PROMPT("NOTE >");
+    kit::gmSetWidgetStatus(shell::GUI_BLOCK.console, 1);
+    QTimer::singleShot(0, [this] {
+        type_line(backend_.console(shell::GUI_BLOCK.console)->input(), "crystal mounted");
+    });
+    ASSERT_EQ(kit::gmAction(), kit::CALLBACK_CONSOLE);
+    const std::string line = shell::GET_COMMAND();
+    EXPECT_EQ(line, "crystal mounted" + std::string(65, ' '));
+    kit::qt::ConsoleWidget* console = backend_.console(shell::GUI_BLOCK.console);
+    EXPECT_EQ(console->prompt(), "");
+    EXPECT_FALSE(console->input()->isEnabled());
+    QFile log(dir_.filePath("TEST.LOG"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), "NOTE >crystal mounted\n");
+}
+
+}  // namespace
