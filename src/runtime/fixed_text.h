@@ -58,4 +58,13 @@ class FixedText {
     std::array<char, N> chars_{};
 };
 
+// The letters a to z of the text in upper case; other characters stay as they are.
+template <std::size_t N>
+constexpr void upper_case(FixedText<N>& text) {
+    for (std::size_t col = 1; col <= N; ++col) {
+        if (text(col) >= 'a' && text(col) <= 'z')
+            text(col) = static_cast<char>(text(col) - 'a' + 'A');
+    }
+}
+
 }  // namespace runtime

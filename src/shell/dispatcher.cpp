@@ -7,6 +7,9 @@
 #include "runtime/free_format.h"
 #include "shell/command_state.h"
 #include "shell/output.h"
+#include "shell/reports.h"
+#include "shell/set_command.h"
+#include "shell/show.h"
 #include "shell/window.h"
 
 namespace shell {
@@ -22,7 +25,7 @@ const std::array<Keyword, NKEYWORDS> KEYWORDS{{
     {"DRIV", nullptr, GATE_REAL},
     {"INTS", nullptr, GATE_REAL},
     {"MOT ", nullptr, GATE_REAL},
-    {"SET ", nullptr, GATE_NONE},
+    {"SET ", RUN_SET, GATE_NONE},
     {"CNTR", nullptr, GATE_REAL},
     {"INDX", nullptr, GATE_NONE},
     {"INTA", nullptr, GATE_REAL},
@@ -74,9 +77,9 @@ const std::array<Keyword, NKEYWORDS> KEYWORDS{{
     {"COUN", nullptr, GATE_REAL},
     {"DCOM", nullptr, GATE_REAL},
     {"DEMO", nullptr, GATE_REAL},
-    {"PROM", nullptr, GATE_NONE},
+    {"PROM", DISPLAY_UB, GATE_NONE},
     {"OMIT", nullptr, GATE_NONE},
-    {"SHOW", nullptr, GATE_NONE},
+    {"SHOW", SHOW, GATE_NONE},
     {"TEST", TEST, GATE_NONE},
     {"GOTO", nullptr, GATE_REAL},
 }};

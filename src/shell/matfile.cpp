@@ -1,0 +1,256 @@
+#include "shell/matfile.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "control/motor_params.h"
+#include "crystal/crystal_block.h"
+#include "crystal/space_group.h"
+#include "kit/kit.h"
+#include "measure/datacol_params.h"
+#include "measure/reflection_list.h"
+#include "runtime/atomic_file.h"
+#include "runtime/clock.h"
+#include "runtime/format.h"
+#include "shell/center_parms.h"
+#include "shell/command_state.h"
+#include "shell/device_block.h"
+#include "shell/file_names.h"
+#include "shell/files.h"
+#include "shell/matfile_layout.h"
+#include "shell/output.h"
+#include "shell/reports.h"
+#include "shell/wavel.h"
+#include "shell/window.h"
+
+namespace shell {
+
+namespace {
+
+constexpr std::string_view BOX_TITLE = "DRAVIX04";
+
+// The base name as the writer's warnings show it: its first 40 characters.
+std::string name40() {
+    return std::string(FILE_NAMES.MATNAME.trimmed().substr(0, 40));
+}
+
+// The values of a record in its layout.
+std::string fields(std::span<const MatField> layout, const std::vector<double>& values) {
+    std::string s;
+    for (std::size_t k = 0; k < layout.size(); ++k) {
+        const MatField f = layout[k];
+        s += f.d == MAT_INTEGER ? runtime::I(static_cast<long long>(values[k]), f.w)
+                                : runtime::F(values[k], f.w, f.d);
+    }
+    return s;
+}
+
+template <std::size_t N, class T>
+std::vector<double> as_values(const std::array<T, N>& a) {
+    return {a.begin(), a.end()};
+}
+
+void add_crystal(std::vector<std::string>& r) {
+    const crystal::CrystalBlock& c = crystal::CRYSTAL_BLOCK;
+    r.push_back("CELL  " + fields(CELL_LAYOUT, as_values(c.CELL)));
+    for (int i = 1; i <= 3; ++i) {
+        r.push_back("UB    " + fields(UB_LAYOUT, {c.UB(i, 1), c.UB(i, 2), c.UB(i, 3)}));
+    }
+    r.insert(r.end(), {"", ""});
+}
+
+void add_settings(std::vector<std::string>& r) {
+    const Wavel& w = WAVEL;
+    r.push_back("WAVEL " +
+                fields(WAVEL_LAYOUT, {static_cast<double>(w.NWAVE), w.WAVE, w.LAMBDA2, w.A2RATIO}));
+    const CenterParms& p = CENTER_PARMS;
+    r.push_back("SCANS1" + fields(SCANS1_LAYOUT, {p.MINRATE, p.MAXMIN, p.MAXTIME, p.REQCNT, p.OMW_A,
+                                                  p.OMW_B, p.SLIT5, p.SLIT6}));
+    r.push_back("SCANS2" +
+                fields(SCANS2_LAYOUT, {static_cast<double>(p.NCHI), static_cast<double>(p.NOM),
+                                       p.PARABOLA ? 1.0 : 0.0, static_cast<double>(p.ETAREF),
+                                       p.CHIW, p.FOM_A, p.FOM_B, p.ETA0}));
+    const DeviceBlock& d = DEVICE_BLOCK;
+    using control::HILIM;
+    using control::LOLIM;
+    r.push_back("DEVICE" +
+                fields(DEVICE_LAYOUT,
+                       {static_cast<double>(d.DEVICE), static_cast<double>(d.GEOMODE),
+                        static_cast<double>(d.CHILIM), static_cast<double>(d.PHILIM), d.PSIMAX,
+                        LOLIM(3), HILIM(3), LOLIM(4), HILIM(4), d.XAXLIM, d.ZAXLIM}));
+    r.insert(r.end(), {"", ""});
+}
+
+void add_reflection_list(std::vector<std::string>& r) {
+    const measure::ReflectionList& l = measure::REFLECTION_LIST;
+    const int n = std::clamp(l.NREF, 0, measure::MAX_REFLECTIONS);
+    r.push_back("REFLECTION LIST START");
+    r.push_back("NREFLN" + runtime::I(l.NREF, 5));
+    for (int i = 1; i <= n; ++i) {
+        const crystal::Hkl& h = l.HKL[i - 1];
+        const crystal::Setting& a = l.ANG[i - 1];
+        r.push_back("LISTREF" +
+                    fields(LISTREF_LAYOUT,
+                           {static_cast<double>(i), h(1), h(2), h(3), a(1), a(2), a(3), a(4),
+                            static_cast<double>(l.INTENSITY[i - 1]),
+                            static_cast<double>(l.REF[i - 1]), static_cast<double>(l.USE[i - 1])}));
+    }
+    r.insert(r.end(), {"REFLECTION LIST END", "", ""});
+}
+
+void add_data_collection(std::vector<std::string>& r) {
+    const measure::DatacolParams& d = measure::DATACOL_PARAMS;
+    const crystal::SpaceGroup& g = crystal::SPACE_GROUP;
+    r.push_back(runtime::X(9) + "DATA COLLECTION PARAMETERS");
+    r.emplace_back();
+    r.push_back("SGROUP" + runtime::I(g.NCENT, 5) + std::string(g.SPG.view()));
+    r.push_back("DSCAN1" + fields(DSCAN1_LAYOUT, {d.SCANW_A, d.SCANW_B}));
+    r.push_back("DSCAN2" + fields(DSCAN2_LAYOUT, as_values(d.DSCAN)));
+    std::vector<double> order = as_values(d.QUAD);
+    order.insert(order.end(), d.INCORD.begin(), d.INCORD.end());
+    r.push_back("HKLORD" + fields(HKLORD_LAYOUT, order));
+    r.push_back("ALLSTD" + fields(ALLSTD_LAYOUT,
+                                  {static_cast<double>(d.NSTD), static_cast<double>(d.STDINT)}));
+    for (int i = 1; i <= 5; ++i) {
+        const std::array<int, 3>& h = d.STDHKL[i - 1];
+        r.push_back("HKLST " +
+                    fields(HKLST_LAYOUT, {static_cast<double>(i), static_cast<double>(h[0]),
+                                          static_cast<double>(h[1]), static_cast<double>(h[2]),
+                                          static_cast<double>(d.STDON[i - 1])}));
+    }
+    for (int i = 1; i <= 10; ++i) {
+        r.push_back("SHELL " + fields(SHELL_LAYOUT, {static_cast<double>(i), d.SHELLTH[i - 1][0],
+                                                     d.SHELLTH[i - 1][1],
+                                                     static_cast<double>(d.SHELLON[i - 1])}));
+    }
+}
+
+// The whole file from the shared records, as the writer lays it out.
+std::string matfile_text() {
+    std::vector<std::string> r;
+    r.push_back(runtime::X(6) + "THIS MAT FILE CREATED BY DRAVIX ON  " +
+                runtime::datetime24(runtime::now()));
+    r.push_back(runtime::X(6) + "FILE NAME: " + std::string(FILE_NAMES.MATNAME.trimmed()));
+    r.push_back("TITLE " + std::string(measure::DATACOL_PARAMS.TITLE.view()));
+    r.insert(r.end(), {"", ""});
+    add_crystal(r);
+    add_settings(r);
+    add_reflection_list(r);
+    add_data_collection(r);
+    std::string text;
+    for (const std::string& line : r) text += line + "\n";
+    return text;
+}
+
+// Writes the whole file, replacing the old one only once the new one is complete on disk.
+void write_whole_file(const std::string& path) {
+    if (runtime::replace_file(path, matfile_text()) != 0) {
+        WARNING("WRITE_MATFILE FAILED TO WRITE .MAT FILE CALLED " + name40());
+    }
+}
+
+bool cancelled(const kit::FileChoice& choice) {
+    return choice.file.empty() || choice.file.front() == ' ';
+}
+
+// The base name of a chosen file: up to its first ".", trailing blanks removed.
+std::string base_name(const std::string& file) {
+    return std::string(runtime::trimmed(std::string_view(file).substr(0, file.find('.'))));
+}
+
+// The chosen name and directory become the MAT file in use (and so the user log).
+void take_choice(const std::string& base, const std::string& directory) {
+    FILE_NAMES.MATNAME = base;
+    FILE_NAMES.LMAT = static_cast<int>(FILE_NAMES.MATNAME.used_length());
+    std::string dir(runtime::trimmed(directory));
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    FILE_NAMES.DATADIR = dir;
+    FILE_NAMES.LDATADIR = static_cast<int>(FILE_NAMES.DATADIR.used_length());
+}
+
+// The reports of a MAT file just opened.
+void report_opened() {
+    FILE_NAMES.MATOPEN = 1;
+    WRITE_OUT("SUCCESSFULLY OPENED MAT FILE: ");
+    WRITE_SAVEFILE();
+    DISPLAY_MATFILE();
+    PRINT_MATFILE();
+    WRITE_OUT_CR(1);
+    DISPLAY_CELL();
+    WRITE_OUT_CR(1);
+    DISPLAY_CENTER_PARMS();
+    WRITE_OUT_CR(1);
+    DISPLAY_DEVICE();
+    // The data-collection settings have no report here (SHOW DATA lists them), only its line.
+    WRITE_OUT_CR(2);
+}
+
+// No name came from the browser: true when the choice dialogue must end. With a file open the
+// file in use stays; without one the operator is told to choose, and may browse again.
+bool choice_ends_empty() {
+    if (FILE_NAMES.MATOPEN == 1) return true;
+    return kit::gmDisplayMessageBox(BOX_TITLE, "YOU MUST SELECT A MAT FILE OR CREATE A NEW ONE",
+                                    kit::ICON_WARNING, kit::BUTTONS_OK) != kit::ANSWER_BROWSE_AGAIN;
+}
+
+}  // namespace
+
+std::string matfile_path() {
+    return std::string(FILE_NAMES.DATADIR.trimmed()) + std::string(FILE_NAMES.MATNAME.trimmed()) +
+           ".mat";
+}
+
+void MATFILE() {
+    std::string proposed = std::string(FILE_NAMES.MATNAME.trimmed()) + ".mat";
+    while (true) {
+        const kit::FileChoice choice =
+            kit::gmFileBrowser(proposed, FILE_NAMES.DATADIR.trimmed(), "*.mat|Dravix        ",
+                               "DRAVIX04: Open Mat File");
+        const std::string base = cancelled(choice) ? std::string() : base_name(choice.file);
+        // An empty name never becomes the MAT file: it is a cancel.
+        if (base.empty()) {
+            if (choice_ends_empty()) break;
+            proposed = choice.file;
+            continue;
+        }
+        FILE_NAMES.MATOPEN = 0;
+        take_choice(base, choice.directory);
+        proposed = base + ".mat";
+        const std::string path = matfile_path();
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) {
+            if (kit::gmDisplayMessageBox(BOX_TITLE, "Do you wish to create a new MAT file?",
+                                         kit::ICON_QUESTION,
+                                         kit::BUTTONS_YES_NO) == kit::ANSWER_NO) {
+                continue;
+            }
+            // A new crystal starts with the state in memory.
+            write_whole_file(path);
+        }
+        if (READ_MATFILE() != 0) continue;
+        report_opened();
+        break;
+    }
+    COMMAND_STATE.INPUT_STATE = PENDING_NONE;
+}
+
+void WRITE_MATFILE() {
+    // Without a MAT file read in this run, the file named would be overwritten with a state
+    // that is not its own.
+    if (FILE_NAMES.MATOPEN != 1) {
+        WARNING("WRITE_MATFILE: NO MAT FILE IS OPEN, NOTHING WRITTEN");
+        return;
+    }
+    const std::string path = matfile_path();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        WARNING("WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED " + name40());
+        return;
+    }
+    write_whole_file(path);
+}
+
+}  // namespace shell

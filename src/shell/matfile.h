@@ -1,0 +1,26 @@
+// The MAT file: the one state file of a crystal (title, cell and orientation matrix,
+// wavelengths, centring parameters, sample device, reflection list, space group and
+// data-collection settings), as labelled text records in the data directory.
+#pragma once
+
+#include <string>
+
+namespace shell {
+
+// The MAT file of the crystal in use: data directory + base name + ".mat".
+std::string matfile_path();
+
+// Picks or creates the MAT file through the file browser, reads it, reports it and remembers
+// it in the save file; ends the SET option (INPUT_STATE 0).
+void MATFILE();
+
+// Derives the cell from UB and rewrites the whole MAT file from the shared records. Nothing is
+// written (and a warning is given) while no MAT file has been opened in this run, or when the
+// file does not exist; a failed write is reported and leaves the old file whole.
+void WRITE_MATFILE();
+
+// Loads the MAT file record by record into the shared records: 0 when read to its end, 1 when
+// the file cannot be opened. Bad records are reported and passed over; nothing is cleared.
+[[nodiscard]] int READ_MATFILE();
+
+}  // namespace shell

@@ -1,0 +1,369 @@
+// Reading the MAT file: labelled records, each stored as far as its values can be read.
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <string>
+
+#include "control/motor_params.h"
+#include "crystal/crystal_block.h"
+#include "crystal/space_group.h"
+#include "measure/datacol_params.h"
+#include "measure/reflection_list.h"
+#include "runtime/fixed_read.h"
+#include "runtime/format.h"
+#include "runtime/free_format.h"
+#include "shell/center_parms.h"
+#include "shell/device_block.h"
+#include "shell/matfile.h"
+#include "shell/matfile_layout.h"
+#include "shell/output.h"
+#include "shell/wavel.h"
+
+namespace shell {
+
+namespace {
+
+constexpr std::size_t LINE_COLUMNS = 80;  // columns read of each line
+constexpr std::size_t LABEL_COLUMNS = 6;
+
+// What one read of the file has met so far.
+struct ReadState {
+    int ub_lines = 0;               // UB records met
+    int listref_lines = 0;          // LISTREF records met
+    bool surplus_reported = false;  // LISTREF records beyond NREF have been reported
+};
+
+void format_warning(std::string_view line) {
+    WARNING("FORMAT ERROR IN MAT FILE LINE WITH LABEL = " +
+            std::string(line.substr(0, LABEL_COLUMNS)));
+}
+
+// The outcome of a record's read: a value that cannot be converted is reported; true when every
+// value was read, so that the record's follow-up runs.
+bool complete(int status, std::string_view line) {
+    if (status > 0) format_warning(line);
+    return status == runtime::READ_OK;
+}
+
+// True when the field holds what the writer writes there: the value read, written again in the
+// field, gives the same text; or the field is all asterisks (a value too wide for it).
+bool as_written(std::string_view line, int first, MatField f) {
+    const std::string_view text = runtime::field_text(line, first, f.w);
+    if (text.size() != static_cast<std::size_t>(f.w)) return false;
+    if (text.find_first_not_of('*') == std::string_view::npos) return true;
+    if (f.d == MAT_INTEGER) {
+        int v = 0;
+        return runtime::read_int_field(line, first, f.w, v) == 0 && runtime::I(v, f.w) == text;
+    }
+    float v = 0.0F;
+    return runtime::read_real_field(line, first, f.w, f.d, v) == 0 &&
+           runtime::F(v, f.w, f.d) == text;
+}
+
+// The values of a record as free-format items. A record in the writer's layout is split at the
+// writer's columns, so that values filling their whole fields are not run together; any other
+// record (one typed by hand) is read from column 7 as it stands.
+std::string record_values(std::string_view line, std::span<const MatField> layout) {
+    std::string items;
+    int column = MAT_VALUES_COLUMN;
+    for (const MatField f : layout) {
+        if (!as_written(line, column, f)) {
+            return std::string(runtime::field_text(line, MAT_VALUES_COLUMN, 74));
+        }
+        items += ' ';
+        items += runtime::field_text(line, column, f.w);
+        column += f.w;
+    }
+    return items;
+}
+
+// Fixed-width fields from `first` into `out`, in order; the values before a field that cannot
+// be read are stored.
+int read_fields(std::string_view line, int first, std::span<const MatField> layout,
+                std::span<float> out) {
+    int column = first;
+    for (std::size_t k = 0; k < layout.size(); ++k) {
+        const MatField f = layout[k];
+        if (f.d == MAT_INTEGER) {
+            int v = 0;
+            if (runtime::read_int_field(line, column, f.w, v) != 0) return runtime::READ_ERROR;
+            out[k] = static_cast<float>(v);
+        } else if (runtime::read_real_field(line, column, f.w, f.d, out[k]) != 0) {
+            return runtime::READ_ERROR;
+        }
+        column += f.w;
+    }
+    return runtime::READ_OK;
+}
+
+void read_cell(std::string_view line, ReadState&) {
+    const int status = runtime::read_list(record_values(line, CELL_LAYOUT),
+                                          {std::span<float>(crystal::CRYSTAL_BLOCK.CELL)});
+    complete(status, line);
+}
+
+// The n-th UB record fills row n.
+void read_ub(std::string_view line, ReadState& state) {
+    const int n = ++state.ub_lines;
+    if (n > 3) {
+        WARNING("MORE THAN 3 UB LINES IN MAT FILE");
+        return;
+    }
+    crystal::Mat3& ub = crystal::CRYSTAL_BLOCK.UB;
+    std::array<float, 3> row{ub(n, 1), ub(n, 2), ub(n, 3)};
+    const int status = runtime::read_list(record_values(line, UB_LAYOUT), {std::span<float>(row)});
+    for (int j = 1; j <= 3; ++j) ub(n, j) = row[j - 1];
+    complete(status, line);
+}
+
+void read_wavel(std::string_view line, ReadState&) {
+    Wavel& w = WAVEL;
+    const int status = runtime::read_list(record_values(line, WAVEL_LAYOUT),
+                                          {w.NWAVE, w.WAVE, w.LAMBDA2, w.A2RATIO});
+    complete(status, line);
+}
+
+void read_scans1(std::string_view line, ReadState&) {
+    CenterParms& p = CENTER_PARMS;
+    const int status = runtime::read_list(
+        record_values(line, SCANS1_LAYOUT),
+        {p.MINRATE, p.MAXMIN, p.MAXTIME, p.REQCNT, p.OMW_A, p.OMW_B, p.SLIT5, p.SLIT6});
+    complete(status, line);
+}
+
+void read_scans2(std::string_view line, ReadState&) {
+    CenterParms& p = CENTER_PARMS;
+    int parabola = p.PARABOLA ? 1 : 0;
+    const int status =
+        runtime::read_list(record_values(line, SCANS2_LAYOUT),
+                           {p.NCHI, p.NOM, parabola, p.ETAREF, p.CHIW, p.FOM_A, p.FOM_B, p.ETA0});
+    if (complete(status, line)) p.PARABOLA = parabola == 1;
+}
+
+// The stored range of chi (m = 3) or phi (m = 4): within the configured limits when the
+// instrument itself restricts the circle, else as stored.
+void take_range(int m, const std::array<float, 2>& range, int restricted0, int& restricted) {
+    const control::MotorParams& p = control::MOTOR_PARAMS;
+    if (restricted0 == 1) {
+        if (range[0] > p.LOLIM0[m - 1]) control::LOLIM(m) = range[0];
+        if (range[1] < p.HILIM0[m - 1]) control::HILIM(m) = range[1];
+        return;
+    }
+    control::LOLIM(m) = range[0];
+    control::HILIM(m) = range[1];
+    restricted = 1;
+}
+
+void read_device(std::string_view line, ReadState&) {
+    DeviceBlock& d = DEVICE_BLOCK;
+    int device = d.DEVICE;
+    int geomode = d.GEOMODE;
+    int chi_flag = 0;
+    int phi_flag = 0;
+    float psimax = d.PSIMAX;
+    float xaxlim = d.XAXLIM;
+    float zaxlim = d.ZAXLIM;
+    std::array<float, 2> chi{control::LOLIM(3), control::HILIM(3)};
+    std::array<float, 2> phi{control::LOLIM(4), control::HILIM(4)};
+    const int status =
+        runtime::read_list(record_values(line, DEVICE_LAYOUT),
+                           {device, geomode, chi_flag, phi_flag, psimax, std::span<float>(chi),
+                            std::span<float>(phi), xaxlim, zaxlim});
+    // The device numbers a row of the device table (or none): another number refuses the record.
+    if (device < 0 || device > static_cast<int>(DEVICE_TABLE.size())) {
+        format_warning(line);
+        return;
+    }
+    d.DEVICE = device;
+    d.GEOMODE = geomode;
+    d.PSIMAX = psimax;
+    d.XAXLIM = xaxlim;
+    d.ZAXLIM = zaxlim;
+    if (!complete(status, line)) return;
+    if (chi_flag == 1) take_range(3, chi, d.CHILIM0, d.CHILIM);
+    if (phi_flag == 1) take_range(4, phi, d.PHILIM0, d.PHILIM);
+}
+
+void read_nrefln(std::string_view line, ReadState&) {
+    int n = measure::REFLECTION_LIST.NREF;
+    const int status = runtime::read_list(record_values(line, NREFLN_LAYOUT), {n});
+    // The count sizes the list of 60 entries: another count refuses the record.
+    if (n < 0 || n > measure::MAX_REFLECTIONS) {
+        format_warning(line);
+        return;
+    }
+    measure::REFLECTION_LIST.NREF = n;
+    complete(status, line);
+}
+
+// The k-th LISTREF record fills entry k, in the writer's fixed columns.
+void read_listref(std::string_view line, ReadState& state) {
+    measure::ReflectionList& l = measure::REFLECTION_LIST;
+    const int k = ++state.listref_lines;
+    if (k > l.NREF) {
+        if (!state.surplus_reported) WARNING(" MATFILE: MORE REFLECTIONS THAN NLST");
+        state.surplus_reported = true;
+        return;
+    }
+    crystal::Hkl& h = l.HKL[k - 1];
+    crystal::Setting& a = l.ANG[k - 1];
+    std::array<float, 11> v{0.0F,
+                            h(1),
+                            h(2),
+                            h(3),
+                            a(1),
+                            a(2),
+                            a(3),
+                            a(4),
+                            static_cast<float>(l.INTENSITY[k - 1]),
+                            static_cast<float>(l.REF[k - 1]),
+                            static_cast<float>(l.USE[k - 1])};
+    const int status = read_fields(line, MAT_LISTREF_COLUMN, LISTREF_LAYOUT, v);
+    for (int i = 1; i <= 3; ++i) h(i) = v[i];
+    for (int i = 1; i <= 4; ++i) a(i) = v[3 + i];
+    l.INTENSITY[k - 1] = static_cast<int>(v[8]);
+    l.REF[k - 1] = static_cast<int>(v[9]);
+    l.USE[k - 1] = static_cast<int>(v[10]);
+    complete(status, line);
+}
+
+void read_title(std::string_view line, ReadState&) {
+    measure::DATACOL_PARAMS.TITLE = runtime::field_text(line, MAT_VALUES_COLUMN, 60);
+}
+
+void read_sgroup(std::string_view line, ReadState&) {
+    crystal::SpaceGroup& g = crystal::SPACE_GROUP;
+    int ncent = 0;
+    // At most three centring vectors (F): another count refuses the record.
+    if (runtime::read_int_field(line, MAT_VALUES_COLUMN, 5, ncent) != 0 || ncent < 0 || ncent > 3) {
+        format_warning(line);
+        return;
+    }
+    g.NCENT = ncent;
+    g.SPG = runtime::field_text(line, SGROUP_SYMBOL_COLUMN, 20);
+}
+
+void read_dscan1(std::string_view line, ReadState&) {
+    measure::DatacolParams& d = measure::DATACOL_PARAMS;
+    complete(runtime::read_list(record_values(line, DSCAN1_LAYOUT), {d.SCANW_A, d.SCANW_B}), line);
+}
+
+void read_dscan2(std::string_view line, ReadState&) {
+    measure::DatacolParams& d = measure::DATACOL_PARAMS;
+    complete(runtime::read_list(record_values(line, DSCAN2_LAYOUT), {std::span<float>(d.DSCAN)}),
+             line);
+}
+
+void read_hklord(std::string_view line, ReadState&) {
+    measure::DatacolParams& d = measure::DATACOL_PARAMS;
+    complete(runtime::read_list(record_values(line, HKLORD_LAYOUT),
+                                {std::span<int>(d.QUAD), std::span<int>(d.INCORD)}),
+             line);
+}
+
+void read_allstd(std::string_view line, ReadState&) {
+    measure::DatacolParams& d = measure::DATACOL_PARAMS;
+    complete(runtime::read_list(record_values(line, ALLSTD_LAYOUT), {d.NSTD, d.STDINT}), line);
+}
+
+// The number that a standard or shell record carries first: 1 to `count`, or 0 when the record
+// gives none or one outside that range (reported) and so is passed over.
+int record_number(std::string_view values, std::string_view line, int count) {
+    int n = 0;
+    const int status = runtime::read_list(values, {n});
+    if (status < 0) return 0;
+    if (status > 0 || n < 1 || n > count) {
+        format_warning(line);
+        return 0;
+    }
+    return n;
+}
+
+void read_hklst(std::string_view line, ReadState&) {
+    measure::DatacolParams& d = measure::DATACOL_PARAMS;
+    const std::string values = record_values(line, HKLST_LAYOUT);
+    int n = record_number(values, line, static_cast<int>(d.STDON.size()));
+    if (n == 0) return;
+    std::array<int, 3>& hkl = d.STDHKL[n - 1];
+    const int status = runtime::read_list(values, {n, std::span<int>(hkl), d.STDON[n - 1]});
+    complete(status, line);
+}
+
+void read_shell(std::string_view line, ReadState&) {
+    measure::DatacolParams& d = measure::DATACOL_PARAMS;
+    const std::string values = record_values(line, SHELL_LAYOUT);
+    int n = record_number(values, line, static_cast<int>(d.SHELLON.size()));
+    if (n == 0) return;
+    const int status =
+        runtime::read_list(values, {n, std::span<float>(d.SHELLTH[n - 1]), d.SHELLON[n - 1]});
+    complete(status, line);
+}
+
+struct Record {
+    std::string_view word;  // found anywhere in the label's first `columns` columns
+    std::size_t columns;
+    void (*read)(std::string_view line, ReadState& state);
+};
+
+// Tested in this order; the first word found decides.
+constexpr std::array<Record, 16> RECORDS{{
+    {"CELL", 6, read_cell},
+    {"UB", 6, read_ub},
+    {"WAVE", 6, read_wavel},
+    {"SCANS1", 6, read_scans1},
+    {"SCANS2", 6, read_scans2},
+    {"DEVICE", 6, read_device},
+    {"NREFLN", 6, read_nrefln},
+    {"LISTRE", 6, read_listref},
+    {"TITLE", 6, read_title},
+    {"SGROUP", 6, read_sgroup},
+    {"DSCAN1", 6, read_dscan1},
+    {"DSCAN2", 6, read_dscan2},
+    {"HKLORD", 6, read_hklord},
+    {"ALLSTD", 6, read_allstd},
+    {"HKLST", 5, read_hklst},
+    {"SHELL", 6, read_shell},
+}};
+
+// The line as read: at most 80 columns, its label upper-cased.
+std::string prepared(std::string line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > LINE_COLUMNS) line.resize(LINE_COLUMNS);
+    if (line.size() < LABEL_COLUMNS) line.resize(LABEL_COLUMNS, ' ');
+    for (std::size_t i = 0; i < LABEL_COLUMNS; ++i) {
+        if (static_cast<unsigned char>(line[i]) > 96) line[i] = static_cast<char>(line[i] - 32);
+    }
+    return line;
+}
+
+void read_record(std::string_view line, ReadState& state) {
+    const std::string_view label = line.substr(0, LABEL_COLUMNS);
+    if (runtime::trimmed(label).empty()) return;
+    for (const Record& r : RECORDS) {
+        if (label.substr(0, r.columns).find(r.word) == std::string_view::npos) continue;
+        r.read(line, state);
+        return;
+    }
+}
+
+}  // namespace
+
+int READ_MATFILE() {
+    const std::string path = matfile_path();
+    std::ifstream file;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) file.open(path);
+    if (!file.is_open()) {
+        WARNING("ERROR OPENING MAT FILE BY READ_MATFILE");
+        return 1;
+    }
+    ReadState state;
+    std::string raw;
+    while (std::getline(file, raw)) read_record(prepared(raw), state);
+    // A read failure leaves nothing more to read: it ends the file.
+    if (file.bad()) WARNING("ERROR READING MAT FILE LINE STARTING" + raw.substr(0, 40));
+    return 0;
+}
+
+}  // namespace shell

@@ -1,0 +1,222 @@
+#include "shell/set_device.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "control/motor_params.h"
+#include "runtime/free_format.h"
+#include "shell/command_state.h"
+#include "shell/device_block.h"
+#include "shell/output.h"
+#include "shell/reports.h"
+#include "shell/window.h"
+
+namespace shell {
+
+namespace {
+
+// The questions of the dialogue.
+enum Step : int {
+    IDLE = 0,
+    CHANGE,  // change the device at all?
+    NUMBER,  // which device
+    PSI,     // largest psi (fixed-phi geometry)
+    CHI,     // chi range
+    PHI,     // phi range
+    GASKET,  // device 6: angle restrictions to the x and z axes of the cell
+};
+
+constexpr std::string_view RETYPE = "Invalid values: Retype:";
+
+int step = IDLE;
+std::string question;  // the prompt now shown, asked again after a line that cannot be read
+
+void ask(int next, std::string_view prompt) {
+    step = next;
+    question = prompt;
+    SET_PROMPT(question);
+}
+
+void retype() {
+    question = RETYPE;
+    SET_PROMPT(question);
+}
+
+void finish() {
+    step = IDLE;
+    COMMAND_STATE.INPUT_STATE = PENDING_NONE;
+    DISPLAY_DEVICE();
+    WRITE_OUT_CR(1);
+}
+
+const DeviceType& device_type() {
+    return DEVICE_TABLE[static_cast<std::size_t>(DEVICE_BLOCK.DEVICE - 1)];
+}
+
+// Circle m (3 chi, 4 phi) restricted to lo..hi, but never beyond the limits the instrument
+// is configured with: a software limit must not let a circle reach a forbidden position.
+void restrict_circle(int m, float lo, float hi) {
+    DeviceBlock& d = DEVICE_BLOCK;
+    control::LOLIM(m) = lo;
+    control::HILIM(m) = hi;
+    (m == 3 ? d.CHILIM : d.PHILIM) = 1;
+    if ((m == 3 ? d.CHILIM0 : d.PHILIM0) != 1) return;
+    const control::MotorParams& p = control::MOTOR_PARAMS;
+    if (control::LOLIM(m) < p.LOLIM0[m - 1]) control::LOLIM(m) = p.LOLIM0[m - 1];
+    if (control::HILIM(m) > p.HILIM0[m - 1]) control::HILIM(m) = p.HILIM0[m - 1];
+}
+
+// Circle m back to the instrument's own restriction.
+void clear_circle(int m) {
+    DeviceBlock& d = DEVICE_BLOCK;
+    const int restricted0 = m == 3 ? d.CHILIM0 : d.PHILIM0;
+    if (restricted0 == 1) {
+        control::LOLIM(m) = control::MOTOR_PARAMS.LOLIM0[m - 1];
+        control::HILIM(m) = control::MOTOR_PARAMS.HILIM0[m - 1];
+    }
+    (m == 3 ? d.CHILIM : d.PHILIM) = restricted0 == 1 ? 1 : 0;
+}
+
+void clear_device() {
+    DeviceBlock& d = DEVICE_BLOCK;
+    d.GEOMODE = 0;
+    clear_circle(3);
+    clear_circle(4);
+    d.DEVICE = 0;
+    d.XAXLIM = 0.0F;
+    d.ZAXLIM = 0.0F;
+}
+
+void ask_range(int next, std::string_view circle) {
+    ask(next, "Input min" + std::string(circle) + ", max" + std::string(circle) + " " +
+                  "<return for defaults>: ");
+}
+
+// The next question of the device after `after`, or the end of the dialogue.
+void ask_next(int after) {
+    const DeviceType& t = device_type();
+    if (after < PSI && t.asks_psi) {
+        ask(PSI, "Input max psi angle: ");
+    } else if (after < CHI && t.asks_chi) {
+        ask_range(CHI, "chi");
+    } else if (after < PHI && t.asks_phi) {
+        ask_range(PHI, "phi");
+    } else {
+        finish();
+    }
+}
+
+void take_change() {
+    const char c = COMMAND_STATE.INPUT_LINE(1);
+    if (c != 'Y' && c != 'y') {
+        finish();
+        return;
+    }
+    DISPLAY_DEVICE_TYPES();
+    ask(NUMBER, "Input device number: ");
+}
+
+void take_number() {
+    int n = 0;
+    if (runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {n}) > 0) {
+        SET_PROMPT(question);
+        return;
+    }
+    clear_device();
+    if (n == 0) {
+        finish();
+    } else if (n < 1 || n > static_cast<int>(DEVICE_TABLE.size())) {
+        ask(NUMBER, "ILLEGAL DEVICE NUMBER");
+    } else {
+        DEVICE_BLOCK.DEVICE = n;
+        if (n == 6) {
+            WRITE_OUT("  Chi and phi have been set non-circular");
+            ask(GASKET, "Input angular limits to x and z axes of cell: ");
+        } else {
+            ask_next(NUMBER);
+        }
+    }
+}
+
+void take_psi() {
+    float v = 0.0F;
+    if (runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {v}) > 0) {
+        SET_PROMPT(question);
+        return;
+    }
+    if (v < 5.0F || v > 90.0F) {
+        retype();
+        return;
+    }
+    DEVICE_BLOCK.PSIMAX = v;
+    DEVICE_BLOCK.GEOMODE = 1;
+    ask_next(PSI);
+}
+
+// The answer low, high within the device's default range; 0 (or nothing) keeps a default.
+void take_range(int m) {
+    float lo = 0.0F;
+    float hi = 0.0F;
+    if (runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {lo, hi}) > 0) {
+        SET_PROMPT(question);
+        return;
+    }
+    const std::array<float, 2>& range = m == 3 ? device_type().chi : device_type().phi;
+    if (lo < range[0] || hi > range[1]) {
+        retype();
+        return;
+    }
+    restrict_circle(m, std::fabs(lo) > 0.1F ? lo : range[0], std::fabs(hi) > 0.1F ? hi : range[1]);
+    ask_next(m == 3 ? CHI : PHI);
+}
+
+void take_gasket() {
+    DeviceBlock& d = DEVICE_BLOCK;
+    if (runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {d.XAXLIM, d.ZAXLIM}) > 0) {
+        SET_PROMPT(question);
+        return;
+    }
+    if (d.XAXLIM > 70.0F || d.ZAXLIM > 80.0F) {
+        retype();
+        return;
+    }
+    const DeviceType& t = device_type();
+    restrict_circle(3, t.chi[0], t.chi[1]);
+    restrict_circle(4, t.phi[0], t.phi[1]);
+    finish();
+}
+
+}  // namespace
+
+void SET_DEVICE(bool first) {
+    if (first) {
+        WRITE_OUT_CR(1);
+        DISPLAY_DEVICE();
+        WRITE_OUT_CR(1);
+        ask(CHANGE, "   Change the Device <Y/N><N>?");
+        return;
+    }
+    switch (step) {
+        case CHANGE:
+            take_change();
+            break;
+        case NUMBER:
+            take_number();
+            break;
+        case PSI:
+            take_psi();
+            break;
+        case CHI:
+            take_range(3);
+            break;
+        case PHI:
+            take_range(4);
+            break;
+        default:
+            take_gasket();
+            break;
+    }
+}
+
+}  // namespace shell
