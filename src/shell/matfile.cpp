@@ -8,6 +8,7 @@
 
 #include "control/motor_params.h"
 #include "crystal/crystal_block.h"
+#include "crystal/geometry.h"
 #include "crystal/space_group.h"
 #include "kit/kit.h"
 #include "measure/datacol_params.h"
@@ -53,7 +54,9 @@ std::vector<double> as_values(const std::array<T, N>& a) {
     return {a.begin(), a.end()};
 }
 
+// The stored cell always follows from the stored matrix.
 void add_crystal(std::vector<std::string>& r) {
+    static_cast<void>(crystal::OMTOB(crystal::OMTOB_SILENT));
     const crystal::CrystalBlock& c = crystal::CRYSTAL_BLOCK;
     r.push_back("CELL  " + fields(CELL_LAYOUT, as_values(c.CELL)));
     for (int i = 1; i <= 3; ++i) {

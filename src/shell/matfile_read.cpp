@@ -7,7 +7,9 @@
 
 #include "control/motor_params.h"
 #include "crystal/crystal_block.h"
+#include "crystal/geometry.h"
 #include "crystal/space_group.h"
+#include "crystal/symmetry.h"
 #include "measure/datacol_params.h"
 #include "measure/reflection_list.h"
 #include "runtime/fixed_read.h"
@@ -114,7 +116,10 @@ void read_ub(std::string_view line, ReadState& state) {
     std::array<float, 3> row{ub(n, 1), ub(n, 2), ub(n, 3)};
     const int status = runtime::read_list(record_values(line, UB_LAYOUT), {std::span<float>(row)});
     for (int j = 1; j <= 3; ++j) ub(n, j) = row[j - 1];
-    complete(status, line);
+    // The cell follows from the whole matrix (a CELL record before it is replaced).
+    if (complete(status, line) && n == 3) {
+        static_cast<void>(crystal::OMTOB(crystal::OMTOB_SILENT));
+    }
 }
 
 void read_wavel(std::string_view line, ReadState&) {
@@ -232,16 +237,19 @@ void read_title(std::string_view line, ReadState&) {
     measure::DATACOL_PARAMS.TITLE = runtime::field_text(line, MAT_VALUES_COLUMN, 60);
 }
 
+// The operators, centring vectors and centric flag are built from the symbol at once, so that
+// the absence tests serve the symbol just read.
 void read_sgroup(std::string_view line, ReadState&) {
     crystal::SpaceGroup& g = crystal::SPACE_GROUP;
-    int ncent = 0;
-    // At most three centring vectors (F): another count refuses the record.
-    if (runtime::read_int_field(line, MAT_VALUES_COLUMN, 5, ncent) != 0 || ncent < 0 || ncent > 3) {
+    if (runtime::read_int_field(line, MAT_VALUES_COLUMN, 5, g.NCENT) != 0) {
         format_warning(line);
         return;
     }
-    g.NCENT = ncent;
     g.SPG = runtime::field_text(line, SGROUP_SYMBOL_COLUMN, 20);
+    if (crystal::SYMMETRY() == 0) return;
+    WRITE_OUT("Error in Space Group Processing: set P-1");
+    g.SPG = "P-1";
+    static_cast<void>(crystal::SYMMETRY());
 }
 
 void read_dscan1(std::string_view line, ReadState&) {
