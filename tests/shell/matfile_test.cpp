@@ -171,8 +171,7 @@ TEST_F(MatFileTest, WriterLaysOutEveryRecordInItsColumns) {
     EXPECT_EQ(l[2], "TITLE Round trip of every record" + std::string(34, ' '));
     EXPECT_EQ(l[3], "");
     // The volume fills its whole field (a numpy peer gives the same cell from this matrix).
-    EXPECT_EQ(l[5],
-              "CELL     25.0458   20.1798   32.0000   82.3453   90.4612   93.464516000.0000");
+    EXPECT_EQ(l[5], "CELL     25.0458   20.1798   32.0000   82.3453   90.4612   93.464516000.0000");
     EXPECT_EQ(l[6], "UB      0.040000  0.003000  0.000000");
     EXPECT_EQ(l[7], "UB      0.000000  0.050000 -0.004200");
     EXPECT_EQ(l[11], "WAVEL     2  1.540600  1.544400  0.470000");
