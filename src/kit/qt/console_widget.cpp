@@ -10,13 +10,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "kit/qt/text.h"
+
 namespace kit::qt {
 
 static constexpr int LEAST_LINES = 200;
-
-static QString latin1(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 ConsoleWidget::ConsoleWidget(QWidget* parent, int scroll)
     : QWidget(parent),
@@ -50,14 +48,14 @@ void ConsoleWidget::append_line(std::string_view text) {
     QTextCursor cursor(output_->document());
     cursor.movePosition(QTextCursor::End);
     if (!empty_) cursor.insertBlock();
-    cursor.insertText(latin1(text), warning_on_ ? warning_ : normal_);
+    cursor.insertText(qt_text(text), warning_on_ ? warning_ : normal_);
     empty_ = false;
     QScrollBar* bar = output_->verticalScrollBar();
     bar->setValue(bar->maximum());
 }
 
 void ConsoleWidget::set_prompt(std::string_view prompt) {
-    prompt_->setText(latin1(prompt));
+    prompt_->setText(qt_text(prompt));
 }
 
 void ConsoleWidget::set_typing(bool allowed) {
@@ -96,8 +94,7 @@ void ConsoleWidget::enter() {
     const QString line = input_->text();
     input_->clear();
     // The output keeps the exchange as the operator saw it: prompt, then the typed line.
-    const QByteArray shown = (prompt_->text() + line).toLatin1();
-    append_line(std::string_view(shown.constData(), static_cast<std::size_t>(shown.size())));
+    append_line(program_text(prompt_->text() + line));
     emit line_entered(line);
 }
 

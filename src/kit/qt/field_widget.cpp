@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <cmath>
 
+#include "kit/qt/text.h"
 #include "runtime/format.h"
 
 namespace kit::qt {
@@ -34,7 +35,7 @@ FieldWidget::FieldWidget(QWidget* parent, double value, int chars, int decimals)
 }
 
 void FieldWidget::set_text(std::string_view text) {
-    setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    setText(qt_text(text));
 }
 
 void FieldWidget::set_value(double value) {

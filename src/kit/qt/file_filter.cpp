@@ -1,5 +1,7 @@
 #include "kit/qt/file_filter.h"
 
+#include "kit/qt/text.h"
+
 namespace kit::qt {
 
 static QString patterns(const QString& kit_patterns) {
@@ -13,9 +15,7 @@ static QString patterns(const QString& kit_patterns) {
 }
 
 QStringList name_filters(std::string_view kit_filter) {
-    const QStringList parts =
-        QString::fromLatin1(kit_filter.data(), static_cast<qsizetype>(kit_filter.size()))
-            .split(QLatin1Char('|'));
+    const QStringList parts = qt_text(kit_filter).split(QLatin1Char('|'));
     QStringList filters;
     for (qsizetype i = 0; i < parts.size(); i += 2) {
         const QString pattern = patterns(parts[i]);

@@ -2,10 +2,12 @@
 
 #include <QCloseEvent>
 
+#include "kit/qt/text.h"
+
 namespace kit::qt {
 
 MasterWindow::MasterWindow(int width, int height, std::string_view title) {
-    setWindowTitle(QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size())));
+    setWindowTitle(qt_text(title));
     auto* area = new QWidget(this);
     setCentralWidget(area);
     setFixedSize(width * CELL_WIDTH + 2 * BORDER, height * CELL_HEIGHT + 2 * BORDER);

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "kit/qt/text.h"
+
 namespace kit::qt {
 
 PlotFrame::PlotFrame(QWidget* parent, QSize size, float xmin, float xmax, float ymin, float ymax)
@@ -119,8 +121,7 @@ void PlotFrame::draw_text(std::string_view text) {
     p.setFont(font);
     p.translate(canvas_point(px_, py_));
     p.rotate(-angle_);
-    p.drawText(QPointF(0, 0),
-               QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    p.drawText(QPointF(0, 0), qt_text(text));
 }
 
 void PlotFrame::paintEvent(QPaintEvent* event) {

@@ -14,12 +14,9 @@
 #include "kit/qt/file_filter.h"
 #include "kit/qt/master_window.h"
 #include "kit/qt/plot_frame.h"
+#include "kit/qt/text.h"
 
 namespace kit::qt {
-
-static QString latin1(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QtBackend::QtBackend() = default;
 
@@ -105,7 +102,7 @@ Widget QtBackend::create_tty_entry(Widget parent, int x, int y, int w, int h, in
     auto* c = new ConsoleWidget(m, scroll);
     m->place(c, x, y, w, h);
     QObject::connect(c, &ConsoleWidget::line_entered, [this, callback](const QString& line) {
-        queue({callback, true, line.toLatin1().toStdString()});
+        queue({callback, true, program_text(line)});
     });
     return add(Kind::console, c);
 }
@@ -175,7 +172,7 @@ void QtBackend::set_font(Widget w, std::string_view family, int size) {
     if (x == nullptr) return;
     // A family this machine lacks (such as the old "Fixedsys") becomes its fixed-pitch font.
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    const QString name = latin1(family);
+    const QString name = qt_text(family);
     if (QFontDatabase::hasFamily(name)) font.setFamily(name);
     font.setPointSize(size > 0 ? size : font.pointSize());
     if (ConsoleWidget* c = console(w)) {
@@ -196,8 +193,6 @@ void QtBackend::set_text(Widget w, std::string_view text) {
     } else if (FieldWidget* f = field(w)) {
         f->set_text(text);
         show_now(f);
-    } else if (MasterWindow* m = master(w)) {
-        m->setWindowTitle(latin1(text));
     } else if (widget(w) == nullptr) {
         // Output before the window exists goes to the terminal that started the program.
         std::cout << text << '\n' << std::flush;
@@ -248,7 +243,7 @@ void QtBackend::show_now(QWidget* w) {
 
 int QtBackend::message_box(std::string_view title, std::string_view text, int icon, int buttons) {
     QMessageBox box(icon == ICON_QUESTION ? QMessageBox::Question : QMessageBox::Warning,
-                    latin1(title), latin1(text), QMessageBox::NoButton, dialog_parent());
+                    qt_text(title), qt_text(text), QMessageBox::NoButton, dialog_parent());
     if (buttons == BUTTONS_YES_NO) {
         QPushButton* yes = box.addButton(QMessageBox::Yes);
         QPushButton* no = box.addButton(QMessageBox::No);
@@ -265,34 +260,33 @@ int QtBackend::message_box(std::string_view title, std::string_view text, int ic
 }
 
 void QtBackend::info_box(std::string_view title, std::string_view text) {
-    QMessageBox box(QMessageBox::Information, latin1(title), latin1(text), QMessageBox::Ok,
+    QMessageBox box(QMessageBox::Information, qt_text(title), qt_text(text), QMessageBox::Ok,
                     dialog_parent());
     box.exec();
 }
 
 void QtBackend::error_box(std::string_view title, std::string_view text) {
-    QMessageBox box(QMessageBox::Critical, latin1(title), latin1(text), QMessageBox::Ok,
+    QMessageBox box(QMessageBox::Critical, qt_text(title), qt_text(text), QMessageBox::Ok,
                     dialog_parent());
     box.exec();
 }
 
 FileChoice QtBackend::file_browser(std::string_view file, std::string_view directory,
                                    std::string_view filter, std::string_view title) {
-    QFileDialog dialog(dialog_parent(), latin1(title), latin1(directory));
+    QFileDialog dialog(dialog_parent(), qt_text(title), qt_text(directory));
     // Qt's own dialog: the platform's open dialogs refuse a name that does not exist yet,
     // and a new MAT file is chosen by typing its name.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(name_filters(filter));
-    const QString proposed = latin1(file).trimmed();
+    const QString proposed = qt_text(file).trimmed();
     if (!file.empty() && file.front() != ' ' && !proposed.isEmpty()) dialog.selectFile(proposed);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {" ", std::string(directory)};
     }
     const QFileInfo chosen(dialog.selectedFiles().first());
-    return {chosen.fileName().toLatin1().toStdString(),
-            chosen.absolutePath().toLatin1().toStdString()};
+    return {program_text(chosen.fileName()), program_text(chosen.absolutePath())};
 }
 
 void QtBackend::activate_frame(Widget w) {

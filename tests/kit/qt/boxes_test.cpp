@@ -162,4 +162,17 @@ TEST_F(FileBrowserTest, CancelGivesANameStartingWithABlank) {
     EXPECT_EQ(choice.directory, dir());
 }
 
+TEST_F(FileBrowserTest, KeepsDirectoryNamesAsTheSystemWritesThem) {
+    const std::string sub = dir() + "/Kristall-\xc3\xb6";  // UTF-8, as the file system holds it
+    ASSERT_TRUE(QDir().mkpath(QString::fromUtf8(sub.c_str())));
+    when_shown<QFileDialog>([](QFileDialog* d) {
+        d->selectFile("probe.mat");
+        static_cast<QDialog*>(d)->accept();
+    });
+    const kit::FileChoice choice =
+        kit::gmFileBrowser(" ", sub, "*.mat|Dravix        ", "DRAVIX04: Open Mat File");
+    EXPECT_EQ(choice.file, "probe.mat");
+    EXPECT_EQ(choice.directory, sub);
+}
+
 }  // namespace
