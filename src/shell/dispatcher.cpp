@@ -3,6 +3,8 @@
 #include <string>
 
 #include "control/config_words.h"
+#include "crystal/lsq.h"
+#include "measure/list_commands.h"
 #include "runtime/fixed_text.h"
 #include "runtime/free_format.h"
 #include "shell/command_state.h"
@@ -32,21 +34,21 @@ const std::array<Keyword, NKEYWORDS> KEYWORDS{{
     {"LDMT", nullptr, GATE_REAL},
     {"OPSH", nullptr, GATE_REAL},
     {"CLSH", nullptr, GATE_REAL},
-    {"DEL ", nullptr, GATE_NONE},
-    {"INH ", nullptr, GATE_NONE},
-    {"INA ", nullptr, GATE_NONE},
+    {"DEL ", measure::DELETE_LIST, GATE_NONE},
+    {"INH ", measure::INSERT_HKL, GATE_NONE},
+    {"INA ", measure::INSERT_ANGLES, GATE_NONE},
     {"REF ", nullptr, GATE_REAL},
     {"AUTO", nullptr, GATE_NONE},  // discontinued
-    {"LSQ ", nullptr, GATE_NONE},
-    {"LIST", nullptr, GATE_NONE},
+    {"LSQ ", crystal::lsq_command, GATE_NONE},
+    {"LIST", measure::DISPLAY_LIST, GATE_NONE},
     {"TRAN", nullptr, GATE_NONE},
-    {"IND ", nullptr, GATE_NONE},
+    {"IND ", measure::INSERT_HKL_ANGLES, GATE_NONE},
     {"SRCH", nullptr, GATE_REAL},  // discontinued
     {"ZREF", nullptr, GATE_REAL},
     {"HALT", nullptr, GATE_REAL},
     {"PROF", nullptr, GATE_REAL},
-    {"USE ", nullptr, GATE_NONE},
-    {"INDL", nullptr, GATE_NONE},
+    {"USE ", measure::USE_LIST, GATE_NONE},
+    {"INDL", measure::INDEX_LIST, GATE_NONE},
     {"CONE", nullptr, GATE_NONE},  // accepted, does nothing
     {"PSI ", nullptr, GATE_REAL},
     {"PRNT", nullptr, GATE_NONE},  // discontinued
@@ -54,7 +56,7 @@ const std::array<Keyword, NKEYWORDS> KEYWORDS{{
     {"CENT", nullptr, GATE_REAL},
     {"ANGL", nullptr, GATE_NONE},
     {"INTL", nullptr, GATE_REAL},
-    {"SORT", nullptr, GATE_NONE},
+    {"SORT", measure::SORT_LIST, GATE_NONE},
     {"BRAV", nullptr, GATE_NONE},  // discontinued
     {"NOTE", RUN_NOTE, GATE_NONE},
     {"GRID", nullptr, GATE_NONE},  // discontinued
@@ -78,7 +80,7 @@ const std::array<Keyword, NKEYWORDS> KEYWORDS{{
     {"DCOM", nullptr, GATE_REAL},
     {"DEMO", nullptr, GATE_REAL},
     {"PROM", DISPLAY_UB, GATE_NONE},
-    {"OMIT", nullptr, GATE_NONE},
+    {"OMIT", measure::OMIT_LIST, GATE_NONE},
     {"SHOW", SHOW, GATE_NONE},
     {"TEST", TEST, GATE_NONE},
     {"GOTO", nullptr, GATE_REAL},

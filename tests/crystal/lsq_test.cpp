@@ -1,0 +1,228 @@
+// The least-squares matrix: its console lines and the cases where it leaves UB alone.
+#include "crystal/lsq.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "control/motor_params.h"
+#include "crystal/crystal_block.h"
+#include "crystal/geometry.h"
+#include "measure/reflection_list.h"
+#include "shell/file_names.h"
+#include "shell/instrument.h"
+#include "shell/wavel.h"
+#include "support/shell_fixture.h"
+
+namespace {
+
+using crystal::CRYSTAL_BLOCK;
+using crystal::Hkl;
+using crystal::Mat3;
+using crystal::Setting;
+using measure::REFLECTION_LIST;
+
+class LsqTest : public testing_support::ShellTest {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        dir().write("TEST.mat", "");
+        shell::FILE_NAMES.MATOPEN = 1;
+        shell::WAVEL.NWAVE = 1;
+        shell::WAVEL.WAVE = 0.7093F;
+        shell::SENSE = {1.0F, 1.0F, 1.0F, 1.0F};
+        for (int m = 1; m <= 4; ++m) {
+            control::LOLIM(m) = -180.0F;
+            control::HILIM(m) = 180.0F;
+        }
+        CRYSTAL_BLOCK.UB = start_ub();
+        CRYSTAL_BLOCK.CELLESD.fill(-1.0F);  // left as they are unless LSQ sets them
+    }
+
+    static Mat3 start_ub() {
+        Mat3 ub;
+        for (int m = 1; m <= 3; ++m) ub(m, m) = 0.1F;
+        return ub;
+    }
+
+    // A monoclinic crystal's orientation (a 8, b 9, c 11 Angstrom, beta 100 degrees, turned).
+    static Mat3 crystal_ub() {
+        Mat3 ub;
+        const float e[9] = {0.1134F,  -0.0321F, 0.0552F, 0.0412F, 0.0987F,
+                            -0.0123F, -0.0301F, 0.0215F, 0.0811F};
+        for (int k = 0; k < 9; ++k) ub.e[static_cast<std::size_t>(k)] = e[k];
+        return ub;
+    }
+
+    // Appends an entry at the setting that `ub` gives the indices `at`, listed with the
+    // indices `listed`.
+    static void add(const Mat3& ub, Hkl at, Hkl listed, int use = 1) {
+        Setting ang;
+        const Mat3 keep = CRYSTAL_BLOCK.UB;
+        CRYSTAL_BLOCK.UB = ub;
+        EXPECT_EQ(crystal::CALCA(crystal::CALPHI(at), ang), 0);
+        CRYSTAL_BLOCK.UB = keep;
+        auto& r = REFLECTION_LIST;
+        const auto n = static_cast<std::size_t>(r.NREF++);
+        r.HKL[n] = listed;
+        r.ANG[n] = ang;
+        r.USE[n] = use;
+    }
+    static void add(const Mat3& ub, Hkl h, int use = 1) { add(ub, h, h, use); }
+
+    std::string lsq() {
+        const auto before = console().size();
+        crystal::LSQ(crystal::LSQ_SHOW);
+        return console().substr(before);
+    }
+    static void expect_close(const Mat3& a, const Mat3& b, float tolerance) {
+        for (std::size_t k = 0; k < 9; ++k) EXPECT_NEAR(a.e[k], b.e[k], tolerance) << k;
+    }
+    static void expect_deviations_finite() {
+        for (float v : CRYSTAL_BLOCK.CELLESD) EXPECT_TRUE(std::isfinite(v));
+    }
+};
+
+TEST_F(LsqTest, FewerThanThreeUsedReflectionsChangeNothing) {
+    add(crystal_ub(), Hkl{{1, 0, 0}});
+    add(crystal_ub(), Hkl{{0, 1, 0}});
+    add(crystal_ub(), Hkl{{0, 0, 1}}, 0);
+    EXPECT_EQ(lsq(), " Only   2 Reflection(s) with USE Flag Set, 3 are Needed for LSQ\n");
+    EXPECT_EQ(CRYSTAL_BLOCK.UB, start_ub());
+    EXPECT_EQ(dir().read("TEST.mat"), "");
+}
+
+TEST_F(LsqTest, IndicesInOneZoneAreSingular) {
+    for (const Hkl h : {Hkl{{1, 0, 1}}, Hkl{{0, 1, 1}}, Hkl{{1, 1, 2}}, Hkl{{2, -1, 1}}}) {
+        add(crystal_ub(), h);
+    }
+    EXPECT_EQ(lsq(), "Singular Matrix: LSQ terminated\n");
+    EXPECT_EQ(CRYSTAL_BLOCK.UB, start_ub());
+}
+
+TEST_F(LsqTest, ObservedVectorsInOnePlaneLeaveUbAlone) {
+    // Indices spanning three dimensions, but every setting in the equatorial plane (chi 0): the
+    // fitted matrix would be singular.
+    const Hkl hs[] = {Hkl{{1, 0, 0}}, Hkl{{0, 1, 0}}, Hkl{{0, 0, 1}}, Hkl{{1, 1, 1}}};
+    for (int i = 0; i < 4; ++i) {
+        auto& r = REFLECTION_LIST;
+        const auto n = static_cast<std::size_t>(r.NREF++);
+        r.HKL[n] = hs[i];
+        r.ANG[n] = Setting{{10.0F + 3.0F * i, 0.0F, 0.0F, 20.0F * i}};
+        r.USE[n] = 1;
+    }
+    EXPECT_EQ(lsq(), "Singular Matrix: LSQ terminated\n");
+    EXPECT_EQ(CRYSTAL_BLOCK.UB, start_ub());
+}
+
+TEST_F(LsqTest, ThreeReflectionsSolveExactlyWithoutTableOrDeviations) {
+    for (const Hkl h : {Hkl{{1, 0, 0}}, Hkl{{0, 1, 0}}, Hkl{{1, 1, 1}}}) add(crystal_ub(), h);
+    const std::string out = lsq();
+    EXPECT_EQ(out.find("TTHO"), std::string::npos);
+    EXPECT_EQ(out.find("Sigmas"), std::string::npos);
+    EXPECT_EQ(out.substr(0, 26), "\n       3 Reflections used");
+    EXPECT_NE(out.find("Orientation Matrix:"), std::string::npos);
+    EXPECT_NE(out.find(" Cell   "), std::string::npos);
+    expect_close(CRYSTAL_BLOCK.UB, crystal_ub(), 2e-6F);
+    for (float v : CRYSTAL_BLOCK.CELLESD) EXPECT_EQ(v, -1.0F);
+    EXPECT_NE(dir().read("TEST.mat").find("NREFLN"), std::string::npos);
+}
+
+TEST_F(LsqTest, ExactFitGivesDeviationsThatPrintAsZero) {
+    for (const Hkl h :
+         {Hkl{{1, 0, 0}}, Hkl{{0, 1, 0}}, Hkl{{0, 0, 1}}, Hkl{{1, 1, 1}}, Hkl{{2, -1, 3}}}) {
+        add(crystal_ub(), h);
+    }
+    const std::string out = lsq();
+    const auto sigmas = out.find(" Sigmas ");
+    ASSERT_NE(sigmas, std::string::npos);
+    const std::string line = out.substr(sigmas, out.find('\n', sigmas) - sigmas);
+    EXPECT_EQ(line.find_first_of("123456789*"), std::string::npos) << line;
+    expect_deviations_finite();
+}
+
+TEST_F(LsqTest, TableShowsListNumbersResidualsAndDeviations) {
+    const Mat3 ub = crystal_ub();
+    add(ub, Hkl{{1, 0, 0}});
+    add(ub, Hkl{{0, 1, 0}}, 0);  // omitted: neither fitted nor shown
+    add(ub, Hkl{{0, 1, 0}});
+    add(ub, Hkl{{0, 0, 1}});
+    add(ub, Hkl{{1, 1, 1}});
+    REFLECTION_LIST.ANG[4](3) += 0.05F;  // entry 5 off by 0.05 degrees in chi
+    const std::string out = lsq();
+    EXPECT_EQ(out.substr(0, 56), "\n\n   N  H  K  L    TTHO    TTHC         Vector Deltas\n\n   1");
+    EXPECT_EQ(out.find("\n   2  0  1  0"), std::string::npos);
+    EXPECT_NE(out.find("\n   3  0  1  0"), std::string::npos);
+    EXPECT_NE(out.find("\n   5  1  1  1"), std::string::npos);
+    EXPECT_NE(out.find("\n       4 Reflections used\n"), std::string::npos);
+    EXPECT_NE(out.find(" Sigmas "), std::string::npos);
+    for (float v : CRYSTAL_BLOCK.CELLESD) EXPECT_GT(v, 0.0F);
+    expect_deviations_finite();
+}
+
+TEST_F(LsqTest, ListedIndicesAreTakenToTheNearestIntegerHalvesAwayFromZero) {
+    const Mat3 ub = crystal_ub();
+    add(ub, Hkl{{2, 0, 0}}, Hkl{{1.5F, 0.49F, 0}});
+    add(ub, Hkl{{0, -2, 0}}, Hkl{{-0.49F, -1.5F, 0}});
+    add(ub, Hkl{{0, 0, 1}}, Hkl{{0.2F, -0.3F, 1.4F}});
+    add(ub, Hkl{{1, 1, 1}});
+    const std::string out = lsq();
+    EXPECT_NE(out.find("\n   1  2  0  0"), std::string::npos);
+    EXPECT_NE(out.find("\n   2  0 -2  0"), std::string::npos);
+    expect_close(CRYSTAL_BLOCK.UB, ub, 2e-6F);
+}
+
+TEST_F(LsqTest, EntriesWithoutIndicesOrAt2thetaZeroAreLeftOut) {
+    const Mat3 ub = crystal_ub();
+    for (const Hkl h : {Hkl{{1, 0, 0}}, Hkl{{0, 1, 0}}, Hkl{{0, 0, 1}}, Hkl{{1, 1, 1}}}) add(ub, h);
+    add(ub, Hkl{{1, 2, 0}}, Hkl{{0.3F, -0.2F, 0.4F}});  // indices round to 0 0 0
+    add(ub, Hkl{{2, 1, 0}});
+    REFLECTION_LIST.ANG[5] = Setting{{0.0F, 3.0F, 20.0F, 40.0F}};  // 2theta 0
+    const std::string out = lsq();
+    EXPECT_EQ(out.substr(0, 105),
+              " List entry  5 left out: its indices round to 0 0 0\n"
+              " List entry  6 left out: its 2theta is 0\n\n\n");
+    EXPECT_NE(out.find("\n       4 Reflections used\n"), std::string::npos);
+    expect_close(CRYSTAL_BLOCK.UB, ub, 2e-6F);
+    expect_deviations_finite();
+}
+
+TEST_F(LsqTest, EntriesLeftOutCountAgainstTheThreeNeeded) {
+    const Mat3 ub = crystal_ub();
+    add(ub, Hkl{{1, 0, 0}});
+    add(ub, Hkl{{0, 1, 0}});
+    add(ub, Hkl{{0, 0, 1}}, Hkl{});
+    EXPECT_EQ(lsq(),
+              " List entry  3 left out: its indices round to 0 0 0\n"
+              " Only   2 Reflection(s) with USE Flag Set, 3 are Needed for LSQ\n");
+    EXPECT_EQ(CRYSTAL_BLOCK.UB, start_ub());
+}
+
+TEST_F(LsqTest, UnreachableCalculated2thetaPrintsAsterisks) {
+    // Wavelength 12 Angstrom and a = 10 Angstrom: 100 lies at 2theta 73.74 degrees, 200 just
+    // beyond the sphere. Observed at 2theta 170, 200 is fitted at a sine of theta of 1.037.
+    shell::WAVEL.WAVE = 12.0F;
+    const Setting settings[] = {Setting{{73.7398F, 0, 0, 0}}, Setting{{170.0F, 0, 0, 0}},
+                                Setting{{73.7398F, 0, 0, 90.0F}}, Setting{{73.7398F, 0, 90.0F, 0}}};
+    const Hkl hs[] = {Hkl{{1, 0, 0}}, Hkl{{2, 0, 0}}, Hkl{{0, 1, 0}}, Hkl{{0, 0, 1}}};
+    for (int i = 0; i < 4; ++i) {
+        auto& r = REFLECTION_LIST;
+        const auto n = static_cast<std::size_t>(r.NREF++);
+        r.HKL[n] = hs[i];
+        r.ANG[n] = settings[i];
+        r.USE[n] = 1;
+    }
+    const std::string out = lsq();
+    EXPECT_NE(out.find("\n   2  2  0  0  170.00********  "), std::string::npos) << out;
+    EXPECT_EQ(out.find("nan"), std::string::npos);
+    expect_deviations_finite();
+}
+
+TEST_F(LsqTest, CommandSavesTheMatFileAgainEvenWhenNothingWasFitted) {
+    crystal::lsq_command();
+    EXPECT_NE(dir().read("TEST.mat").find("NREFLN"), std::string::npos);
+    EXPECT_EQ(CRYSTAL_BLOCK.UB, start_ub());
+}
+
+}  // namespace
