@@ -1,8 +1,8 @@
 // The reflection list commands driven through the dispatcher, as typed lines.
-#include "measure/list_commands.h"
-
+// The dispatcher's header comes first: its TEST routine must be declared before gtest's macro.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
