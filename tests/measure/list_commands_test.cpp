@@ -1,5 +1,7 @@
 // The reflection list commands driven through the dispatcher, as typed lines.
-// The dispatcher's header comes first: its TEST routine must be declared before gtest's macro.
+// clang-format off
+#include "shell/dispatcher.h"  // before gtest, whose macro TEST would hide the routine TEST
+// clang-format on
 #include <gtest/gtest.h>
 
 #include <cmath>
