@@ -60,6 +60,8 @@ using Cell = std::array<double, 7>;
 
 constexpr double DEGREES = 57.2958;
 constexpr double TWO_DEGREES = 114.5916;  // 2theta from the arcsine of sin(theta)
+// A value that no field holds: written as asterisks.
+constexpr float TOO_WIDE = std::numeric_limits<float>::max();
 
 void say(bool show, std::string_view text) {
     if (show) shell::WRITE_OUT(text);
@@ -148,11 +150,11 @@ std::array<double, 3> product(const Mat3d& a, const std::array<double, 3>& v) {
     return p;
 }
 
-// 2theta of a scattering vector in degrees; an unreachable one (sin theta above 1) is infinite
-// and so prints as a field too wide.
+// 2theta of a scattering vector in degrees; an unreachable one (sine of theta above 1) has
+// none and is given a value too wide for any field, so that it prints as asterisks.
 double two_theta(const std::array<double, 3>& x) {
     const double s = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]) * shell::WAVEL.WAVE / 2.0;
-    if (s > 1.0) return std::numeric_limits<double>::infinity();
+    if (s > 1.0) return TOO_WIDE;
     return std::asin(s) * TWO_DEGREES;
 }
 
@@ -209,28 +211,31 @@ bool cell_of(const Mat3d& ub, Cell& cell) {
 }
 
 // Step 10: each UB element raised by its standard deviation in turn; the squared changes of the
-// cell add up to the cell's variances. A raised matrix that gives no cell makes the deviations
-// of the cell infinite (printed as asterisks).
+// cell add up to the cell's variances. When a raised matrix gives no cell the deviations have
+// no bound and are made too wide for any field (printed as asterisks).
 void cell_deviations(bool show) {
     const double dof = WORK.n - 3;
     const Mat3d ub = widened(CRYSTAL_BLOCK.UB);
     Cell cell0;
     if (!cell_of(ub, cell0)) return;
     Cell acc{};
+    bool bounded = true;
     for (int i = 1; i <= 3; ++i) {
         for (int j = 1; j <= 3; ++j) {
-            WORK.sigma(j, i) =
-                std::sqrt(WORK.s[static_cast<std::size_t>(j - 1)] * WORK.minv(i, i) / dof);
+            const double s = WORK.s[static_cast<std::size_t>(j - 1)];
+            WORK.sigma(j, i) = std::sqrt(s * WORK.minv(i, i) / dof);
             Mat3d raised = ub;
             raised(j, i) += WORK.sigma(j, i);
-            Cell cell;
-            if (!cell_of(raised, cell)) cell.fill(std::numeric_limits<double>::infinity());
-            for (std::size_t k = 0; k < 7; ++k)
+            Cell cell{};
+            if (!cell_of(raised, cell)) bounded = false;
+            for (std::size_t k = 0; k < 7; ++k) {
                 acc[k] += (cell[k] - cell0[k]) * (cell[k] - cell0[k]);
+            }
         }
     }
-    for (std::size_t k = 0; k < 7; ++k)
-        CRYSTAL_BLOCK.CELLESD[k] = static_cast<float>(std::sqrt(acc[k]));
+    for (std::size_t k = 0; k < 7; ++k) {
+        CRYSTAL_BLOCK.CELLESD[k] = bounded ? static_cast<float>(std::sqrt(acc[k])) : TOO_WIDE;
+    }
     if (show) shell::DISPLAY_CELL_ESD();
 }
 

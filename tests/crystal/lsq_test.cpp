@@ -129,7 +129,8 @@ TEST_F(LsqTest, ThreeReflectionsSolveExactlyWithoutTableOrDeviations) {
     EXPECT_NE(dir().read("TEST.mat").find("NREFLN"), std::string::npos);
 }
 
-TEST_F(LsqTest, ExactFitGivesDeviationsThatPrintAsZero) {
+// The settings come from 4-byte arithmetic, so an exact fit leaves residuals of rounding only.
+TEST_F(LsqTest, ExactFitGivesDeviationsOfRoundingOnly) {
     for (const Hkl h :
          {Hkl{{1, 0, 0}}, Hkl{{0, 1, 0}}, Hkl{{0, 0, 1}}, Hkl{{1, 1, 1}}, Hkl{{2, -1, 3}}}) {
         add(crystal_ub(), h);
@@ -137,9 +138,13 @@ TEST_F(LsqTest, ExactFitGivesDeviationsThatPrintAsZero) {
     const std::string out = lsq();
     const auto sigmas = out.find(" Sigmas ");
     ASSERT_NE(sigmas, std::string::npos);
-    const std::string line = out.substr(sigmas, out.find('\n', sigmas) - sigmas);
-    EXPECT_EQ(line.find_first_of("123456789*"), std::string::npos) << line;
-    expect_deviations_finite();
+    // a, b, c and the angles print as 0.
+    EXPECT_EQ(out.substr(sigmas, 56),
+              " Sigmas    0.00000   0.00000   0.00000   0.000   0.000   0.000");
+    const auto& cb = CRYSTAL_BLOCK;
+    for (std::size_t k = 0; k < 7; ++k) {
+        EXPECT_LT(cb.CELLESD[k], (k >= 3 && k <= 5 ? 1e-3F : 1e-6F * cb.CELL[k])) << k;
+    }
 }
 
 TEST_F(LsqTest, TableShowsListNumbersResidualsAndDeviations) {
@@ -180,9 +185,10 @@ TEST_F(LsqTest, EntriesWithoutIndicesOrAt2thetaZeroAreLeftOut) {
     add(ub, Hkl{{2, 1, 0}});
     REFLECTION_LIST.ANG[5] = Setting{{0.0F, 3.0F, 20.0F, 40.0F}};  // 2theta 0
     const std::string out = lsq();
-    EXPECT_EQ(out.substr(0, 105),
-              " List entry  5 left out: its indices round to 0 0 0\n"
-              " List entry  6 left out: its 2theta is 0\n\n\n");
+    EXPECT_TRUE(
+        out.starts_with(" List entry  5 left out: its indices round to 0 0 0\n"
+                        " List entry  6 left out: its 2theta is 0\n\n\n   N  H  K  L"))
+        << out;
     EXPECT_NE(out.find("\n       4 Reflections used\n"), std::string::npos);
     expect_close(CRYSTAL_BLOCK.UB, ub, 2e-6F);
     expect_deviations_finite();

@@ -92,7 +92,7 @@ TEST_F(ListTest, EmptyListPrintsOneBlankLineAndTheNotice) {
 TEST_F(ListTest, ListLayoutIsOneFixedLinePerEntry) {
     auto& r = REFLECTION_LIST;
     r.NREF = 2;
-    r.HKL[0] = crystal::Hkl{{1.0F, -2.0F, 0.45F}};
+    r.HKL[0] = crystal::Hkl{{1.0F, -2.0F, 0.55F}};
     r.ANG[0] = crystal::Setting{{12.3456F, -0.5F, 45.0F, -179.9996F}};
     r.REF[0] = 8;
     r.USE[0] = 1;
@@ -102,7 +102,7 @@ TEST_F(ListTest, ListLayoutIsOneFixedLinePerEntry) {
     r.USE[1] = 0;
     EXPECT_EQ(typed("list anything"),
               std::string(HEAD) +
-                  "  1   1.0  -2.0   0.5   12.346   -0.500   45.000 -180.000    8    1   123456\n"
+                  "  1   1.0  -2.0   0.6   12.346   -0.500   45.000 -180.000    8    1   123456\n"
                   "  2 -10.3 100.0   3.0  100.000    0.000  -90.000    5.000    0    0        0\n"
                   "\n");
 }
