@@ -139,7 +139,7 @@ TEST_F(LsqTest, ExactFitGivesDeviationsOfRoundingOnly) {
     const auto sigmas = out.find(" Sigmas ");
     ASSERT_NE(sigmas, std::string::npos);
     // a, b, c and the angles print as 0.
-    EXPECT_EQ(out.substr(sigmas, 56),
+    EXPECT_EQ(out.substr(sigmas, 62),
               " Sigmas    0.00000   0.00000   0.00000   0.000   0.000   0.000");
     const auto& cb = CRYSTAL_BLOCK;
     for (std::size_t k = 0; k < 7; ++k) {
@@ -156,7 +156,9 @@ TEST_F(LsqTest, TableShowsListNumbersResidualsAndDeviations) {
     add(ub, Hkl{{1, 1, 1}});
     REFLECTION_LIST.ANG[4](3) += 0.05F;  // entry 5 off by 0.05 degrees in chi
     const std::string out = lsq();
-    EXPECT_EQ(out.substr(0, 56), "\n\n   N  H  K  L    TTHO    TTHC         Vector Deltas\n\n   1");
+    EXPECT_TRUE(
+        out.starts_with("\n\n   N  H  K  L    TTHO    TTHC         Vector Deltas\n\n   1  1  0  0"))
+        << out;
     EXPECT_EQ(out.find("\n   2  0  1  0"), std::string::npos);
     EXPECT_NE(out.find("\n   3  0  1  0"), std::string::npos);
     EXPECT_NE(out.find("\n   5  1  1  1"), std::string::npos);
