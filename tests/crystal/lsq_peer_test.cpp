@@ -90,7 +90,7 @@ class LsqPeerTest : public testing_support::ShellTest,
 // deviations differ in method: the program raises each UB element by its deviation (a finite
 // step), numpy takes the derivative; the two differ by terms of the order of the deviation over
 // the element, below 1e-3 here, while the residual sums shift by the 1e-7 errors of the vectors
-// against residuals of about 1e-4 of their length: 0.5 % relative allowed.
+// against residuals of about 1e-4 of their length: 0.1 % relative allowed.
 TEST_P(LsqPeerTest, MatrixCellAndDeviationsMatchNumpy) {
     const PeerTable t = read_table(GetParam());
     ASSERT_EQ(t.reflections.size(), 60U);
@@ -107,7 +107,7 @@ TEST_P(LsqPeerTest, MatrixCellAndDeviationsMatchNumpy) {
         SCOPED_TRACE(k);
         const double tolerance = k >= 3 && k <= 5 ? 2e-4 : 2e-6 * t.cell[k];
         EXPECT_NEAR(cb.CELL[k], t.cell[k], tolerance);
-        EXPECT_NEAR(cb.CELLESD[k], t.esd[k], 5e-3 * t.esd[k]);
+        EXPECT_NEAR(cb.CELLESD[k], t.esd[k], 1e-3 * t.esd[k]);
     }
 }
 
