@@ -1,0 +1,19 @@
+// Indexing with a known cell (the command INDC): the orientation matrix of a crystal whose cell
+// is known and whose list reflections carry no trusted indices.
+//
+// Index triples are searched for two used list reflections that fit their observed 2theta and
+// the angle between their observed directions; every fitting pair gives a trial matrix, and the
+// trial that indexes most used reflections (the first that indexes all of them ends the search)
+// becomes UB. The cell, the list and the MAT file are left alone: the next command that rewrites
+// the MAT file saves the new matrix and derives the cell from it again.
+#pragma once
+
+namespace crystal {
+
+// The command INDC, pending code 31. The keyword selects the used reflections and asks for the
+// 2theta and angle tolerances (kept from one INDC to the next); the answer runs the search and
+// prints every selected reflection under the final matrix. A search that finds no candidate or
+// ends early leaves UB as it was before INDC.
+void INDXC();
+
+}  // namespace crystal
