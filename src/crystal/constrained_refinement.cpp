@@ -32,14 +32,14 @@ static constexpr float DERIVATIVE_STEP = 0.0005F;
 
 // Working storage of the refinement; rebuilt by every CLSQ.
 struct ClsqBlock {
-    Mat3 WORK_UB{};                      // working orientation matrix
-    std::array<float, 9> WORK_CELL{};    // a, b, c, cos alpha, cos beta, cos gamma, alpha, beta,
-                                         // gamma (Angstrom, degrees)
-    std::array<float, 6> WORK_RCELL{};   // a*, b*, c*, cos alpha*, cos beta*, cos gamma*
-    float WORK_VOL = 0.0F;               // direct cell volume, cubic Angstrom
-    float WORK_RVOL = 0.0F;              // reciprocal cell volume
+    Mat3 WORK_UB{};                     // working orientation matrix
+    std::array<float, 9> WORK_CELL{};   // a, b, c, cos alpha, cos beta, cos gamma, alpha, beta,
+                                        // gamma (Angstrom, degrees)
+    std::array<float, 6> WORK_RCELL{};  // a*, b*, c*, cos alpha*, cos beta*, cos gamma*
+    float WORK_VOL = 0.0F;              // direct cell volume, cubic Angstrom
+    float WORK_RVOL = 0.0F;             // reciprocal cell volume
     std::array<float, NORMAL_ROWS * NORMAL_COLUMNS> WORK_NORMAL{};  // bordered normal matrix
-    std::array<float, 12> WORK_RHS{};    // right-hand side; then the solution in 1 to 9
+    std::array<float, 12> WORK_RHS{};  // right-hand side; then the solution in 1 to 9
 };
 static ClsqBlock CLSQ_BLOCK;
 
@@ -255,21 +255,26 @@ static int CONSTR(int system, int& nfree) {
     }
     const int n = SYSTEM_CONSTRAINT_COUNT[static_cast<std::size_t>(system - 1)];
     for (int i = 1; i <= n; ++i) {
-        const auto t = static_cast<std::size_t>(
-            SYSTEM_CONSTRAINT_TYPES[static_cast<std::size_t>(system - 1)][static_cast<std::size_t>(i - 1)] - 1);
+        const auto t =
+            static_cast<std::size_t>(SYSTEM_CONSTRAINT_TYPES[static_cast<std::size_t>(system - 1)]
+                                                            [static_cast<std::size_t>(i - 1)] -
+                                     1);
         for (int term = 0; term < CONSTRAINT_TERMS[t]; ++term) {
             const int par = TERM_PARAMETER[t][static_cast<std::size_t>(term)];
-            const float c = coef[static_cast<std::size_t>(TERM_COEFFICIENT[t][static_cast<std::size_t>(term)])];
+            const float c =
+                coef[static_cast<std::size_t>(TERM_COEFFICIENT[t][static_cast<std::size_t>(term)])];
             normal(NPARAM + i, par) = c;
             normal(par, NPARAM + i) = c;
         }
     }
     const int order = NPARAM + n;
-    for (int i = 1; i <= NPARAM; ++i) normal(i, order + 1) = CLSQ_BLOCK.WORK_RHS[static_cast<std::size_t>(i - 1)];
+    for (int i = 1; i <= NPARAM; ++i)
+        normal(i, order + 1) = CLSQ_BLOCK.WORK_RHS[static_cast<std::size_t>(i - 1)];
     nfree = NPARAM - n;
     float det = 0.0F;
     if (MXLNEQ(CLSQ_BLOCK.WORK_NORMAL, order, NORMAL_ROWS, 1, 1.0E-6F, det) != order) return 1;
-    for (int i = 1; i <= NPARAM; ++i) CLSQ_BLOCK.WORK_RHS[static_cast<std::size_t>(i - 1)] = normal(i, order + 1);
+    for (int i = 1; i <= NPARAM; ++i)
+        CLSQ_BLOCK.WORK_RHS[static_cast<std::size_t>(i - 1)] = normal(i, order + 1);
     return 0;
 }
 
@@ -328,7 +333,8 @@ static void collect(Fit& fit) {
 static Mat3 d_matrix() {
     Mat3 d;
     for (int m = 1; m <= 3; ++m) {
-        for (int k = 1; k <= 3; ++k) d(m, k) = CLSQ_BLOCK.WORK_RHS[static_cast<std::size_t>(3 * (m - 1) + k - 1)];
+        for (int k = 1; k <= 3; ++k)
+            d(m, k) = CLSQ_BLOCK.WORK_RHS[static_cast<std::size_t>(3 * (m - 1) + k - 1)];
     }
     return d;
 }
@@ -386,7 +392,8 @@ static std::array<std::array<float, NPARAM>, 7> derivatives(const Mat3& ub1, Mat
             PARAMS();
             const std::array<float, 7> now = kept_values();
             for (std::size_t v = 0; v < 7; ++v) {
-                jac[v][static_cast<std::size_t>(3 * (r - 1) + c - 1)] = (now[v] - kept[v]) / DERIVATIVE_STEP;
+                jac[v][static_cast<std::size_t>(3 * (r - 1) + c - 1)] =
+                    (now[v] - kept[v]) / DERIVATIVE_STEP;
             }
             d(r, c) = d(r, c) - DERIVATIVE_STEP;
         }
@@ -412,8 +419,8 @@ static std::array<float, 7> deviations(int system, const std::array<float, 7>& k
         }
     }
     // The cosines that the system fixes have no deviation.
-    std::array<bool, 7> fixed{false, false, false, true, system != CLSQ_MONOCLINIC_B,
-                              system != CLSQ_MONOCLINIC_C, false};
+    std::array<bool, 7> fixed{
+        false, false, false, true, system != CLSQ_MONOCLINIC_B, system != CLSQ_MONOCLINIC_C, false};
     for (std::size_t i = 0; i < 6; ++i) {
         for (std::size_t j = 0; j < 6; ++j) {
             if (fixed[i] || fixed[j]) cov[i][j] = 0.0F;
@@ -492,7 +499,8 @@ void LSVEC(int system) {
         Observation& o = fit.obs[static_cast<std::size_t>(n)];
         o.q = times(ub1inv, o.x);
         for (int m = 1; m <= 3; ++m) {
-            for (int k = 1; k <= 3; ++k) w.WORK_RHS[static_cast<std::size_t>(3 * (m - 1) + k - 1)] += o.h(k) * o.q(m);
+            for (int k = 1; k <= 3; ++k)
+                w.WORK_RHS[static_cast<std::size_t>(3 * (m - 1) + k - 1)] += o.h(k) * o.q(m);
         }
     }
     int nfree = 0;
@@ -515,7 +523,8 @@ void RUN_LSVEC() {
             return;
         }
         int used = 0;
-        for (int i = 0; i < measure::REFLECTION_LIST.NREF; ++i) used += measure::REFLECTION_LIST.USE[static_cast<std::size_t>(i)];
+        for (int i = 0; i < measure::REFLECTION_LIST.NREF; ++i)
+            used += measure::REFLECTION_LIST.USE[static_cast<std::size_t>(i)];
         if (used < 3) {
             shell::WRITE_OUT("Too Few Reflections with use flags set for Least Squares");
             return;

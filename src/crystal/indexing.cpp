@@ -38,10 +38,10 @@ static constexpr std::string_view TOLERANCE_PROMPT =
 // What INDC keeps from the keyword to the answer, and its tolerances for the whole run.
 struct IndcState {
     std::array<int, measure::MAX_REFLECTIONS> IPOINT{};  // list numbers of the selected entries
-    int NSEL = 0;                                       // number of selected entries
-    float TOL_2THETA = 0.0F;                            // degrees; 0 until the first answer
-    float TOL_ANGLE = 0.0F;                             // degrees between two directions
-    Mat3 GSTAR{};                                       // reciprocal metric of the cell
+    int NSEL = 0;                                        // number of selected entries
+    float TOL_2THETA = 0.0F;                             // degrees; 0 until the first answer
+    float TOL_ANGLE = 0.0F;                              // degrees between two directions
+    Mat3 GSTAR{};                                        // reciprocal metric of the cell
 };
 static IndcState INDC_STATE;
 
@@ -320,7 +320,8 @@ static void report(const Candidate& best) {
                      I(INDC_STATE.NSEL, 3) + " reflections, as follows:");
     shell::WRITE_OUT_CR(1);
     shell::WRITE_OUT(X(59) + "angular" + X(6) + "calc");
-    shell::WRITE_OUT("    h    k    l    2theta     omega      chi      phi     deviation    2theta");
+    shell::WRITE_OUT(
+        "    h    k    l    2theta     omega      chi      phi     deviation    2theta");
     shell::WRITE_OUT_CR(1);
     if (best.count > 0) CRYSTAL_BLOCK.UB = best.ub;
     Mat3 ubinv;
@@ -341,9 +342,11 @@ static void GENUB() {
     const int nsel = INDC_STATE.NSEL;
     for (int i1 = 1; i1 < nsel; ++i1) {
         for (int i2 = i1 + 1; i2 <= nsel; ++i2) {
-            const float phi_obs = arccos_degrees(dot(observed_direction(i1), observed_direction(i2)));
+            const float phi_obs =
+                arccos_degrees(dot(observed_direction(i1), observed_direction(i2)));
             if (phi_obs <= MIN_PAIR_ANGLE) continue;
-            const float m = std::max(std::abs(selected_angles(i1)(1)), std::abs(selected_angles(i2)(1)));
+            const float m =
+                std::max(std::abs(selected_angles(i1)(1)), std::abs(selected_angles(i2)(1)));
             if (m == 0.0F) {
                 shell::WRITE_OUT_CR(1);
                 shell::WRITE_OUT(" Maximum 2Theta is ZERO.  Job aborted.");

@@ -26,8 +26,8 @@ using runtime::X;
 static const float DTR = 3.1415927F / 180.0F;
 static constexpr double QCALC_DTR = 3.141592653589793 / 180.0;
 
-static constexpr int MAXOBS = 70;   // room of the working arrays
-static constexpr int NP = 6;        // leading dimension of the normal matrices
+static constexpr int MAXOBS = 70;  // room of the working arrays
+static constexpr int NP = 6;       // leading dimension of the normal matrices
 static constexpr int MAX_PASSES = 51;
 static constexpr double CONVERGED_SHIFT = 1.0E-14;
 
@@ -49,11 +49,11 @@ static double at(const Square& m, int i, int j) {
 // The observations: used list entries in list order.
 struct Observations {
     int n = 0;
-    std::array<int, MAXOBS> number{};           // list number
+    std::array<int, MAXOBS> number{};            // list number
     std::array<std::array<int, 3>, MAXOBS> h{};  // indices rounded to integers
-    std::array<double, MAXOBS> tth{};           // observed 2theta, degrees
-    std::array<double, MAXOBS> dobs{};          // observed d, Angstrom
-    std::array<double, MAXOBS> q{};             // 1/d^2
+    std::array<double, MAXOBS> tth{};            // observed 2theta, degrees
+    std::array<double, MAXOBS> dobs{};           // observed d, Angstrom
+    std::array<double, MAXOBS> q{};              // 1/d^2
 };
 
 // The state of one refinement: reciprocal cell (a*, b*, c* and the three angles) and results.
@@ -132,11 +132,20 @@ static constexpr std::array<int, 7> NPAR_OF{6, 4, 4, 3, 2, 2, 1};
 // Combines the six metric columns (h^2, k^2, l^2, 2hk, 2hl, 2kl) into those the system refines.
 static void XTL(int isys, Row& row) {
     switch (isys) {
-        case TLSQ_MONOCLINIC_B: row[3] = row[4]; break;
-        case TLSQ_TETRAGONAL: row = {row[0] + row[1], row[2]}; break;
-        case TLSQ_HEXAGONAL: row = {row[0] + row[1] + 0.5 * row[3], row[2]}; break;
-        case TLSQ_CUBIC: row = {row[0] + row[1] + row[2]}; break;
-        default: break;
+        case TLSQ_MONOCLINIC_B:
+            row[3] = row[4];
+            break;
+        case TLSQ_TETRAGONAL:
+            row = {row[0] + row[1], row[2]};
+            break;
+        case TLSQ_HEXAGONAL:
+            row = {row[0] + row[1] + 0.5 * row[3], row[2]};
+            break;
+        case TLSQ_CUBIC:
+            row = {row[0] + row[1] + row[2]};
+            break;
+        default:
+            break;
     }
 }
 
@@ -144,13 +153,20 @@ static void XTL(int isys, Row& row) {
 // from the solved ones; the terms the system fixes are 0.
 static std::array<double, 6> CLGEOM(int isys, const Row& s) {
     switch (isys) {
-        case TLSQ_TRICLINIC: return {s[0], s[1], s[2], s[3], s[4], s[5]};
-        case TLSQ_MONOCLINIC_B: return {s[0], s[1], s[2], 0.0, s[3], 0.0};
-        case TLSQ_MONOCLINIC_C: return {s[0], s[1], s[2], s[3], 0.0, 0.0};
-        case TLSQ_ORTHORHOMBIC: return {s[0], s[1], s[2], 0.0, 0.0, 0.0};
-        case TLSQ_TETRAGONAL: return {s[0], s[0], s[1], 0.0, 0.0, 0.0};
-        case TLSQ_HEXAGONAL: return {s[0], s[0], s[1], s[0] / 2.0, 0.0, 0.0};
-        default: return {s[0], s[0], s[0], 0.0, 0.0, 0.0};
+        case TLSQ_TRICLINIC:
+            return {s[0], s[1], s[2], s[3], s[4], s[5]};
+        case TLSQ_MONOCLINIC_B:
+            return {s[0], s[1], s[2], 0.0, s[3], 0.0};
+        case TLSQ_MONOCLINIC_C:
+            return {s[0], s[1], s[2], s[3], 0.0, 0.0};
+        case TLSQ_ORTHORHOMBIC:
+            return {s[0], s[1], s[2], 0.0, 0.0, 0.0};
+        case TLSQ_TETRAGONAL:
+            return {s[0], s[0], s[1], 0.0, 0.0, 0.0};
+        case TLSQ_HEXAGONAL:
+            return {s[0], s[0], s[1], s[0] / 2.0, 0.0, 0.0};
+        default:
+            return {s[0], s[0], s[0], 0.0, 0.0, 0.0};
     }
 }
 
@@ -248,12 +264,21 @@ static void DCALC(const Observations& obs, const Refinement& ref, std::span<Row>
                 -2 * h * l * as * cs * std::sin(be * DTR),
                 -2 * h * k * as * bs * std::sin(ga * DTR)};
         switch (ref.isys) {
-            case TLSQ_MONOCLINIC_B: row[3] = row[4]; break;
-            case TLSQ_MONOCLINIC_C: row[3] = row[5]; break;
+            case TLSQ_MONOCLINIC_B:
+                row[3] = row[4];
+                break;
+            case TLSQ_MONOCLINIC_C:
+                row[3] = row[5];
+                break;
             case TLSQ_TETRAGONAL:
-            case TLSQ_HEXAGONAL: row = {row[0] + row[1], row[2]}; break;
-            case TLSQ_CUBIC: row = {row[0] + row[1] + row[2]}; break;
-            default: break;
+            case TLSQ_HEXAGONAL:
+                row = {row[0] + row[1], row[2]};
+                break;
+            case TLSQ_CUBIC:
+                row = {row[0] + row[1] + row[2]};
+                break;
+            default:
+                break;
         }
         d[ix(n)] = row;
     }
@@ -296,8 +321,8 @@ static int NONLIN(const Observations& obs, Refinement& ref) {
         DCALC(obs, ref, deriv);
         Row shift{};
         Square cov{};
-        if (MAKEDP(std::span(deriv).first(ix(obs.n)), std::span(ref.res).first(ix(obs.n)),
-                   ref.npar, shift, cov) != 0) {
+        if (MAKEDP(std::span(deriv).first(ix(obs.n)), std::span(ref.res).first(ix(obs.n)), ref.npar,
+                   shift, cov) != 0) {
             return 1;
         }
         if (ref.isys == TLSQ_TRICLINIC) {
@@ -339,7 +364,8 @@ static int CALCVAL(const Observations& obs, Refinement& ref) {
     for (int n = 0; n < obs.n; ++n) {
         const std::size_t k = ix(n);
         const double tthc = 2.0 * std::asin(std::min(wave / (2.0 * ref.dcal[k]), 1.0)) / DTR;
-        std::string line = " " + I(obs.number[k], 2) + F(obs.tth[k], 9, 4) + F(obs.dobs[k], 9, 4) + X(1);
+        std::string line =
+            " " + I(obs.number[k], 2) + F(obs.tth[k], 9, 4) + F(obs.dobs[k], 9, 4) + X(1);
         for (int i : obs.h[k]) line += I(i, 3);
         line += F(tthc, 10, 4) + F(ref.dcal[k], 10, 4) + F(tthc - obs.tth[k], 10, 4) +
                 F(obs.dobs[k] - ref.dcal[k], 10, 4);
@@ -353,7 +379,11 @@ static int CALCVAL(const Observations& obs, Refinement& ref) {
     const double a = std::sqrt(at(g, 1, 1));
     const double b = std::sqrt(at(g, 2, 2));
     const double c = std::sqrt(at(g, 3, 3));
-    ref.cell = {a, b, c, arccos_degrees(at(g, 2, 3) / (b * c)), arccos_degrees(at(g, 1, 3) / (a * c)),
+    ref.cell = {a,
+                b,
+                c,
+                arccos_degrees(at(g, 2, 3) / (b * c)),
+                arccos_degrees(at(g, 1, 3) / (a * c)),
                 arccos_degrees(at(g, 1, 2) / (a * b))};
     return 0;
 }
@@ -363,13 +393,15 @@ static Square RECAST(const Refinement& ref) {
     Square c{};
     const Square& v = ref.cov;
     switch (ref.isys) {
-        case TLSQ_TRICLINIC: return v;
+        case TLSQ_TRICLINIC:
+            return v;
         case TLSQ_MONOCLINIC_B:
         case TLSQ_MONOCLINIC_C: {
             const int angle = ref.isys == TLSQ_MONOCLINIC_B ? 5 : 6;
             const std::array<int, 4> place{1, 2, 3, angle};
             for (int i = 1; i <= 4; ++i) {
-                for (int j = 1; j <= 4; ++j) at(c, place[ix(i - 1)], place[ix(j - 1)]) = at(v, i, j);
+                for (int j = 1; j <= 4; ++j)
+                    at(c, place[ix(i - 1)], place[ix(j - 1)]) = at(v, i, j);
             }
             return c;
         }
@@ -487,7 +519,9 @@ static void STAT(const Observations& obs, const Refinement& ref) {
     const double ca = std::cos(al * DTR);
     const double cb = std::cos(be * DTR);
     const double cg = std::cos(ga * DTR);
-    const double v = a * b * c * std::sqrt(std::max(0.0, 1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg));
+    const double v =
+        a * b * c *
+        std::sqrt(std::max(0.0, 1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg));
     shell::WRITE_OUT_CR(2);
     shell::WRITE_OUT("   Unit Cell refined to 2theta values only:");
     shell::WRITE_OUT(cell_line(" Cell   ", ref.cell, v));

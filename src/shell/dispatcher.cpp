@@ -3,7 +3,10 @@
 #include <string>
 
 #include "control/config_words.h"
+#include "crystal/constrained_refinement.h"
+#include "crystal/indexing.h"
 #include "crystal/lsq.h"
+#include "crystal/tth_refinement.h"
 #include "measure/list_commands.h"
 #include "runtime/fixed_text.h"
 #include "runtime/free_format.h"
@@ -52,7 +55,7 @@ const std::array<Keyword, NKEYWORDS> KEYWORDS{{
     {"CONE", nullptr, GATE_NONE},  // accepted, does nothing
     {"PSI ", nullptr, GATE_REAL},
     {"PRNT", nullptr, GATE_NONE},  // discontinued
-    {"CLSQ", nullptr, GATE_NONE},
+    {"CLSQ", crystal::RUN_LSVEC, GATE_NONE},
     {"CENT", nullptr, GATE_REAL},
     {"ANGL", nullptr, GATE_NONE},
     {"INTL", nullptr, GATE_REAL},
@@ -66,7 +69,7 @@ const std::array<Keyword, NKEYWORDS> KEYWORDS{{
     {"ZERO", nullptr, GATE_REAL},
     {"VIEW", nullptr, GATE_REAL},
     {"SCAN", nullptr, GATE_NONE},  // discontinued
-    {"INDC", nullptr, GATE_NONE},
+    {"INDC", crystal::INDXC, GATE_NONE},
     {"FACE", nullptr, GATE_NONE},  // discontinued
     {"CPOS", nullptr, GATE_REAL},
     {"PARK", nullptr, GATE_REAL},
@@ -75,7 +78,7 @@ const std::array<Keyword, NKEYWORDS> KEYWORDS{{
     {"FILT", nullptr, GATE_REAL | GATE_FILTER},
     {"HALF", nullptr, GATE_REAL | GATE_HALF_SLITS},
     {"LOG ", nullptr, GATE_NONE},  // discontinued
-    {"TLSQ", nullptr, GATE_NONE},
+    {"TLSQ", crystal::RUN_TTHREFINE, GATE_NONE},
     {"COUN", nullptr, GATE_REAL},
     {"DCOM", nullptr, GATE_REAL},
     {"DEMO", nullptr, GATE_REAL},
