@@ -189,6 +189,9 @@ void QtBackend::set_warning_style(Widget w, bool on) {
 void QtBackend::set_text(Widget w, std::string_view text) {
     if (ConsoleWidget* c = console(w)) {
         c->append_line(text);
+        // Painting each line of a long listing would cost more than the listing.
+        if (console_painted_.isValid() && console_painted_.elapsed() < CONSOLE_PAINT_MS) return;
+        console_painted_.start();
         show_now(c);
     } else if (FieldWidget* f = field(w)) {
         f->set_text(text);

@@ -4,12 +4,15 @@
 // graphics frame live in it. gmAction runs a nested event loop until a callback is queued:
 // Enter in the console (21, with the typed line), a close request of the master window (-1)
 // and a click in the graphics frame (200). While a command runs no user input is read, but
-// every field update, console line and flush of the drawing repaints at once and lets the
-// window system's other events through, so the window stays drawn and shows progress; a close
-// request made meanwhile waits in the queue for the next gmAction. Boxes and the file browser
+// every field update and flush of the drawing repaints at once and lets the window system's
+// other events through, so the window stays drawn and shows progress; a close request made
+// meanwhile waits in the queue for the next gmAction. Console lines come in bursts: they are
+// painted at most every CONSOLE_PAINT_MS while they come, and with the next field update,
+// flush, box or wait for the operator. Boxes and the file browser
 // are modal dialogs. A QApplication must exist before the backend is used.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <deque>
 #include <string>
@@ -29,6 +32,8 @@ class PlotFrame;
 
 class QtBackend : public Backend {
   public:
+    static constexpr int CONSOLE_PAINT_MS = 40;
+
     QtBackend();
     ~QtBackend() override;
 
@@ -110,6 +115,7 @@ class QtBackend : public Backend {
     std::vector<Entry> widgets_;
     std::deque<Event> pending_;
     QEventLoop* waiting_ = nullptr;  // the loop of a gmAction in progress
+    QElapsedTimer console_painted_;  // since the console was last painted for its lines
     std::string typed_;
     QPointer<PlotFrame> active_frame_;
 };

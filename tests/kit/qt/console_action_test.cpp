@@ -132,4 +132,29 @@ TEST_F(ConsoleTest, LinesTypedBeforeTheEventWaitAreTakenInTurn) {
     EXPECT_EQ(kit::gmEnqTextSetting(console_), "OM");
 }
 
+// Counts the paintings of a widget.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST_F(ConsoleTest, BurstOfLinesIsPaintedTogetherAndShownByTheNextFieldUpdate) {
+    const kit::Widget field = kit::gmCreateValueEntry(master_, 12, 19, 2, 1, 0.0, 6, 0);
+    kit::gmSetTextSetting(console_, "first");  // painted at once
+    PaintCounter counter(console()->output()->viewport());
+    for (int i = 1; i <= 100; ++i) kit::gmSetTextSetting(console_, "line " + std::to_string(i));
+    EXPECT_LT(counter.paints, 50);
+    const int before = counter.paints;
+    kit::gmSetValueSetting(field, 1234.0);
+    EXPECT_GT(counter.paints, before);
+    EXPECT_EQ(console()->lines().back(), "line 100");
+}
+
 }  // namespace
