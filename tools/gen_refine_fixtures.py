@@ -8,7 +8,9 @@ tests/fixtures/clsq/NAME.txt  setting angles of reflections of a known cell, per
                               random errors, and the constrained refinement of that data by an
                               independent numpy computation: cell and standard deviations;
 tests/fixtures/tlsq/NAME.txt  2theta values of a known cell, perturbed, and the least-squares
-                              cell from them with its standard deviations, by numpy.
+                              cell from them with its standard deviations, by numpy;
+tests/transcripts/NAME.files/XTAL.mat  MAT files with such reflection lists for the golden
+                              transcripts of INDC, CLSQ and TLSQ.
 
 The diffractometer geometry: the scattering vector in the phi-axis frame is UB h (reciprocal
 Angstrom, no 2 pi); at omega = chi = phi = 0 it lies along the first axis, chi turns it towards
@@ -357,6 +359,99 @@ def write_tlsq(name, cellname, system, seed, count, noise):
             f.write('ESD ' + fmt(esd) + '\n')
 
 
+# --- MAT files for the golden transcripts ----------------------------------------------------
+
+MAT_TAIL = """
+
+WAVEL     1{wave:10.6f}  0.000000  0.000000
+SCANS1   50.00    3.00    4.00  200.00  1.0000  0.5000  2.0000  2.0000
+SCANS2   19   21    0    1    0.4000    0.6000    0.2000    0.5000
+DEVICE 0 0 1 1    0.00 -180.00  180.00 -180.00  180.00    0.00    0.00
+
+
+REFLECTION LIST START
+NREFLN{count:5d}
+{entries}REFLECTION LIST END
+
+
+         DATA COLLECTION PARAMETERS
+
+SGROUP    0p 1
+DSCAN1  1.2000  0.3500
+DSCAN2   2.0  36.0 0.0200   1.0   0.0  20.0   3.0   0.0 10.00   0.0  3.00   0.0
+HKLORD   0   1   0   1   0   1   1   2   3
+ALLSTD    0  100
+"""
+
+
+def write_mat(transcript, ub, refs):
+    """A MAT file holding the matrix ub and the list refs of (h, angles, use)."""
+    folder = os.path.join(HERE, '..', 'tests', 'transcripts', transcript + '.files')
+    os.makedirs(folder, exist_ok=True)
+    g = np.linalg.inv(ub.T @ ub)
+    a, b, c = np.sqrt(np.diag(g))
+    cell = (a, b, c, math.degrees(math.acos(g[1, 2] / (b * c))),
+            math.degrees(math.acos(g[0, 2] / (a * c))), math.degrees(math.acos(g[0, 1] / (a * b))),
+            math.sqrt(np.linalg.det(g)))
+    lines = ['      THIS MAT FILE CREATED BY DRAVIX ON  Thu Dec 17 21:30:44 2026',
+             '      FILE NAME: XTAL', 'TITLE', '', '',
+             'CELL  ' + ''.join(f'{v:10.4f}' for v in cell)]
+    lines += ['UB    ' + ''.join(f'{v:10.6f}' for v in row) for row in ub]
+    entries = ''
+    for n, (h, angles, use) in enumerate(refs, start=1):
+        entries += ('LISTREF' + f'{n:3d}' + ''.join(f'{v:6.2f}' for v in h) +
+                    ''.join(f'{v:10.4f}' for v in angles) + f'{0:7d}{0:2d}{use:2d}\n')
+    text = '\n'.join(lines) + MAT_TAIL.format(wave=WAVE, count=len(refs), entries=entries)
+    with open(os.path.join(folder, 'XTAL.mat'), 'w') as f:
+        f.write(text)
+
+
+def transcript_mats():
+    mono = CELLS['monoclinic_b']
+    rng = np.random.default_rng(11)
+    ub = rotation(rng) @ bmatrix(mono)
+    exact = reflections(mono, ub, 10, rng, (1, 1, 1, 1), 12.0)
+    # The matrix before INDC: the cell in its B setting, unrelated to the crystal's orientation.
+    write_mat('indc_search', bmatrix(mono), [(h, a, 1) for h, a in exact])
+    noisy = [(h, tuple(v + rng.normal(0, 0.1) for v in a), 1) for h, a in exact]
+    write_mat('indc_tolerance', bmatrix(mono), noisy)
+    # Two entries at 2theta 0 (in directions 90 degrees apart) behind three real ones.
+    zeros = [((0, 0, 0), (0.0, 0.0, 0.0, 0.0), 1), ((0, 0, 0), (0.0, 0.0, 90.0, 0.0), 1)]
+    write_mat('indc_edges', bmatrix(mono), [(h, a, 1) for h, a in exact[:3]] + zeros)
+    tri = CELLS['triclinic']
+    sense = (1, -1, -1, -1)
+    rng = np.random.default_rng(22)
+    ub = rotation(rng) @ bmatrix(tri)
+    exact = reflections(tri, ub, 10, rng, sense, 12.0)
+    write_mat('indc_sense', bmatrix(tri), [(h, a, 1) for h, a in exact])
+    ortho = CELLS['orthorhombic']
+    rng = np.random.default_rng(103)
+    ub = rotation(rng) @ bmatrix(ortho)
+    exact = reflections(ortho, ub, 16, rng, (1, 1, 1, 1), 10.0)
+    noisy = [(h, tuple(v + rng.normal(0, 0.01) for v in a), 1) for h, a in exact]
+    write_mat('clsq_dialogue', ub, noisy)
+    # Reflections of one zone: their indices span only a plane.
+    zone = [(2, 0, 0), (0, 2, 0), (1, 1, 0), (2, 1, 0), (1, 3, 0)]
+    write_mat('clsq_zone', ub,
+              [(h, setting(ub @ np.array(h, float), 0.0, (1, 1, 1, 1)), 1) for h in zone])
+    hexa = CELLS['hexagonal']
+    rng = np.random.default_rng(205)
+    ub = rotation(rng) @ bmatrix(hexa)
+    exact = reflections(hexa, ub, 8, rng, (1, 1, 1, 1), 0.0, 10.0, 60.0)
+    noisy = [(h, (a[0] + rng.normal(0, 0.005), 0.0, 0.0, 0.0), 1) for h, a in exact]
+    write_mat('tlsq_dialogue', ub, noisy)
+    # Indices 1.6 0 0 (used as 2 0 0), an entry with indices 0 0 0 and one at 2theta 0.
+    cubic = bmatrix(CELLS['cubic'])
+
+    def at(h):
+        return setting(cubic @ np.array(h, float), 0.0, (1, 1, 1, 1))
+
+    write_mat('tlsq_edges', cubic,
+              [((1.6, 0, 0), at((2, 0, 0)), 1), ((0, 2, 0), at((0, 2, 0)), 1),
+               ((0, 0, 0), (12.0, 0.0, 0.0, 0.0), 1), ((1, 1, 1), (0.0, 0.0, 0.0, 0.0), 1),
+               ((2, 2, 0), at((2, 2, 0)), 1)])
+
+
 def main():
     two_fold_b = [[-1, 0, 0], [0, 1, 0], [0, 0, -1]]
     for sense, tag in (((1, 1, 1, 1), 'plus'), ((1, -1, -1, -1), 'minus')):
@@ -372,6 +467,7 @@ def main():
     for system, cellname in enumerate(CELLS, start=0):
         write_tlsq(cellname, cellname, system, 200 + system, 24, 0.005)
     write_tlsq('triclinic_60', 'triclinic', 0, 260, 60, 0.005)
+    transcript_mats()
 
 
 if __name__ == '__main__':
