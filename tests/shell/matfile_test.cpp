@@ -284,6 +284,22 @@ TEST_F(MatFileTest, ValuesBeforeAnUnreadableOneAreKept) {
     EXPECT_EQ(DATACOL_PARAMS.DSCAN[3], 1.0F);
 }
 
+TEST_F(MatFileTest, AValueTooWideForItsFieldIsStoredAsAsterisksAndReportedOnReading) {
+    CENTER_PARMS.NOM = 123456;
+    open_matfile();
+    shell::WRITE_MATFILE();
+    const std::string saved = mat();
+    EXPECT_NE(saved.find("SCANS2   19*****    0    1"), std::string::npos);
+    CENTER_PARMS.NCHI = 7;
+    CENTER_PARMS.NOM = 5;
+    CENTER_PARMS.PARABOLA = true;
+    EXPECT_EQ(read_file(saved),
+              " **********WARNING**********\n" + std::string(FORMAT_ERROR) + "SCANS2\n");
+    EXPECT_EQ(CENTER_PARMS.NCHI, 19);
+    EXPECT_EQ(CENTER_PARMS.NOM, 5);
+    EXPECT_TRUE(CENTER_PARMS.PARABOLA);
+}
+
 TEST_F(MatFileTest, ListLinesBeyondTheCountArePassedOverWithOneWarning) {
     const std::string entry =
         "  1.00  0.00  0.00   10.0000    0.0000    0.0000    0.0000      0 0 1\n";
