@@ -4,6 +4,7 @@
 
 #include "control/motor_positions.h"
 #include "crystal/crystal_block.h"
+#include "crystal/geometry.h"
 #include "kit/kit.h"
 #include "runtime/clock.h"
 #include "shell/command_state.h"
@@ -32,6 +33,7 @@ void clear_start_state() {
     // A cubic cell of 10 Angstrom until a MAT file gives the crystal's own.
     crystal::CRYSTAL_BLOCK.UB = crystal::Mat3{};
     for (int i = 1; i <= 3; ++i) crystal::CRYSTAL_BLOCK.UB(i, i) = 0.1F;
+    (void)crystal::OMTOB(crystal::OMTOB_SILENT);  // always valid for this matrix
 }
 
 void banner() {

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "crystal/geometry.h"
 #include "kit/kit.h"
 #include "runtime/clock.h"
 #include "runtime/fixed_text.h"
@@ -112,9 +113,17 @@ static std::string_view action_text(int act) {
     }
 }
 
+// The indices of the setting, unrounded, as 3F6.1 (blank when UB cannot give them).
+static std::string hkl_text(crystal::Setting ang) {
+    crystal::Hkl h;
+    if (crystal::HCALC(ang, h) != 0) return "";
+    return runtime::F(h(1), 6, 1) + runtime::F(h(2), 6, 1) + runtime::F(h(3), 6, 1);
+}
+
 void DISPLAY_ACTION(int act, const crystal::Setting& ang) {
     if (REALMODE == 0) return;
     for (int i = 0; i < 4; ++i) kit::gmSetValueSetting(GUI_BLOCK.angles[i], ang(i + 1));
+    kit::gmSetTextSetting(GUI_BLOCK.hkl, hkl_text(ang));
     kit::gmSetTextSetting(GUI_BLOCK.action, runtime::FixedText<20>(action_text(act)).view());
     kit::FLUSHG();
 }

@@ -135,11 +135,13 @@ int TtyBackend::action() {
 
 int TtyBackend::message_box(std::string_view title, std::string_view text, int, int buttons) {
     if (buttons != BUTTONS_YES_NO) {
-        // A box with one button: shown, acknowledged by the next line.
+        // A box with one button: shown, and its button pressed by the next line (code 4, as
+        // the window's box gives it); at the end of the input nothing can be pressed.
         *out_ << title << ": " << text << '\n';
         std::string line;
-        if (next_line(line)) echo("", line);
-        return ANSWER_OK;
+        if (!next_line(line)) return ANSWER_OK;
+        echo("", line);
+        return ANSWER_BROWSE_AGAIN;
     }
     const std::string question = std::string(title) + ": " + std::string(text) + " <y/n> ";
     while (true) {

@@ -2,7 +2,8 @@
 //
 // A typed line is Enter in the console; end of input is a close request, and every question
 // box asked after it is answered Yes. A yes/no box takes the next line (y/yes/n/no, any case;
-// anything else asks again); the file browser takes the next line as a path (empty: cancel);
+// anything else asks again); a box with one button is pressed by the next line (code 4,
+// code 1 at the end of the input); the file browser takes the next line as a path (empty: cancel);
 // error and information boxes print to the error stream and read nothing. When the input is
 // not a terminal, each prompt and typed line is echoed, so a scripted run reads as a session.
 // Fields of the status panel and the drawing are kept in memory for tests and for an SVG.
