@@ -3,9 +3,12 @@
 #include <string>
 
 #include "control/config_words.h"
+#include "crystal/com_command.h"
 #include "crystal/constrained_refinement.h"
+#include "crystal/crystal_commands.h"
 #include "crystal/indexing.h"
 #include "crystal/lsq.h"
+#include "crystal/transform.h"
 #include "crystal/tth_refinement.h"
 #include "measure/list_commands.h"
 #include "runtime/fixed_text.h"
@@ -23,16 +26,16 @@ namespace shell {
 const std::array<Keyword, NKEYWORDS> KEYWORDS{{
     {"HELP", HELP, GATE_NONE},
     {"EXIT", nullptr, GATE_NONE},  // handled by the dispatcher itself
-    {"CELL", nullptr, GATE_NONE},
-    {"OM  ", nullptr, GATE_NONE},
-    {"COM ", nullptr, GATE_NONE},
-    {"CALC", nullptr, GATE_NONE},
+    {"CELL", crystal::GETCELL, GATE_NONE},
+    {"OM  ", crystal::ENTOM, GATE_NONE},
+    {"COM ", crystal::RUN_CALCOM, GATE_NONE},
+    {"CALC", crystal::ANGCAL, GATE_NONE},
     {"DRIV", nullptr, GATE_REAL},
     {"INTS", nullptr, GATE_REAL},
     {"MOT ", nullptr, GATE_REAL},
     {"SET ", RUN_SET, GATE_NONE},
     {"CNTR", nullptr, GATE_REAL},
-    {"INDX", nullptr, GATE_NONE},
+    {"INDX", crystal::GETIDX, GATE_NONE},
     {"INTA", nullptr, GATE_REAL},
     {"LDMT", nullptr, GATE_REAL},
     {"OPSH", nullptr, GATE_REAL},
@@ -44,7 +47,7 @@ const std::array<Keyword, NKEYWORDS> KEYWORDS{{
     {"AUTO", nullptr, GATE_NONE},  // discontinued
     {"LSQ ", crystal::lsq_command, GATE_NONE},
     {"LIST", measure::DISPLAY_LIST, GATE_NONE},
-    {"TRAN", nullptr, GATE_NONE},
+    {"TRAN", crystal::RUN_TRANS, GATE_NONE},
     {"IND ", measure::INSERT_HKL_ANGLES, GATE_NONE},
     {"SRCH", nullptr, GATE_REAL},  // discontinued
     {"ZREF", nullptr, GATE_REAL},
@@ -57,7 +60,7 @@ const std::array<Keyword, NKEYWORDS> KEYWORDS{{
     {"PRNT", nullptr, GATE_NONE},  // discontinued
     {"CLSQ", crystal::RUN_LSVEC, GATE_NONE},
     {"CENT", nullptr, GATE_REAL},
-    {"ANGL", nullptr, GATE_NONE},
+    {"ANGL", crystal::ANGLETABLE, GATE_NONE},
     {"INTL", nullptr, GATE_REAL},
     {"SORT", measure::SORT_LIST, GATE_NONE},
     {"BRAV", nullptr, GATE_NONE},  // discontinued

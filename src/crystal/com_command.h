@@ -1,0 +1,25 @@
+// COM: the orientation matrix from two reflections of the list and the current cell.
+#pragma once
+
+#include <array>
+
+#include "crystal/vectors.h"
+
+namespace crystal {
+
+// COM: list numbers of two reflections (on the keyword line or asked), their indices when the
+// list gives none, the angles between the two and the new matrix, then the update question.
+void RUN_CALCOM();
+
+// Integer indices of the two reflections COM works on.
+using IndexPair = std::array<std::array<int, 3>, 2>;
+
+// The orientation matrix from list entries `first` and `second` (1-based) with the indices
+// `hkl` and the current B matrix: the first reflection's observed direction is kept exactly,
+// the second fixes the plane of the two. Also gives the angle between the two observed and
+// between the two calculated scattering vectors, in degrees. Status 0, or 1 with its message
+// written when there is no cell or the two directions are parallel or antiparallel.
+[[nodiscard]] int CALCOM(int first, int second, const IndexPair& hkl, float& observed,
+                         float& calculated, Mat3& matrix);
+
+}  // namespace crystal

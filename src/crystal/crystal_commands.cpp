@@ -1,0 +1,197 @@
+#include "crystal/crystal_commands.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "control/target_block.h"
+#include "crystal/crystal_block.h"
+#include "crystal/geometry.h"
+#include "runtime/format.h"
+#include "runtime/free_format.h"
+#include "shell/command_state.h"
+#include "shell/dispatcher.h"
+#include "shell/matfile.h"
+#include "shell/output.h"
+#include "shell/reports.h"
+#include "shell/window.h"
+
+namespace crystal {
+
+using runtime::F;
+
+static constexpr float DEG = 57.2958F;
+
+static constexpr std::string_view CELL_QUESTION = "CELL: Input new cell>";
+static constexpr std::string_view CALC_QUESTION = "CALC: Enter h,k,l>";
+static constexpr std::string_view INDX_QUESTION = "INDX: Enter angles>";
+
+int read_finite_reals(std::string_view line, std::span<float> values) {
+    std::array<float, 6> work{};
+    const std::span<float> w = std::span<float>(work).first(values.size());
+    std::copy(values.begin(), values.end(), w.begin());
+    const int status = runtime::read_list(line, {w});
+    if (!std::all_of(w.begin(), w.end(), [](float v) { return std::isfinite(v); })) {
+        return runtime::READ_ERROR;
+    }
+    std::copy(w.begin(), w.end(), values.begin());
+    return status;
+}
+
+float acos_degrees(float cosine) {
+    return std::acos(std::clamp(cosine, -1.0F, 1.0F)) * DEG;
+}
+
+// While a question is pending it is put into the prompt again after every line.
+static void ask_again_if_pending(std::string_view question) {
+    if (shell::COMMAND_STATE.INPUT_STATE != shell::PENDING_NONE) shell::SET_PROMPT(question);
+}
+
+// ---- CELL -------------------------------------------------------------------------------
+
+void GETCELL() {
+    shell::CommandState& cs = shell::COMMAND_STATE;
+    if (cs.INPUT_STATE == shell::PENDING_NONE) {
+        cs.INPUT_STATE = shell::PENDING_CELL;
+        shell::DISPLAY_CELL();
+        shell::SET_PROMPT(CELL_QUESTION);
+        return;
+    }
+    std::array<float, 6> cell{};  // values not typed count as 0
+    if (read_finite_reals(cs.INPUT_LINE.view(), cell) > 0) {
+        shell::SET_PROMPT(CELL_QUESTION);
+        return;
+    }
+    cs.INPUT_STATE = shell::PENDING_NONE;
+    if (std::fabs(cell[0]) <= 0.001F) return;
+    // An angle left out (below 1 degree) is a right angle: "10 12 14" is an orthogonal cell.
+    for (std::size_t k = 3; k < 6; ++k) {
+        if (std::fabs(cell[k]) < 1.0F) cell[k] = 90.0F;
+    }
+    CrystalBlock& cb = CRYSTAL_BLOCK;
+    Mat3 b = cb.BMAT;
+    // An impossible cell has its message written and leaves cell, B and orientation as they were.
+    if (CALCB(cell, b) != 0) return;
+    std::copy(cell.begin(), cell.end(), cb.CELL.begin());
+    cb.BMAT = b;
+    cb.UB = b;  // the crystal axes aligned with the phi-axis frame
+    shell::WRITE_MATFILE();
+    static_cast<void>(OMTOB(OMTOB_SHOW));  // B of a cell always gives a cell again
+}
+
+// ---- OM ---------------------------------------------------------------------------------
+
+// The rows typed so far and the row asked for.
+struct OmDialogue {
+    int row = 1;
+    Mat3 held{};
+};
+static OmDialogue om_dialogue;
+
+static void ask_om_row() {
+    shell::SET_PROMPT("OM: Input UB line " + runtime::I(om_dialogue.row, 1) + ">");
+}
+
+void ENTOM() {
+    shell::CommandState& cs = shell::COMMAND_STATE;
+    OmDialogue& om = om_dialogue;
+    if (cs.INPUT_STATE == shell::PENDING_NONE) {
+        cs.INPUT_STATE = shell::PENDING_OM;
+        shell::WRITE_OUT_CR(1);
+        shell::WRITE_OUT("Enter new UB on 3 lines:");
+        shell::WRITE_OUT_CR(1);
+        om.row = 1;
+        ask_om_row();
+        return;
+    }
+    std::array<float, 3> row{om.held(om.row, 1), om.held(om.row, 2), om.held(om.row, 3)};
+    if (read_finite_reals(cs.INPUT_LINE.view(), row) != 0) {  // an empty line too
+        ask_om_row();
+        return;
+    }
+    for (int j = 1; j <= 3; ++j) om.held(om.row, j) = row[static_cast<std::size_t>(j - 1)];
+    // A (nearly) zero diagonal element ends OM with the orientation unchanged.
+    if (std::fabs(om.held(om.row, om.row)) <= 1.0E-6F) {
+        cs.INPUT_STATE = shell::PENDING_NONE;
+        return;
+    }
+    if (om.row < 3) {
+        ++om.row;
+        ask_om_row();
+        return;
+    }
+    CRYSTAL_BLOCK.UB = om.held;
+    static_cast<void>(OMTOB(OMTOB_SHOW));  // a singular matrix is reported and kept
+    shell::WRITE_MATFILE();
+    cs.INPUT_STATE = shell::PENDING_NONE;
+}
+
+// ---- CALC and INDX ----------------------------------------------------------------------
+
+// An empty line (columns 1-5 blank) starts the question on a keyword line and ends it as an
+// answer; true when the line was empty.
+static bool question_on_empty_line(shell::PendingCode code, std::string_view question) {
+    if (shell::has_arguments()) return false;
+    shell::CommandState& cs = shell::COMMAND_STATE;
+    if (cs.INPUT_STATE == shell::PENDING_NONE) {
+        cs.INPUT_STATE = code;
+        shell::SET_PROMPT(question);
+    } else {
+        cs.INPUT_STATE = shell::PENDING_NONE;
+    }
+    return true;
+}
+
+void ANGCAL() {
+    shell::CommandState& cs = shell::COMMAND_STATE;
+    if (question_on_empty_line(shell::PENDING_CALC, CALC_QUESTION)) return;
+    control::TargetBlock& target = control::TARGET_BLOCK;
+    // Read directly into HKLNOW: a short line leaves there what it gave.
+    if (read_finite_reals(cs.INPUT_LINE.view(), target.HKLNOW.e) != 0) {
+        ask_again_if_pending(CALC_QUESTION);
+        return;
+    }
+    const Hkl& h = target.HKLNOW;
+    if (std::fabs(h(1)) + std::fabs(h(2)) + std::fabs(h(3)) <= 0.001F) {
+        cs.INPUT_STATE = shell::PENDING_NONE;
+        return;
+    }
+    if (!orientation_is_valid(CRYSTAL_BLOCK.UB)) {
+        shell::WRITE_OUT(INVALID_UB_TEXT);
+        target.TANG = {};
+    } else if (CALCA(CALPHI(h), target.TANG) == 0) {
+        const Setting& t = target.TANG;
+        shell::WRITE_OUT(" Calculated Angles:" + F(t(1), 9, 3) + F(t(2), 9, 3) + F(t(3), 9, 3) +
+                         F(t(4), 9, 3));
+    } else {
+        shell::WRITE_OUT(" OUT-OF-BOUNDS");
+        target.TANG = {};
+    }
+    ask_again_if_pending(CALC_QUESTION);
+}
+
+void GETIDX() {
+    shell::CommandState& cs = shell::COMMAND_STATE;
+    if (question_on_empty_line(shell::PENDING_INDX, INDX_QUESTION)) return;
+    Setting angles;
+    if (read_finite_reals(cs.INPUT_LINE.view(), angles.e) != 0) {
+        ask_again_if_pending(INDX_QUESTION);
+        return;
+    }
+    const float two_theta = std::fabs(angles(1));
+    if (two_theta <= 0.001F || two_theta > 180.0F) {
+        cs.INPUT_STATE = shell::PENDING_NONE;
+        return;
+    }
+    Hkl h;
+    if (HCALC(angles, h) != 0) {
+        shell::WRITE_OUT(INVALID_UB_TEXT);
+    } else {
+        shell::WRITE_OUT(" Indices: " + F(h(1), 8, 3) + F(h(2), 8, 3) + F(h(3), 8, 3));
+        shell::WRITE_OUT_CR(1);
+    }
+    ask_again_if_pending(INDX_QUESTION);
+}
+
+}  // namespace crystal
