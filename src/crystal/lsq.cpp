@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -58,6 +57,7 @@ Work WORK;
 // Cell a, b, c, alpha, beta, gamma (degrees) and volume.
 using Cell = std::array<double, 7>;
 
+// 57.2958 degrees per radian, as the cell derivation of the orientation matrix uses.
 constexpr double DEGREES = 57.2958;
 constexpr double TWO_DEGREES = 114.5916;  // 2theta from the arcsine of sin(theta)
 // A value that no field holds: written as asterisks.
@@ -75,7 +75,7 @@ bool is_zero(const std::array<double, 3>& v) {
     return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0;
 }
 
-// Step 1: the used entries in list order. An entry whose indices round to 0 0 0, or whose
+// The used entries in list order. An entry whose indices round to 0 0 0, or whose
 // scattering vector is 0 (2theta 0), tells nothing about the matrix and is left out.
 void collect(bool show) {
     const measure::ReflectionList& list = measure::REFLECTION_LIST;
@@ -99,7 +99,7 @@ void collect(bool show) {
     }
 }
 
-// Step 3: the normal equations of x = UB h.
+// The normal equations of x = UB h, row by row.
 void normal_equations() {
     WORK.m = {};
     WORK.r = {};
@@ -114,7 +114,7 @@ void normal_equations() {
     }
 }
 
-// Steps 4 and 5: UB = R times the inverse of M. False when M is singular (the indices do not
+// UB = R times the inverse of M. False when M is singular (the indices do not
 // span three dimensions) or the solution cannot serve as an orientation matrix (the observed
 // vectors do not span three dimensions); UB is then left as it was.
 bool solve() {
@@ -158,7 +158,7 @@ double two_theta(const std::array<double, 3>& x) {
     return std::asin(s) * TWO_DEGREES;
 }
 
-// Step 6: the residual of every used reflection under the new UB, summed into S.
+// The residual of every used reflection under the new UB, summed into S.
 void residual_table(bool show) {
     say_blank(show, 2);
     say(show, "   N  H  K  L    TTHO    TTHC         Vector Deltas");
@@ -210,7 +210,7 @@ bool cell_of(const Mat3d& ub, Cell& cell) {
     return std::all_of(cell.begin(), cell.end(), [](double v) { return std::isfinite(v); });
 }
 
-// Step 10: each UB element raised by its standard deviation in turn; the squared changes of the
+// Each UB element raised by its standard deviation in turn; the squared changes of the
 // cell add up to the cell's variances. When a raised matrix gives no cell the deviations have
 // no bound and are made too wide for any field (printed as asterisks).
 void cell_deviations(bool show) {

@@ -164,6 +164,20 @@ void insert_typed_angles() {
     append_entry(h, ang);
 }
 
+// The indices the setting gives under UB, shown when they differ from the typed ones by more
+// than 0.3 summed over h, k and l.
+void show_calculated_indices(const Setting& ang, const Hkl& typed) {
+    Hkl calc;
+    if (!indices_of(ang, calc)) return;
+    float off = 0.0F;
+    for (int k = 1; k <= 3; ++k) off += std::fabs(calc(k) - typed(k));
+    if (off <= 0.3F) return;
+    std::string line = " CALC REFLECTION INDICES WERE: ";
+    for (int k = 1; k <= 3; ++k) line += F(calc(k), 6, 3);
+    shell::WRITE_OUT(line);
+    shell::WRITE_OUT_CR(1);
+}
+
 // IND, one line: typed indices (into HKLNOW) and typed angles, appended as typed; indices that
 // the angles do not reproduce under UB are shown.
 void insert_typed_indices_and_angles() {
@@ -188,15 +202,7 @@ void insert_typed_indices_and_angles() {
     }
     if (list_is_full()) return;
     append_entry(h, ang);
-    Hkl calc;
-    if (!indices_of(ang, calc)) return;
-    float off = 0.0F;
-    for (int k = 1; k <= 3; ++k) off += std::fabs(calc(k) - h(k));
-    if (off <= 0.3F) return;
-    std::string line = " CALC REFLECTION INDICES WERE: ";
-    for (int k = 1; k <= 3; ++k) line += F(calc(k), 6, 3);
-    shell::WRITE_OUT(line);
-    shell::WRITE_OUT_CR(1);
+    show_calculated_indices(ang, h);
 }
 
 void exchange_entries(std::size_t a, std::size_t b) {

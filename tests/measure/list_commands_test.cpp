@@ -350,6 +350,19 @@ TEST_F(ListTest, IndKeepsTypedIndicesAndShowsTheCalculatedOnesWhenTheyDiffer) {
     EXPECT_EQ(REFLECTION_LIST.NREF, 2);
 }
 
+TEST_F(ListTest, TypedAnglesUnderASingularUbAreKeptWithoutIndices) {
+    crystal::CRYSTAL_BLOCK.UB(3, 3) = 0.0F;
+    EXPECT_EQ(typed("INA 11.4783 0 0 90").substr(0, 38), " Invalid Orientation Matrix - Use COM\n");
+    ASSERT_EQ(REFLECTION_LIST.NREF, 1);
+    EXPECT_EQ(REFLECTION_LIST.HKL[0], crystal::Hkl{});
+    // IND keeps its typed indices and has none to compare them with.
+    const std::string out = typed("IND 0 2 0 11.4783 0 0 90");
+    EXPECT_NE(out.find(" Invalid Orientation Matrix - Use COM\n"), std::string::npos);
+    EXPECT_EQ(out.find("CALC REFLECTION INDICES"), std::string::npos);
+    ASSERT_EQ(REFLECTION_LIST.NREF, 2);
+    EXPECT_EQ(REFLECTION_LIST.HKL[1], (crystal::Hkl{{0.0F, 2.0F, 0.0F}}));
+}
+
 TEST_F(ListTest, The61stEntryIsRefusedByEveryInsert) {
     add_entries(60);
     forget_save();
