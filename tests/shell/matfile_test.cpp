@@ -479,7 +479,8 @@ TEST_F(MatFileTest, AnEmptyNameNeverBecomesTheMatFile) {
         const auto before = console().size();
         type(std::string(typed) + "\nok\n");
         shell::MATFILE();
-        // Without a file in use the operator is told to choose one; the box ends the choice.
+        // Without a file in use the operator is told to choose one and browses again; at the
+        // end of the input the choice ends without a file.
         EXPECT_NE(
             console().find("DRAVIX04: YOU MUST SELECT A MAT FILE OR CREATE A NEW ONE", before),
             std::string::npos);
@@ -496,6 +497,14 @@ TEST_F(MatFileTest, AnEmptyNameNeverBecomesTheMatFile) {
         EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 1);
         EXPECT_EQ(shell::FILE_NAMES.MATNAME.trimmed(), "TEST");
     }
+}
+
+TEST_F(MatFileTest, AfterTheReminderTheBrowserOpensAgain) {
+    type("\nok\nchosen.mat\ny\n");
+    shell::MATFILE();
+    EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 1);
+    EXPECT_EQ(shell::FILE_NAMES.MATNAME.trimmed(), "chosen");
+    EXPECT_TRUE(dir().exists("chosen.mat"));
 }
 
 TEST_F(MatFileTest, AFileThatCannotBeReadLeadsBackToTheBrowser) {
