@@ -1,5 +1,6 @@
 #include "control/softlimits.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "control/motor_params.h"
@@ -46,7 +47,7 @@ static bool beams_inside_cone(const crystal::Setting& a) {
     const float p = s4 * a(4) / RAD;
     const float e1 = std::cos(p) * std::cos(u) - std::cos(c) * std::sin(u) * std::sin(p);
     const float e2 = std::cos(p) * std::cos(v) - std::cos(c) * std::sin(v) * std::sin(p);
-    return !(std::fmin(std::fabs(e1), std::fabs(e2)) < std::cos(shell::DEVICE_BLOCK.PSIMAX / RAD));
+    return !(std::min(std::fabs(e1), std::fabs(e2)) < std::cos(shell::DEVICE_BLOCK.PSIMAX / RAD));
 }
 
 // Device 6: the incident beam (angle h + omega) and the diffracted beam (h - omega) in the

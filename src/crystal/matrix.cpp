@@ -155,7 +155,7 @@ int MINV8(std::span<double> a, std::span<double> y, int np, int n, double& det) 
     for (int j = 1; j <= np; ++j) {
         for (int i = 1; i <= np; ++i) y[at(i, j, np)] = i == j ? 1.0 : 0.0;
     }
-    std::array<int, MAX_ORDER> piv{};
+    std::array<int, MAX_ORDER> piv;
     if (LUDCMP(a, np, piv, n, det) != 0) {
         det = 0.0;
         return 1;
@@ -168,9 +168,10 @@ int MINV8(std::span<double> a, std::span<double> y, int np, int n, double& det) 
 
 int MINV(std::span<const float> a, std::span<float> ainv, int ndim, int n, float& det) {
     if (!order_fits(a.size(), ndim, n) || ainv.size() < a.size()) return 1;
-    // The leading block is inverted as a compact n x n array of 8-byte reals.
-    std::array<double, MAX_ORDER * MAX_ORDER> work{};
-    std::array<double, MAX_ORDER * MAX_ORDER> inverse{};
+    // The leading block is inverted as a compact n x n array of 8-byte reals (both arrays are
+    // filled before they are read: no need to clear them).
+    std::array<double, MAX_ORDER * MAX_ORDER> work;
+    std::array<double, MAX_ORDER * MAX_ORDER> inverse;
     const std::size_t size = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
     for (int j = 1; j <= n; ++j) {
         for (int i = 1; i <= n; ++i) work[at(i, j, n)] = a[at(i, j, ndim)];
