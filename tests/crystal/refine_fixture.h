@@ -1,8 +1,7 @@
 // Reference tables of the indexing and the cell refinements (tests/fixtures/indc, clsq, tlsq;
-// written by tools/gen_refine_fixtures.py): lines of a keyword and numbers.
+// written by tools/gen_refine_fixtures.py): lines of a keyword and numbers. Used by the tests
+// and the benchmarks.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cstddef>
 #include <filesystem>
@@ -24,7 +23,6 @@ class RefineFixture {
     RefineFixture(const std::string& folder, const std::string& name) {
         std::ifstream f(std::filesystem::path(DRAVIX_SOURCE_DIR) / "tests" / "fixtures" / folder /
                         (name + ".txt"));
-        EXPECT_TRUE(f.good()) << folder << "/" << name;
         std::string line;
         while (std::getline(f, line)) {
             if (line.empty() || line[0] == '#') continue;
@@ -43,11 +41,8 @@ class RefineFixture {
         const auto it = rows_.find(key);
         return it == rows_.end() ? none : it->second;
     }
-    // The one line of a keyword.
-    const std::vector<double>& row(const std::string& key) const {
-        EXPECT_EQ(rows(key).size(), 1U) << key;
-        return rows(key).front();
-    }
+    // The first line of a keyword (a table without it is not usable: at() throws).
+    const std::vector<double>& row(const std::string& key) const { return rows(key).at(0); }
     bool has(const std::string& key) const { return rows_.count(key) != 0; }
 
     // Wavelength, circle senses (all +1 when the table gives none) and the reflections (REF: h,

@@ -1,0 +1,107 @@
+// Indexing with a known cell (INDC) on 3 and on 10 selected reflections of a monoclinic and a
+// triclinic crystal, the cell from 60 2theta values (TLSQ) and the constrained refinement
+// (CLSQ) of 16 reflections, each a whole command with its console output (sent nowhere).
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "../tests/crystal/refine_fixture.h"
+#include "crystal/constrained_refinement.h"
+#include "crystal/crystal_block.h"
+#include "crystal/indexing.h"
+#include "crystal/tth_refinement.h"
+#include "kit/kit.h"
+#include "kit/tty/tty_backend.h"
+#include "shell/command_state.h"
+#include "shell/file_names.h"
+
+namespace {
+
+// A terminal that reads nothing and prints nowhere; the user log, which every console line is
+// appended to as in a session, lives in the temporary directory for the run.
+class QuietConsole {
+  public:
+    QuietConsole() : backend_(in_, out_, out_, false) {
+        kit::use_backend(&backend_);
+        const std::string dir = std::filesystem::temp_directory_path().string() + "/";
+        shell::FILE_NAMES.DATADIR = dir;
+        shell::FILE_NAMES.PROGDIR = dir;
+        shell::FILE_NAMES.MATNAME = "dravix-refine-bench";
+    }
+    ~QuietConsole() {
+        kit::use_backend(nullptr);
+        std::filesystem::remove(shell::FILE_NAMES.DATADIR.str() + "dravix-refine-bench.LOG");
+    }
+    QuietConsole(const QuietConsole&) = delete;
+    QuietConsole& operator=(const QuietConsole&) = delete;
+    // Drops what was printed so far.
+    void clear() { out_.str({}); }
+
+  private:
+    std::istringstream in_;
+    std::ostringstream out_;
+    kit::tty::TtyBackend backend_;
+};
+
+void indc(benchmark::State& state, const char* name, const char* tolerances) {
+    QuietConsole console;
+    const testing_support::RefineFixture fx("indc", name);
+    fx.install();
+    const auto selected = static_cast<int>(state.range(0));
+    for (int i = selected; i < measure::REFLECTION_LIST.NREF; ++i) {
+        measure::REFLECTION_LIST.USE[static_cast<std::size_t>(i)] = 0;
+    }
+    for (std::size_t i = 0; i < 6; ++i) {
+        crystal::CRYSTAL_BLOCK.CELL[i] = static_cast<float>(fx.row("CELL")[i]);
+    }
+    const crystal::Mat3 start = crystal::CRYSTAL_BLOCK.UB;
+    for (auto _ : state) {
+        crystal::CRYSTAL_BLOCK.UB = start;
+        shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
+        crystal::INDXC();
+        shell::COMMAND_STATE.INPUT_LINE = tolerances;
+        crystal::INDXC();
+        console.clear();
+    }
+}
+
+void BM_IndcMonoclinic(benchmark::State& state) {
+    indc(state, "monoclinic_plus", "0.02 0.02");
+}
+void BM_IndcTriclinic(benchmark::State& state) {
+    indc(state, "triclinic_plus", "0.02 0.02");
+}
+// Tolerances so tight that no pair gives a candidate: the whole search over every pair.
+void BM_IndcTriclinicExhaustive(benchmark::State& state) {
+    indc(state, "triclinic_plus", "0.0001 0.0001");
+}
+BENCHMARK(BM_IndcMonoclinic)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndcTriclinic)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndcTriclinicExhaustive)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void BM_Tlsq60(benchmark::State& state) {
+    QuietConsole console;
+    const testing_support::RefineFixture fx("tlsq", "triclinic_60");
+    fx.install();
+    for (auto _ : state) {
+        crystal::TTHREFINE(crystal::TLSQ_TRICLINIC);
+        console.clear();
+    }
+}
+BENCHMARK(BM_Tlsq60)->Unit(benchmark::kMillisecond);
+
+void BM_ClsqMonoclinic(benchmark::State& state) {
+    QuietConsole console;
+    const testing_support::RefineFixture fx("clsq", "monoclinic_b");
+    fx.install();
+    for (auto _ : state) {
+        crystal::LSVEC(crystal::CLSQ_MONOCLINIC_B);
+        console.clear();
+    }
+}
+BENCHMARK(BM_ClsqMonoclinic)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,104 @@
+// The constrained cell refinement's own parts: the Gauss-Jordan solver with complete pivoting,
+// and a large cell, whose orientation matrix has a determinant far below any fixed threshold.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include "crystal/constrained_refinement.h"
+#include "crystal/crystal_block.h"
+#include "measure/reflection_list.h"
+#include "shell/instrument.h"
+#include "shell/wavel.h"
+#include "support/shell_fixture.h"
+
+namespace {
+
+// A 4 x 4 system whose first pivot is not on the diagonal, with two right-hand sides, in an
+// array of leading dimension 5.
+TEST(Mxlneq, SolvesAndInvertsWithCompletePivoting) {
+    const std::array<std::array<float, 4>, 4> m{{
+        {0.0F, 2.0F, 1.0F, 0.0F},
+        {1.0F, 0.0F, 0.0F, 3.0F},
+        {4.0F, 1.0F, 0.0F, 1.0F},
+        {0.0F, 1.0F, 5.0F, 2.0F},
+    }};
+    const std::array<float, 4> x{1.0F, -2.0F, 0.5F, 3.0F};
+    const int lda = 5;
+    std::array<float, 5 * 6> a{};
+    auto at = [&](int i, int j) -> float& {
+        return a[static_cast<std::size_t>((j - 1) * lda + i - 1)];
+    };
+    for (int i = 1; i <= 4; ++i) {
+        float b = 0.0F;
+        for (int j = 1; j <= 4; ++j) {
+            at(i, j) = m[i - 1][j - 1];
+            b += m[i - 1][j - 1] * x[j - 1];
+        }
+        at(i, 5) = b;
+        at(i, 6) = static_cast<float>(i);
+    }
+    float det = 0.0F;
+    ASSERT_EQ(crystal::MXLNEQ(a, 4, lda, 2, 1.0E-6F, det), 4);
+    EXPECT_NEAR(det, -97.0F, 1.0E-3F);  // numpy.linalg.det
+    for (int i = 1; i <= 4; ++i) EXPECT_NEAR(at(i, 5), x[i - 1], 1.0E-5F) << i;
+    for (int i = 1; i <= 4; ++i) {
+        for (int j = 1; j <= 4; ++j) {
+            float p = 0.0F;
+            for (int k = 1; k <= 4; ++k) p += at(i, k) * m[k - 1][j - 1];
+            EXPECT_NEAR(p, i == j ? 1.0F : 0.0F, 1.0E-5F) << i << "," << j;
+        }
+    }
+    for (int i = 1; i <= 4; ++i) {  // second right-hand side: the inverse times (1, 2, 3, 4)
+        float s = 0.0F;
+        for (int k = 1; k <= 4; ++k) s += at(i, k) * static_cast<float>(k);
+        EXPECT_NEAR(at(i, 6), s, 1.0E-5F) << i;
+    }
+}
+
+TEST(Mxlneq, ReportsTheRankOfASingularSystem) {
+    // Row 3 is the sum of rows 1 and 2.
+    std::array<float, 3 * 4> a{1.0F, 0.0F, 1.0F, 2.0F, 1.0F, 3.0F,
+                               0.0F, 1.0F, 1.0F, 1.0F, 1.0F, 2.0F};
+    float det = 0.0F;
+    EXPECT_EQ(crystal::MXLNEQ(a, 3, 3, 1, 1.0E-6F, det), 2);
+}
+
+class ClsqLargeCell : public testing_support::ShellTest {};
+
+// A cubic cell of 60 Angstrom (216000 cubic Angstrom): the reciprocal volume of its matrix is
+// 4.6E-6, which a fixed determinant threshold of 1.0E-5 would call singular.
+TEST_F(ClsqLargeCell, RefinesACellOfMoreThan100000CubicAngstrom) {
+    shell::WAVEL.WAVE = 1.5406F;
+    for (int i = 1; i <= 4; ++i) shell::sense(i) = 1.0F;
+    const float astar = 1.0F / 60.0F;
+    const std::array<std::array<int, 3>, 8> hkl{{{3, 0, 0},
+                                                 {0, 4, 0},
+                                                 {0, 0, 5},
+                                                 {2, 3, 1},
+                                                 {-3, 2, 4},
+                                                 {4, -1, 2},
+                                                 {1, 5, -3},
+                                                 {-2, -2, 6}}};
+    measure::ReflectionList& list = measure::REFLECTION_LIST;
+    for (const auto& h : hkl) {
+        const std::size_t n = static_cast<std::size_t>(list.NREF++);
+        const double x1 = h[0] * astar, x2 = h[1] * astar, x3 = h[2] * astar;
+        const double d = std::sqrt(x1 * x1 + x2 * x2 + x3 * x3);
+        for (int i = 1; i <= 3; ++i)
+            list.HKL[n](i) = static_cast<float>(h[static_cast<std::size_t>(i - 1)]);
+        // Bisecting setting, senses +1.
+        list.ANG[n](1) = static_cast<float>(2.0 * std::asin(d * 1.5406 / 2.0) * 180.0 / M_PI);
+        list.ANG[n](3) = static_cast<float>(std::atan2(x3, std::hypot(x1, x2)) * 180.0 / M_PI);
+        list.ANG[n](4) = static_cast<float>(std::atan2(x2, x1) * 180.0 / M_PI);
+        list.USE[n] = 1;
+    }
+    crystal::LSVEC(crystal::CLSQ_CUBIC);
+    EXPECT_EQ(console().find("Singular"), std::string::npos) << console();
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(crystal::CRYSTAL_BLOCK.CELL[i], 60.0F, 2.0E-3F);
+    EXPECT_NEAR(crystal::CRYSTAL_BLOCK.CELL[6], 216000.0F, 20.0F);  // the direct volume
+}
+
+}  // namespace

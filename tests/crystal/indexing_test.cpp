@@ -1,0 +1,59 @@
+// Indexing with a known cell never leaves a trial matrix behind: an INDC abandoned from
+// outside, or one whose search finds no candidate, leaves UB as it was.
+#include "crystal/indexing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "crystal/crystal_block.h"
+#include "refine_fixture.h"
+#include "shell/command_state.h"
+#include "support/shell_fixture.h"
+
+namespace {
+
+using testing_support::RefineFixture;
+
+class Indc : public testing_support::ShellTest {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        RefineFixture("indc", "monoclinic_plus").install();
+        crystal::CRYSTAL_BLOCK.UB(1, 1) = crystal::CRYSTAL_BLOCK.UB(2, 2) = 0.1F;
+        crystal::CRYSTAL_BLOCK.UB(3, 3) = 0.1F;
+    }
+    void answer(const char* line) {
+        shell::COMMAND_STATE.INPUT_LINE = line;
+        crystal::INDXC();
+    }
+};
+
+TEST_F(Indc, AnAbandonedQuestionStartsAfreshAndChangesNothing) {
+    crystal::CRYSTAL_BLOCK.CELL = {8.21F, 11.47F, 9.73F, 90.0F, 104.3F, 90.0F, 0.0F};
+    const crystal::Mat3 before = crystal::CRYSTAL_BLOCK.UB;
+    crystal::INDXC();
+    ASSERT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_INDC);
+    shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;  // what the close question does
+    EXPECT_EQ(crystal::CRYSTAL_BLOCK.UB, before);
+    crystal::INDXC();  // the keyword again: a new command, asking again
+    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_INDC);
+    EXPECT_EQ(shell::COMMAND_STATE.PROMPT.str(),
+              "Tolerance for 2Theta and Eulerian angles  <1.0,1.0>:");
+    answer("0.02 0.02");
+    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
+    EXPECT_NE(crystal::CRYSTAL_BLOCK.UB, before);
+}
+
+TEST_F(Indc, NoCandidateLeavesTheMatrix) {
+    crystal::CRYSTAL_BLOCK.CELL = {10.0F, 10.0F, 10.0F, 90.0F, 90.0F, 90.0F, 1000.0F};
+    const crystal::Mat3 before = crystal::CRYSTAL_BLOCK.UB;
+    crystal::INDXC();
+    answer("0.02 0.02");
+    EXPECT_NE(console().find(" The best solution matches  0 of 10 reflections"), std::string::npos)
+        << console();
+    EXPECT_EQ(crystal::CRYSTAL_BLOCK.UB, before);
+    EXPECT_EQ(console().find("nan"), std::string::npos) << console();
+}
+
+}  // namespace
