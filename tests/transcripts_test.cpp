@@ -24,15 +24,21 @@ std::vector<std::string> transcript_names() {
     return names;
 }
 
-// The user log of the run: the one .LOG file the program directory holds.
-std::string user_log(const testing_support::TempDir& dir) {
+// The user logs of the run: the one .LOG file of the program directory as it is, or, when a
+// session chose several MAT files, each log in name order behind a line naming it.
+std::string user_logs(const testing_support::TempDir& dir) {
+    std::vector<fs::path> logs;
     for (const auto& e : fs::directory_iterator(dir.path())) {
-        if (e.path().extension() == ".LOG") {
-            std::ifstream f(e.path());
-            return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-        }
+        if (e.path().extension() == ".LOG") logs.push_back(e.path());
     }
-    return {};
+    std::sort(logs.begin(), logs.end());
+    std::string all;
+    for (const fs::path& log : logs) {
+        if (logs.size() > 1) all += "==> " + log.filename().string() + " <==\n";
+        std::ifstream f(log);
+        all.append(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    return all;
 }
 
 // With DRAVIX_UPDATE_TRANSCRIPTS=1 in the environment the golden files are rewritten.
@@ -54,7 +60,7 @@ TEST_P(Transcript, MatchesGoldenOutput) {
     const auto run = testing_support::run_transcript(dir, name);
     compare(name, name + ".out", masked(run.out, dir.path().string()));
     compare(name, name + ".err", masked(run.err, dir.path().string()));
-    compare(name, name + ".log", masked(user_log(dir), dir.path().string()));
+    compare(name, name + ".log", masked(user_logs(dir), dir.path().string()));
     compare(name, name + ".status", std::to_string(run.status) + "\n");
 }
 

@@ -11,6 +11,7 @@
 #include "control/port_settings.h"
 #include "control/profile_positions.h"
 #include "crystal/space_group.h"
+#include "crystal/symmetry.h"
 #include "measure/datacol_params.h"
 #include "runtime/fixed_read.h"
 #include "runtime/format.h"
@@ -332,6 +333,8 @@ int READ_DIFPROF() {
     if (control::CONFIG_WORDS.MONO_CHECK == 1 && INSTRUMENT.MONOC[0] == 0.0F) {
         WRITE_OUT(" ***** ERROR IN MONOCHROMATOR INFORMATION");
     }
+    // The absence tests serve the configured symbol from the start.
+    crystal::build_space_group();
     return 0;
 }
 

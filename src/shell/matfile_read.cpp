@@ -246,10 +246,7 @@ void read_sgroup(std::string_view line, ReadState&) {
         return;
     }
     g.SPG = runtime::field_text(line, SGROUP_SYMBOL_COLUMN, 20);
-    if (crystal::SYMMETRY() == 0) return;
-    WRITE_OUT("Error in Space Group Processing: set P-1");
-    g.SPG = "P-1";
-    static_cast<void>(crystal::SYMMETRY());
+    crystal::build_space_group();
 }
 
 void read_dscan1(std::string_view line, ReadState&) {

@@ -130,8 +130,10 @@ TEST_F(ConfigFileTest, RecordsAreReadAsTheirColumnsSay) {
          }},
         {"SGROUP", "SGROUP    1P 21/C",
          [] {
-             return crystal::SPACE_GROUP.NCENT == 1 &&
-                    crystal::SPACE_GROUP.SPG.trimmed() == "P 21/C";
+             // The operators are built from the symbol, lower-cased in place.
+             return crystal::SPACE_GROUP.NCENT == 0 && crystal::SPACE_GROUP.NOPS == 2 &&
+                    crystal::SPACE_GROUP.ICENTRIC == 1 &&
+                    crystal::SPACE_GROUP.SPG.trimmed() == "p 21/c";
          }},
         {"DIFNAM", "", [] { return shell::INSTRUMENT.DIFNAM.is_blank(); }},
     };
@@ -174,6 +176,14 @@ TEST_F(ConfigFileTest, BadFilesEndStartUpWithTheirMessage) {
             std::string(c.error_box).empty() ? "" : "DRAVIX04: " + std::string(c.error_box) + "\n";
         EXPECT_EQ(errors().substr(err_before), box);
     }
+}
+
+TEST_F(ConfigFileTest, AnUnreadableSpaceGroupBecomesPMinusOne) {
+    dir().write("DIFPROF.DAT", edited("SGROUP", "SGROUP    0pnma"));
+    EXPECT_EQ(shell::READ_DIFPROF(), 0);
+    EXPECT_EQ(console(), "Error in Space Group Processing: set P-1\n");
+    EXPECT_EQ(crystal::SPACE_GROUP.ICENTRIC, 1);
+    EXPECT_EQ(crystal::SPACE_GROUP.NOPS, 1);
 }
 
 TEST_F(ConfigFileTest, MissingFileIsAnError) {
