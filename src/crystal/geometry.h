@@ -43,8 +43,10 @@ Vec3 CALPHI(const Hkl& h);
 // caller writes INVALID_UB_TEXT); otherwise 0.
 [[nodiscard]] int HCALC(Setting& angles, Hkl& h);
 
-// Derives CELL (a, b, c, alpha, beta, gamma, volume) and BMAT from UB; OMTOB_SHOW shows the
-// cell. A singular UB writes INVALID_UB_TEXT, leaves CELL and BMAT and gives status 1.
+// Derives CELL (a, b, c, alpha, beta, gamma, volume) and BMAT from UB, in double precision
+// rounded on storing; OMTOB_SHOW shows the cell. A singular UB writes INVALID_UB_TEXT, leaves
+// CELL and BMAT and gives status 1. Status 1 as well when CALCB refuses the derived cell (CELL
+// then holds it, BMAT stays, and CALCB has written its own message).
 [[nodiscard]] int OMTOB(int flag);
 
 // Busing-Levy B matrix of the cell (a, b, c, alpha, beta, gamma: the first six values given):
