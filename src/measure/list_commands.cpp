@@ -371,31 +371,26 @@ void DISPLAY_LIST() {
     shell::WRITE_OUT_CR(1);
 }
 
-void INSERT_HKL() {
+// The question mode INH, INA and IND share: a typed line is inserted, an empty one asks or ends.
+static void insert_command(int code, std::string_view prompt, void (*insert)()) {
     if (line_is_empty()) {
-        if (enter_or_end_question(shell::PENDING_INH, INH_PROMPT)) return;
+        if (enter_or_end_question(code, prompt)) return;
     } else {
-        insert_typed_indices();
+        insert();
     }
-    ask_again_or_list(shell::PENDING_INH, INH_PROMPT);
+    ask_again_or_list(code, prompt);
+}
+
+void INSERT_HKL() {
+    insert_command(shell::PENDING_INH, INH_PROMPT, insert_typed_indices);
 }
 
 void INSERT_ANGLES() {
-    if (line_is_empty()) {
-        if (enter_or_end_question(shell::PENDING_INA, INA_PROMPT)) return;
-    } else {
-        insert_typed_angles();
-    }
-    ask_again_or_list(shell::PENDING_INA, INA_PROMPT);
+    insert_command(shell::PENDING_INA, INA_PROMPT, insert_typed_angles);
 }
 
 void INSERT_HKL_ANGLES() {
-    if (line_is_empty()) {
-        if (enter_or_end_question(shell::PENDING_IND, IND_PROMPT)) return;
-    } else {
-        insert_typed_indices_and_angles();
-    }
-    ask_again_or_list(shell::PENDING_IND, IND_PROMPT);
+    insert_command(shell::PENDING_IND, IND_PROMPT, insert_typed_indices_and_angles);
 }
 
 // The exchange procedure fixes where entries of equal 2theta end up: they are never exchanged
