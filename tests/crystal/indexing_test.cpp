@@ -7,8 +7,10 @@
 #include <string>
 
 #include "crystal/crystal_block.h"
+#include "measure/reflection_list.h"
 #include "refine_fixture.h"
 #include "shell/command_state.h"
+#include "shell/wavel.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -54,6 +56,29 @@ TEST_F(Indc, NoCandidateLeavesTheMatrix) {
         << console();
     EXPECT_EQ(crystal::CRYSTAL_BLOCK.UB, before);
     EXPECT_EQ(console().find("nan"), std::string::npos) << console();
+}
+
+// With an angle tolerance wider than the observed angle, a reflection may be paired with itself
+// (parallel calculated directions, here the very first candidate, 1 0 0 with 1 0 0): such a
+// pair has no triad and is passed over, and the search goes on to the pairs that index all.
+TEST_F(Indc, ParallelIndexPairsArePassedOver) {
+    shell::WAVEL.WAVE = 1.0F;
+    crystal::CRYSTAL_BLOCK.CELL = {10.0F, 10.0F, 10.0F, 90.0F, 90.0F, 90.0F, 1000.0F};
+    measure::ReflectionList& list = measure::REFLECTION_LIST;
+    list = {};
+    const float tth = 5.732F;  // 1 0 0 of the cubic cell
+    for (const float chi : {0.0F, 25.0F}) {
+        list.ANG[static_cast<std::size_t>(list.NREF)] = {tth, 0.0F, chi, 0.0F};
+        list.USE[static_cast<std::size_t>(list.NREF++)] = 1;
+    }
+    list.ANG[2] = {tth, 0.0F, 0.0F, 90.0F};
+    list.USE[2] = 1;
+    list.NREF = 3;
+    crystal::INDXC();
+    answer("0.5 30");
+    EXPECT_NE(console().find(" The best solution matches  3 of  3 reflections"), std::string::npos)
+        << console();
+    EXPECT_EQ(console().find("Singular"), std::string::npos) << console();
 }
 
 }  // namespace
