@@ -27,8 +27,7 @@ static LocalTime system_now() {
             tm.tm_hour,
             tm.tm_min,
             tm.tm_sec,
-            static_cast<int>(ms.count() % 1000),
-            tm.tm_wday};
+            static_cast<int>(ms.count() % 1000)};
 }
 
 LocalTime now() {

@@ -15,7 +15,6 @@ struct LocalTime {
     int minute = 0;
     int second = 0;
     int millisecond = 0;
-    int weekday = 0;  // 0 Sunday, as the system clock gives it (the texts derive it from the date)
 };
 
 LocalTime now();

@@ -85,7 +85,7 @@ TEST_F(EventLoopTest, AbortIsClearedAfterEveryEventAndPlotClicksAreIgnored) {
 }
 
 TEST(Clock, GetTimeCountsHundredthsSinceMidnight) {
-    runtime::set_clock([] { return runtime::LocalTime{2026, 12, 17, 1, 2, 3, 456, 4}; });
+    runtime::set_clock([] { return runtime::LocalTime{2026, 12, 17, 1, 2, 3, 456}; });
     EXPECT_EQ(shell::GET_TIME(), ((1 * 60 + 2) * 60 + 3) * 100 + 45);
     runtime::set_clock({});
 }

@@ -76,7 +76,7 @@ void reset_records() {
 }
 
 void ShellTest::SetUp() {
-    runtime::set_clock([] { return runtime::LocalTime{2026, 12, 17, 21, 30, 44, 0, 4}; });
+    runtime::set_clock([] { return runtime::LocalTime{2026, 12, 17, 21, 30, 44, 0}; });
     backend_ = std::make_unique<kit::tty::TtyBackend>(in_, out_, err_, true);
     kit::use_backend(backend_.get());
     reset();
