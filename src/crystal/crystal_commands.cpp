@@ -27,18 +27,6 @@ static constexpr std::string_view CELL_QUESTION = "CELL: Input new cell>";
 static constexpr std::string_view CALC_QUESTION = "CALC: Enter h,k,l>";
 static constexpr std::string_view INDX_QUESTION = "INDX: Enter angles>";
 
-int read_finite_reals(std::string_view line, std::span<float> values) {
-    std::array<float, 6> work{};
-    const std::span<float> w = std::span<float>(work).first(values.size());
-    std::copy(values.begin(), values.end(), w.begin());
-    const int status = runtime::read_list(line, {w});
-    if (!std::all_of(w.begin(), w.end(), [](float v) { return std::isfinite(v); })) {
-        return runtime::READ_ERROR;
-    }
-    std::copy(w.begin(), w.end(), values.begin());
-    return status;
-}
-
 float acos_degrees(float cosine) {
     return std::acos(std::clamp(cosine, -1.0F, 1.0F)) * DEG;
 }
@@ -59,7 +47,7 @@ void GETCELL() {
         return;
     }
     std::array<float, 6> cell{};  // values not typed count as 0
-    if (read_finite_reals(cs.INPUT_LINE.view(), cell) > 0) {
+    if (runtime::read_list(cs.INPUT_LINE.view(), {std::span<float>(cell)}) > 0) {
         shell::SET_PROMPT(CELL_QUESTION);
         return;
     }
@@ -106,7 +94,8 @@ void ENTOM() {
         return;
     }
     std::array<float, 3> row{om.held(om.row, 1), om.held(om.row, 2), om.held(om.row, 3)};
-    if (read_finite_reals(cs.INPUT_LINE.view(), row) != 0) {  // an empty line too
+    if (runtime::read_list(cs.INPUT_LINE.view(), {std::span<float>(row)}) !=
+        0) {  // an empty line too
         ask_om_row();
         return;
     }
@@ -147,8 +136,8 @@ void ANGCAL() {
     shell::CommandState& cs = shell::COMMAND_STATE;
     if (question_on_empty_line(shell::PENDING_CALC, CALC_QUESTION)) return;
     control::TargetBlock& target = control::TARGET_BLOCK;
-    // Read directly into HKLNOW: a short line leaves there what it gave.
-    if (read_finite_reals(cs.INPUT_LINE.view(), target.HKLNOW.e) != 0) {
+    // Read directly into HKLNOW: a short or unreadable line leaves there what it gave.
+    if (runtime::read_list(cs.INPUT_LINE.view(), {std::span<float>(target.HKLNOW.e)}) != 0) {
         ask_again_if_pending(CALC_QUESTION);
         return;
     }
@@ -175,7 +164,7 @@ void GETIDX() {
     shell::CommandState& cs = shell::COMMAND_STATE;
     if (question_on_empty_line(shell::PENDING_INDX, INDX_QUESTION)) return;
     Setting angles;
-    if (read_finite_reals(cs.INPUT_LINE.view(), angles.e) != 0) {
+    if (runtime::read_list(cs.INPUT_LINE.view(), {std::span<float>(angles.e)}) != 0) {
         ask_again_if_pending(INDX_QUESTION);
         return;
     }

@@ -8,9 +8,6 @@
 // its pending-command code is set.
 #pragma once
 
-#include <span>
-#include <string_view>
-
 namespace crystal {
 
 // CELL: a, b, c, alpha, beta, gamma; the orientation becomes the B matrix of the cell.
@@ -22,14 +19,8 @@ void ANGCAL();
 // INDX: indices of 2theta, omega, chi, phi.
 void GETIDX();
 
-// Shared by the crystal commands.
-
-// Reads up to six reals in free format into `values`, as runtime::read_list does, but a value
-// that is not a finite number counts as unreadable and then nothing is stored.
-[[nodiscard]] int read_finite_reals(std::string_view line, std::span<float> values);
-
-// The arccosine in degrees (57.2958 per radian); a cosine that rounding has carried outside
-// [-1, 1] is taken as +1 or -1.
+// Shared by the crystal commands: the arccosine in degrees (57.2958 per radian); a cosine that
+// rounding has carried outside [-1, 1] is taken as +1 or -1.
 float acos_degrees(float cosine);
 
 }  // namespace crystal

@@ -11,6 +11,7 @@
 #include "crystal/matrix.h"
 #include "measure/reflection_list.h"
 #include "runtime/format.h"
+#include "runtime/free_format.h"
 #include "shell/command_state.h"
 #include "shell/matfile.h"
 #include "shell/output.h"
@@ -111,7 +112,7 @@ static void take_row(std::string_view line) {
     TranDialogue& tran = tran_dialogue;
     Mat3& t = tran.t;
     std::array<float, 3> r{t(tran.row, 1), t(tran.row, 2), t(tran.row, 3)};
-    if (read_finite_reals(line, r) != 0) {
+    if (runtime::read_list(line, {std::span<float>(r)}) != 0) {
         ask_row();
         return;
     }
