@@ -153,7 +153,7 @@ static void offer_matrix() {
 }
 
 static void confirm_update(const runtime::FixedText<80>& line) {
-    if (line(1) == 'Y' || line(1) == 'y') {
+    if (answered_yes(line)) {
         CRYSTAL_BLOCK.UB = com_dialogue.matrix;
         shell::WRITE_MATFILE();
     }
@@ -213,9 +213,10 @@ int CALCOM(int first, int second, const IndexPair& hkl, float& observed, float& 
     const auto& list = measure::REFLECTION_LIST;
     std::array<Setting, 2> ang{list.ANG[static_cast<std::size_t>(first - 1)],
                                list.ANG[static_cast<std::size_t>(second - 1)]};
-    // The direction does not depend on 2theta, but a zero 2theta would give a zero vector.
+    // The direction does not depend on the size of 2theta, but a zero 2theta would give a zero
+    // vector. A negative 2theta keeps its sign: that setting diffracts the opposite reflection.
     for (Setting& s : ang) {
-        if (!(s(1) > 0.0F)) s(1) = 20.0F;
+        if (!(std::fabs(s(1)) > 0.0F)) s(1) = 20.0F;
     }
     const Vec3 u1 = CALCH(ang[0]);
     const Vec3 u2 = CALCH(ang[1]);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "control/target_block.h"
 #include "crystal/crystal_block.h"
@@ -29,6 +31,10 @@ static constexpr std::string_view INDX_QUESTION = "INDX: Enter angles>";
 
 float acos_degrees(float cosine) {
     return std::acos(std::clamp(cosine, -1.0F, 1.0F)) * DEG;
+}
+
+bool answered_yes(const runtime::FixedText<80>& line) {
+    return line(1) == 'Y' || line(1) == 'y';
 }
 
 // While a question is pending it is put into the prompt again after every line.
@@ -94,8 +100,8 @@ void ENTOM() {
         return;
     }
     std::array<float, 3> row{om.held(om.row, 1), om.held(om.row, 2), om.held(om.row, 3)};
-    if (runtime::read_list(cs.INPUT_LINE.view(), {std::span<float>(row)}) !=
-        0) {  // an empty line too
+    // Unreadable or short, an empty line too: the same row again.
+    if (runtime::read_list(cs.INPUT_LINE.view(), {std::span<float>(row)}) != 0) {
         ask_om_row();
         return;
     }

@@ -8,6 +8,8 @@
 // its pending-command code is set.
 #pragma once
 
+#include "runtime/fixed_text.h"
+
 namespace crystal {
 
 // CELL: a, b, c, alpha, beta, gamma; the orientation becomes the B matrix of the cell.
@@ -19,8 +21,13 @@ void ANGCAL();
 // INDX: indices of 2theta, omega, chi, phi.
 void GETIDX();
 
-// Shared by the crystal commands: the arccosine in degrees (57.2958 per radian); a cosine that
-// rounding has carried outside [-1, 1] is taken as +1 or -1.
+// Shared by the crystal commands.
+
+// The arccosine in degrees (57.2958 per radian); a cosine that rounding has carried outside
+// [-1, 1] is taken as +1 or -1.
 float acos_degrees(float cosine);
+
+// A confirmation: the answer's first character is Y or y.
+bool answered_yes(const runtime::FixedText<80>& line);
 
 }  // namespace crystal

@@ -42,10 +42,6 @@ static void ask_row() {
     shell::SET_PROMPT("TRAN: Input Row " + I(tran_dialogue.row, 1) + " of matrix>");
 }
 
-static bool answered_yes(const runtime::FixedText<80>& line) {
-    return line(1) == 'Y' || line(1) == 'y';
-}
-
 static Mat3 transposed(const Mat3& m) {
     Mat3 t;
     for (int i = 1; i <= 3; ++i) {

@@ -95,6 +95,25 @@ TEST_F(ComTest, TheFirstReflectionsDirectionIsKeptExactly) {
     for (int k = 1; k <= 4; ++k) EXPECT_NEAR(a(k), want(k), 2.0E-3);
 }
 
+// A setting at negative 2theta diffracts the opposite reflection: entries of -h measured there
+// give the same matrix.
+TEST_F(ComTest, EntriesAtNegativeTwoThetaGiveTheSameMatrix) {
+    const auto& r = peer_.reflections;
+    for (std::size_t k : {std::size_t{0}, std::size_t{1}}) {
+        Setting s = r[k].settings[testing_support::PEER_BISECTING];
+        s(1) = -s(1);
+        Hkl h;
+        for (int i = 1; i <= 3; ++i) h(i) = -r[k].h(i);
+        add_entry(h, s);
+    }
+    float observed = 0.0F;
+    float calculated = 0.0F;
+    Mat3 m;
+    const auto& list = measure::REFLECTION_LIST;
+    ASSERT_EQ(crystal::CALCOM(1, 2, pair(list.HKL[0], list.HKL[1]), observed, calculated, m), 0);
+    for (std::size_t k = 0; k < 9; ++k) EXPECT_NEAR(m.e[k], peer_.ub.e[k], 2.0E-6);
+}
+
 struct Refusal {
     const char* what;
     Hkl first;
