@@ -87,7 +87,7 @@ void BM_Tlsq60(benchmark::State& state) {
     const testing_support::RefineFixture fx("tlsq", "triclinic_60");
     fx.install();
     for (auto _ : state) {
-        crystal::TTHREFINE(crystal::TLSQ_TRICLINIC);
+        crystal::TTHREFINE(crystal::TRICLINIC);
         console.clear();
     }
 }
@@ -98,7 +98,7 @@ void BM_ClsqMonoclinic(benchmark::State& state) {
     const testing_support::RefineFixture fx("clsq", "monoclinic_b");
     fx.install();
     for (auto _ : state) {
-        crystal::LSVEC(crystal::CLSQ_MONOCLINIC_B);
+        crystal::LSVEC(crystal::MONOCLINIC_B);
         console.clear();
     }
 }

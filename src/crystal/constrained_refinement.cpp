@@ -158,13 +158,13 @@ static Mat3 BCALC(const std::array<float, 6>& cell, const std::array<float, 6>& 
 static void symmetrise(int system) {
     std::array<float, 6>& r = CLSQ_BLOCK.WORK_RCELL;
     r[3] = 0.0F;
-    if (system == CLSQ_TETRAGONAL || system == CLSQ_HEXAGONAL) {
+    if (system == TETRAGONAL || system == HEXAGONAL) {
         r[0] = r[1] = std::sqrt(r[0] * r[1]);
-    } else if (system == CLSQ_CUBIC) {
+    } else if (system == CUBIC) {
         r[0] = r[1] = r[2] = std::pow(r[0] * r[1] * r[2], 0.33333334F);
     }
-    if (system != CLSQ_MONOCLINIC_B) r[4] = 0.0F;
-    if (system != CLSQ_MONOCLINIC_C) r[5] = system == CLSQ_HEXAGONAL ? 0.5F : 0.0F;
+    if (system != MONOCLINIC_B) r[4] = 0.0F;
+    if (system != MONOCLINIC_C) r[5] = system == HEXAGONAL ? 0.5F : 0.0F;
 }
 
 int MXLNEQ(std::span<float> a, int n, int lda, int nrhs, float eps, float& det) {
@@ -420,7 +420,7 @@ static std::array<float, 7> deviations(int system, const std::array<float, 7>& k
     }
     // The cosines that the system fixes have no deviation.
     std::array<bool, 7> fixed{
-        false, false, false, true, system != CLSQ_MONOCLINIC_B, system != CLSQ_MONOCLINIC_C, false};
+        false, false, false, true, system != MONOCLINIC_B, system != MONOCLINIC_C, false};
     for (std::size_t i = 0; i < 6; ++i) {
         for (std::size_t j = 0; j < 6; ++j) {
             if (fixed[i] || fixed[j]) cov[i][j] = 0.0F;
@@ -536,7 +536,7 @@ void RUN_LSVEC() {
     } else {
         int system = 0;
         if (runtime::read_list(cs.INPUT_LINE.view(), {system}) == runtime::READ_OK) {
-            if (system < CLSQ_MONOCLINIC_B || system > CLSQ_CUBIC) {
+            if (system < MONOCLINIC_B || system > CUBIC) {
                 shell::WRITE_OUT(" INVALID INPUT");
             } else {
                 LSVEC(system);

@@ -10,15 +10,9 @@
 
 #include <span>
 
-namespace crystal {
+#include "crystal/crystal_system.h"
 
-// Crystal systems of CLSQ.
-inline constexpr int CLSQ_MONOCLINIC_B = 1;
-inline constexpr int CLSQ_MONOCLINIC_C = 2;
-inline constexpr int CLSQ_ORTHORHOMBIC = 3;
-inline constexpr int CLSQ_TETRAGONAL = 4;
-inline constexpr int CLSQ_HEXAGONAL = 5;
-inline constexpr int CLSQ_CUBIC = 6;
+namespace crystal {
 
 // The command CLSQ, pending code 16: the crystal system typed after the keyword, or asked for.
 void RUN_LSVEC();

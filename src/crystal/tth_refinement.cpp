@@ -34,7 +34,7 @@ static constexpr double CONVERGED_SHIFT = 1.0E-14;
 static constexpr std::string_view PROMPT = "TLSQ: Input choice>";
 
 // The crystal system last given to the question; kept from one TLSQ to the next.
-static int LAST_SYSTEM = TLSQ_TRICLINIC;
+static int LAST_SYSTEM = TRICLINIC;
 
 using Row = std::array<double, NP>;
 using Square = std::array<double, NP * NP>;  // NP x NP, stored by columns
@@ -132,16 +132,16 @@ static constexpr std::array<int, 7> NPAR_OF{6, 4, 4, 3, 2, 2, 1};
 // Combines the six metric columns (h^2, k^2, l^2, 2hk, 2hl, 2kl) into those the system refines.
 static void XTL(int isys, Row& row) {
     switch (isys) {
-        case TLSQ_MONOCLINIC_B:
+        case MONOCLINIC_B:
             row[3] = row[4];
             break;
-        case TLSQ_TETRAGONAL:
+        case TETRAGONAL:
             row = {row[0] + row[1], row[2]};
             break;
-        case TLSQ_HEXAGONAL:
+        case HEXAGONAL:
             row = {row[0] + row[1] + 0.5 * row[3], row[2]};
             break;
-        case TLSQ_CUBIC:
+        case CUBIC:
             row = {row[0] + row[1] + row[2]};
             break;
         default:
@@ -153,17 +153,17 @@ static void XTL(int isys, Row& row) {
 // from the solved ones; the terms the system fixes are 0.
 static std::array<double, 6> CLGEOM(int isys, const Row& s) {
     switch (isys) {
-        case TLSQ_TRICLINIC:
+        case TRICLINIC:
             return {s[0], s[1], s[2], s[3], s[4], s[5]};
-        case TLSQ_MONOCLINIC_B:
+        case MONOCLINIC_B:
             return {s[0], s[1], s[2], 0.0, s[3], 0.0};
-        case TLSQ_MONOCLINIC_C:
+        case MONOCLINIC_C:
             return {s[0], s[1], s[2], s[3], 0.0, 0.0};
-        case TLSQ_ORTHORHOMBIC:
+        case ORTHORHOMBIC:
             return {s[0], s[1], s[2], 0.0, 0.0, 0.0};
-        case TLSQ_TETRAGONAL:
+        case TETRAGONAL:
             return {s[0], s[0], s[1], 0.0, 0.0, 0.0};
-        case TLSQ_HEXAGONAL:
+        case HEXAGONAL:
             return {s[0], s[0], s[1], s[0] / 2.0, 0.0, 0.0};
         default:
             return {s[0], s[0], s[0], 0.0, 0.0, 0.0};
@@ -185,7 +185,7 @@ static int ESTIMATE(const Observations& obs, Refinement& ref) {
         XTL(ref.isys, row);
         design[ix(n)] = row;
     }
-    if (obs.n < ref.npar || (ref.isys == TLSQ_TRICLINIC && obs.n < 7)) {
+    if (obs.n < ref.npar || (ref.isys == TRICLINIC && obs.n < 7)) {
         shell::WRITE_OUT("  INSUFFICIENT REFLECTIONS SET FOR LEAST-SQUARES IN THIS CRYSTAL SYSTEM");
         shell::WRITE_OUT_CR(1);
         return 1;
@@ -264,17 +264,17 @@ static void DCALC(const Observations& obs, const Refinement& ref, std::span<Row>
                 -2 * h * l * as * cs * std::sin(be * DTR),
                 -2 * h * k * as * bs * std::sin(ga * DTR)};
         switch (ref.isys) {
-            case TLSQ_MONOCLINIC_B:
+            case MONOCLINIC_B:
                 row[3] = row[4];
                 break;
-            case TLSQ_MONOCLINIC_C:
+            case MONOCLINIC_C:
                 row[3] = row[5];
                 break;
-            case TLSQ_TETRAGONAL:
-            case TLSQ_HEXAGONAL:
+            case TETRAGONAL:
+            case HEXAGONAL:
                 row = {row[0] + row[1], row[2]};
                 break;
-            case TLSQ_CUBIC:
+            case CUBIC:
                 row = {row[0] + row[1] + row[2]};
                 break;
             default:
@@ -288,19 +288,19 @@ static void DCALC(const Observations& obs, const Refinement& ref, std::span<Row>
 static void apply_shifts(Refinement& ref, const Row& s) {
     Row& p = ref.p;
     switch (ref.isys) {
-        case TLSQ_TRICLINIC:
+        case TRICLINIC:
             for (std::size_t i = 0; i < 6; ++i) p[i] += s[i];
             break;
-        case TLSQ_MONOCLINIC_B:
-        case TLSQ_MONOCLINIC_C:
+        case MONOCLINIC_B:
+        case MONOCLINIC_C:
             for (std::size_t i = 0; i < 3; ++i) p[i] += s[i];
-            p[ref.isys == TLSQ_MONOCLINIC_B ? 4 : 5] += s[3];
+            p[ref.isys == MONOCLINIC_B ? 4 : 5] += s[3];
             break;
-        case TLSQ_ORTHORHOMBIC:
+        case ORTHORHOMBIC:
             for (std::size_t i = 0; i < 3; ++i) p[i] += s[i];
             break;
-        case TLSQ_TETRAGONAL:
-        case TLSQ_HEXAGONAL:
+        case TETRAGONAL:
+        case HEXAGONAL:
             p[0] += s[0];
             p[1] += s[0];
             p[2] += s[1];
@@ -325,9 +325,9 @@ static int NONLIN(const Observations& obs, Refinement& ref) {
                    shift, cov) != 0) {
             return 1;
         }
-        if (ref.isys == TLSQ_TRICLINIC) {
+        if (ref.isys == TRICLINIC) {
             for (std::size_t k = 3; k < 6; ++k) shift[k] /= DTR;
-        } else if (ref.isys == TLSQ_MONOCLINIC_B || ref.isys == TLSQ_MONOCLINIC_C) {
+        } else if (ref.isys == MONOCLINIC_B || ref.isys == MONOCLINIC_C) {
             shift[3] /= DTR;
         }
         const bool converged = std::all_of(shift.begin(), shift.begin() + ref.npar,
@@ -393,11 +393,11 @@ static Square RECAST(const Refinement& ref) {
     Square c{};
     const Square& v = ref.cov;
     switch (ref.isys) {
-        case TLSQ_TRICLINIC:
+        case TRICLINIC:
             return v;
-        case TLSQ_MONOCLINIC_B:
-        case TLSQ_MONOCLINIC_C: {
-            const int angle = ref.isys == TLSQ_MONOCLINIC_B ? 5 : 6;
+        case MONOCLINIC_B:
+        case MONOCLINIC_C: {
+            const int angle = ref.isys == MONOCLINIC_B ? 5 : 6;
             const std::array<int, 4> place{1, 2, 3, angle};
             for (int i = 1; i <= 4; ++i) {
                 for (int j = 1; j <= 4; ++j)
@@ -405,13 +405,13 @@ static Square RECAST(const Refinement& ref) {
             }
             return c;
         }
-        case TLSQ_ORTHORHOMBIC:
+        case ORTHORHOMBIC:
             for (int i = 1; i <= 3; ++i) {
                 for (int j = 1; j <= 3; ++j) at(c, i, j) = at(v, i, j);
             }
             return c;
-        case TLSQ_TETRAGONAL:
-        case TLSQ_HEXAGONAL:
+        case TETRAGONAL:
+        case HEXAGONAL:
             for (int i = 1; i <= 2; ++i) {
                 for (int j = 1; j <= 2; ++j) at(c, i, j) = at(v, 1, 1);
                 at(c, i, 3) = at(c, 3, i) = at(v, 1, 2);
@@ -570,7 +570,7 @@ void RUN_TTHREFINE() {
         return;
     }
     LAST_SYSTEM = isys;
-    if (isys >= TLSQ_TRICLINIC && isys <= TLSQ_CUBIC) {
+    if (isys >= TRICLINIC && isys <= CUBIC) {
         TTHREFINE(isys);
     } else {
         shell::WRITE_OUT("INVALID INPUT");

@@ -7,16 +7,9 @@
 // over-determine it, their standard deviations are printed. Nothing is stored.
 #pragma once
 
-namespace crystal {
+#include "crystal/crystal_system.h"
 
-// Crystal systems of TLSQ (their own numbering).
-inline constexpr int TLSQ_TRICLINIC = 0;
-inline constexpr int TLSQ_MONOCLINIC_B = 1;
-inline constexpr int TLSQ_MONOCLINIC_C = 2;
-inline constexpr int TLSQ_ORTHORHOMBIC = 3;
-inline constexpr int TLSQ_TETRAGONAL = 4;
-inline constexpr int TLSQ_HEXAGONAL = 5;
-inline constexpr int TLSQ_CUBIC = 6;
+namespace crystal {
 
 // The command TLSQ, pending code 19: shows the crystal systems and asks for one; an empty
 // answer repeats the number last given (triclinic before any).

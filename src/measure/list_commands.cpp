@@ -85,11 +85,6 @@ void ask_again_or_list(int code, std::string_view prompt) {
     }
 }
 
-// Typed "nan" or "inf" is no number an operator means: such a line is taken as unreadable.
-bool all_finite(std::span<const float> v) {
-    return std::all_of(v.begin(), v.end(), [](float x) { return std::isfinite(x); });
-}
-
 float sum_of_magnitudes(std::span<const float> v) {
     float s = 0.0F;
     for (float x : v) s += std::fabs(x);
@@ -100,6 +95,16 @@ bool list_is_full() {
     if (list().NREF < MAX_REFLECTIONS) return false;
     shell::WRITE_OUT(LIST_FULL);
     return true;
+}
+
+// A typed setting the list cannot take: outside the software limits (said so), or the list
+// full. The limit test may fold chi and phi by whole turns.
+bool cannot_take(Setting& ang) {
+    if (control::SOFTLIMITS(ang) != control::LIMITS_ALLOWED) {
+        shell::WRITE_OUT(OUT_OF_BOUNDS);
+        return true;
+    }
+    return list_is_full();
 }
 
 // Appends a typed entry (REF 0, used, no intensity) and saves the list.
@@ -122,16 +127,15 @@ bool indices_of(Setting ang, Hkl& h) {
     return false;
 }
 
-// INH, one line: the typed indices go to HKLNOW and their setting to TANG.
+// INH, one line: the typed indices go to HKLNOW and their setting to TANG. A line that cannot
+// be read is ignored and leaves HKLNOW as it was.
 void insert_typed_indices() {
     Hkl& h = control::TARGET_BLOCK.HKLNOW;
     const Hkl before = h;
-    const int status = runtime::read_list(typed_line(), {std::span<float>(h.e)});
-    if (!all_finite(h.e)) {
+    if (runtime::read_list(typed_line(), {std::span<float>(h.e)}) != runtime::READ_OK) {
         h = before;
         return;
     }
-    if (status != runtime::READ_OK) return;
     if (sum_of_magnitudes(h.e) <= 0.001F) {
         end_question_mode();
         return;
@@ -148,17 +152,12 @@ void insert_typed_indices() {
 // INA, one line: typed angles, refused outside the limits, appended with their indices.
 void insert_typed_angles() {
     Setting ang;
-    const int status = runtime::read_list(typed_line(), {std::span<float>(ang.e)});
-    if (status != runtime::READ_OK || !all_finite(ang.e)) return;
+    if (runtime::read_list(typed_line(), {std::span<float>(ang.e)}) != runtime::READ_OK) return;
     if (sum_of_magnitudes(ang.e) < 0.01F) {
         end_question_mode();
         return;
     }
-    if (control::SOFTLIMITS(ang) != control::LIMITS_ALLOWED) {
-        shell::WRITE_OUT(OUT_OF_BOUNDS);
-        return;
-    }
-    if (list_is_full()) return;
+    if (cannot_take(ang)) return;
     Hkl& h = control::TARGET_BLOCK.HKLNOW;
     (void)indices_of(ang, h);  // a matrix without indices leaves them 0 and says so
     append_entry(h, ang);
@@ -184,23 +183,17 @@ void insert_typed_indices_and_angles() {
     Hkl& h = control::TARGET_BLOCK.HKLNOW;
     const Hkl before = h;
     Setting ang;
-    const int status =
-        runtime::read_list(typed_line(), {std::span<float>(h.e), std::span<float>(ang.e)});
-    if (!all_finite(h.e)) {
+    if (runtime::read_list(typed_line(), {std::span<float>(h.e), std::span<float>(ang.e)}) !=
+        runtime::READ_OK) {
         h = before;
         return;
     }
-    if (status != runtime::READ_OK || !all_finite(ang.e)) return;
     // The indices' magnitudes, cut to an integer, must not be 0: a sum below 1 ends the mode.
     if (sum_of_magnitudes(ang.e) < 0.01F || sum_of_magnitudes(h.e) < 1.0F) {
         end_question_mode();
         return;
     }
-    if (control::SOFTLIMITS(ang) != control::LIMITS_ALLOWED) {
-        shell::WRITE_OUT(OUT_OF_BOUNDS);
-        return;
-    }
-    if (list_is_full()) return;
+    if (cannot_take(ang)) return;
     append_entry(h, ang);
     show_calculated_indices(ang, h);
 }

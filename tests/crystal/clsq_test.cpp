@@ -95,7 +95,7 @@ TEST_F(ClsqLargeCell, RefinesACellOfMoreThan100000CubicAngstrom) {
         list.ANG[n](4) = static_cast<float>(std::atan2(x2, x1) * 180.0 / M_PI);
         list.USE[n] = 1;
     }
-    crystal::LSVEC(crystal::CLSQ_CUBIC);
+    crystal::LSVEC(crystal::CUBIC);
     EXPECT_EQ(console().find("Singular"), std::string::npos) << console();
     for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(crystal::CRYSTAL_BLOCK.CELL[i], 60.0F, 2.0E-3F);
     EXPECT_NEAR(crystal::CRYSTAL_BLOCK.CELL[6], 216000.0F, 20.0F);  // the direct volume

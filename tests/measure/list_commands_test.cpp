@@ -312,11 +312,14 @@ TEST_F(ListTest, InhOfNothingOrOfUnreachableIndicesAddsNothing) {
     EXPECT_EQ(typed("INH 0 0 0"), "\nLIST IS EMPTY\n");
     EXPECT_EQ(typed("INH 30 0 0"), " REFLECTION OUT-OF-BOUNDS\n\nLIST IS EMPTY\n");
     EXPECT_EQ(control::TARGET_BLOCK.TANG, crystal::Setting{});
-    // Unreadable, short and not-a-number lines are ignored without a message.
+    // Unreadable, short and not-a-number lines are ignored without a message, and leave the
+    // current indices as they were.
+    const crystal::Hkl current{{7.0F, 8.0F, 9.0F}};
     for (const char* line : {"INH 1 x 0", "INH 1 0", "INH nan 0 0", "INH 1 inf 0"}) {
         SCOPED_TRACE(line);
+        control::TARGET_BLOCK.HKLNOW = current;
         EXPECT_EQ(typed(line), "\nLIST IS EMPTY\n");
-        for (float v : control::TARGET_BLOCK.HKLNOW.e) EXPECT_TRUE(std::isfinite(v));
+        EXPECT_EQ(control::TARGET_BLOCK.HKLNOW, current);
     }
     EXPECT_FALSE(saved());
 }
