@@ -38,31 +38,14 @@ class CrystalCommandTest : public ShellTest {
   protected:
     void SetUp() override {
         ShellTest::SetUp();
-        shell::SENSE = {1.0F, 1.0F, 1.0F, 1.0F};
-        shell::WAVEL = {1, 0.7093F, 0.0F, 0.0F};
-        for (int m = 1; m <= 4; ++m) {
-            control::LOLIM(m) = -180.0F;
-            control::HILIM(m) = 180.0F;
-        }
-        control::LOLIM(1) = -10.0F;
-        control::HILIM(1) = 170.0F;
+        use_instrument(0.7093F, {-10.0F, -180.0F, -180.0F, -180.0F},
+                       {170.0F, 180.0F, 180.0F, 180.0F});
         shell::DEVICE_BLOCK.PSIMAX = 90.0F;
         crystal::CRYSTAL_BLOCK.UB = scaled_identity(0.1F);
         static_cast<void>(crystal::OMTOB(crystal::OMTOB_SILENT));
-        shell::FILE_NAMES.MATOPEN = 1;
         dir().write("TEST.mat", "untouched\n");
     }
 
-    // Types one line behind the current prompt and dispatches it; the console text it gave,
-    // without the echo of the typed line.
-    std::string output_of(const std::string& line) {
-        const auto before = console().size();
-        type(line + "\n");
-        EXPECT_EQ(backend().action(), kit::CALLBACK_CONSOLE);
-        EXPECT_EQ(shell::DRVX_DISP(), 0);
-        const std::string all = console().substr(before);
-        return all.substr(all.find('\n') + 1);
-    }
     // Several lines; the console text of all of them, echoes included.
     std::string session(const std::vector<std::string>& lines) {
         const auto before = console().size();

@@ -14,22 +14,17 @@
 #include "shell/device_block.h"
 #include "shell/instrument.h"
 #include "shell/wavel.h"
+#include "support/matrices.h"
 #include "support/shell_fixture.h"
 
 namespace {
+
+using testing_support::rows;
 
 using crystal::Hkl;
 using crystal::Mat3;
 using crystal::Setting;
 using crystal::Vec3;
-
-Mat3 rows(std::array<std::array<float, 3>, 3> r) {
-    Mat3 m;
-    for (int i = 1; i <= 3; ++i) {
-        for (int j = 1; j <= 3; ++j) m(i, j) = r[i - 1][j - 1];
-    }
-    return m;
-}
 
 Mat3 scaled_identity(float s) {
     return rows({{{s, 0, 0}, {0, s, 0}, {0, 0, s}}});

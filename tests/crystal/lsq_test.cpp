@@ -27,15 +27,8 @@ class LsqTest : public testing_support::ShellTest {
   protected:
     void SetUp() override {
         ShellTest::SetUp();
-        dir().write("TEST.mat", "");
-        shell::FILE_NAMES.MATOPEN = 1;
-        shell::WAVEL.NWAVE = 1;
-        shell::WAVEL.WAVE = 0.7093F;
-        shell::SENSE = {1.0F, 1.0F, 1.0F, 1.0F};
-        for (int m = 1; m <= 4; ++m) {
-            control::LOLIM(m) = -180.0F;
-            control::HILIM(m) = 180.0F;
-        }
+        use_instrument(0.7093F, {-180.0F, -180.0F, -180.0F, -180.0F},
+                       {180.0F, 180.0F, 180.0F, 180.0F});
         CRYSTAL_BLOCK.UB = start_ub();
         CRYSTAL_BLOCK.CELLESD.fill(-1.0F);  // left as they are unless LSQ sets them
     }

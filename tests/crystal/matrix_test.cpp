@@ -7,21 +7,15 @@
 #include <random>
 #include <vector>
 
+#include "support/matrices.h"
 #include "support/shell_fixture.h"
 
 namespace {
 
+using testing_support::rows;
+
 using crystal::Mat3;
 using crystal::Vec3;
-
-// A 3x3 matrix from its rows, as the cases are written.
-Mat3 rows(std::array<std::array<float, 3>, 3> r) {
-    Mat3 m;
-    for (int i = 1; i <= 3; ++i) {
-        for (int j = 1; j <= 3; ++j) m(i, j) = r[i - 1][j - 1];
-    }
-    return m;
-}
 
 Mat3 identity() {
     return rows({{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}});

@@ -16,22 +16,17 @@
 #include "measure/reflection_list.h"
 #include "runtime/free_format.h"
 #include "shell/command_state.h"
+#include "support/matrices.h"
 
 namespace {
+
+using testing_support::rows;
 
 using crystal::CRYSTAL_BLOCK;
 using crystal::Hkl;
 using crystal::Mat3;
 using crystal::Setting;
 using shell::COMMAND_STATE;
-
-Mat3 rows(std::array<float, 9> r) {
-    Mat3 m;
-    for (int i = 1; i <= 3; ++i) {
-        for (int j = 1; j <= 3; ++j) m(i, j) = r[static_cast<std::size_t>((i - 1) * 3 + j - 1)];
-    }
-    return m;
-}
 
 class TranTest : public testing_support::CrystalCommandTest {
   protected:
@@ -66,12 +61,12 @@ class TranTest : public testing_support::CrystalCommandTest {
 
 TEST_F(TranTest, EveryScatteringVectorStaysAndEveryEntryIsTransformed) {
     const Mat3 transformations[] = {
-        rows({1, 0, 0, 0, 1, 0, 0, 0, 1}),
-        rows({0, 1, 0, 1, 0, 0, 0, 0, 1}),
-        rows({1, 0, 0, 0, 1, 0, 0, 0, 2}),
-        rows({1, 1, 0, -1, 1, 0, 0, 0, 1}),
-        rows({0.5F, 0.5F, 0, -0.5F, 0.5F, 0, 0, 0, -1}),  // left-handed, determinant -0.5
-        rows({1, 0, 1, 0, -1, 0, 0, 0, 1}),
+        rows({{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}),
+        rows({{{0, 1, 0}, {1, 0, 0}, {0, 0, 1}}}),
+        rows({{{1, 0, 0}, {0, 1, 0}, {0, 0, 2}}}),
+        rows({{{1, 1, 0}, {-1, 1, 0}, {0, 0, 1}}}),
+        rows({{{0.5F, 0.5F, 0}, {-0.5F, 0.5F, 0}, {0, 0, -1}}}),  // left-handed, determinant -0.5
+        rows({{{1, 0, 1}, {0, -1, 0}, {0, 0, 1}}}),
     };
     for (const Mat3& t : transformations) {
         SCOPED_TRACE(typed_rows(t)[1] + " / " + typed_rows(t)[2] + " / " + typed_rows(t)[3]);
@@ -91,7 +86,7 @@ TEST_F(TranTest, EveryScatteringVectorStaysAndEveryEntryIsTransformed) {
 }
 
 TEST_F(TranTest, TheLatticeShownIsTheCellThatTheTransformationGives) {
-    const Mat3 t = rows({1, 1, 0, -1, 1, 0, 0, 1, 2});
+    const Mat3 t = rows({{{1, 1, 0}, {-1, 1, 0}, {0, 1, 2}}});
     std::vector<std::string> lines = typed_rows(t);
     const std::string out = session(lines);
     const auto at = out.find(" Transformed Lattice Values: ");
@@ -151,7 +146,7 @@ TEST_F(TranTest, ANewKeywordStartsAtTheFirstRowAfterAnAbandonedDialogue) {
 }
 
 TEST_F(TranTest, AMatrixWithoutACellIsReportedInsteadOfALattice) {
-    CRYSTAL_BLOCK.UB = rows({0.1F, 0.1F, 0, 0.1F, 0.1F, 0, 0, 0, 0.1F});
+    CRYSTAL_BLOCK.UB = rows({{{0.1F, 0.1F, 0}, {0.1F, 0.1F, 0}, {0, 0, 0.1F}}});
     const std::string out = session({"TRAN", "1 0 0", "0 1 0", "0 0 1"});
     EXPECT_NE(out.find(" Modulus of Transformation:    1.00\n"
                        " Invalid Orientation Matrix - Use COM\n"),

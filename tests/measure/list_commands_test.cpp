@@ -27,30 +27,8 @@ class ListTest : public testing_support::ShellTest {
   protected:
     void SetUp() override {
         ShellTest::SetUp();
-        // A MAT file in use, so that every change of the list is saved.
-        dir().write("TEST.mat", "");
-        shell::FILE_NAMES.MATOPEN = 1;
-        shell::WAVEL.NWAVE = 1;
-        shell::WAVEL.WAVE = 1.0F;
-        shell::SENSE = {1.0F, 1.0F, 1.0F, 1.0F};
+        use_instrument(1.0F, {-10.0F, -60.0F, -180.0F, -180.0F}, {120.0F, 60.0F, 180.0F, 180.0F});
         for (int m = 1; m <= 3; ++m) crystal::CRYSTAL_BLOCK.UB(m, m) = 0.1F;
-        const float lo[] = {-10.0F, -60.0F, -180.0F, -180.0F};
-        const float hi[] = {120.0F, 60.0F, 180.0F, 180.0F};
-        for (int m = 1; m <= 4; ++m) {
-            control::LOLIM(m) = lo[m - 1];
-            control::HILIM(m) = hi[m - 1];
-        }
-    }
-
-    // Types one line behind the current prompt, dispatches it, and returns what it printed
-    // (without the echo of the typed line).
-    std::string typed(const std::string& line) {
-        const auto before = console().size();
-        type(line + "\n");
-        EXPECT_EQ(backend().action(), kit::CALLBACK_CONSOLE);
-        (void)shell::DRVX_DISP();
-        const std::string all = console().substr(before);
-        return all.substr(all.find('\n') + 1);
     }
 
     // Entry `id` at 2theta = id degrees with indices (id, 0, 0) and intensity id, so that it
@@ -86,7 +64,7 @@ constexpr const char* HEAD =
     "\n\n NO     H     K     L    TTH      OMEGA     CHI      PHI   REF  USE INTENSITY\n";
 
 TEST_F(ListTest, EmptyListPrintsOneBlankLineAndTheNotice) {
-    EXPECT_EQ(typed("LIST"), "\nLIST IS EMPTY\n");
+    EXPECT_EQ(output_of("LIST"), "\nLIST IS EMPTY\n");
 }
 
 TEST_F(ListTest, ListLayoutIsOneFixedLinePerEntry) {
@@ -100,7 +78,7 @@ TEST_F(ListTest, ListLayoutIsOneFixedLinePerEntry) {
     r.HKL[1] = crystal::Hkl{{-10.25F, 100.0F, 3.0F}};
     r.ANG[1] = crystal::Setting{{100.0F, 0.0F, -90.0F, 5.0F}};
     r.USE[1] = 0;
-    EXPECT_EQ(typed("list anything"),
+    EXPECT_EQ(output_of("list anything"),
               std::string(HEAD) +
                   "  1   1.0  -2.0   0.6   12.346   -0.500   45.000 -180.000    8    1   123456\n"
                   "  2 -10.3 100.0   3.0  100.000    0.000  -90.000    5.000    0    0        0\n"
@@ -140,7 +118,7 @@ TEST_F(ListTest, DeleteRemovesEachNamedEntryOnce) {
         REFLECTION_LIST = {};
         add_entries(c.nref);
         forget_save();
-        (void)typed(c.line);
+        (void)output_of(c.line);
         EXPECT_EQ(ids(), c.left);
         EXPECT_TRUE(saved());
         EXPECT_EQ(state(), 0);
@@ -149,7 +127,7 @@ TEST_F(ListTest, DeleteRemovesEachNamedEntryOnce) {
 
 TEST_F(ListTest, DeleteListsTheRenumberedEntries) {
     add_entries(6);
-    const std::string out = typed("DEL 2 -4");
+    const std::string out = output_of("DEL 2 -4");
     EXPECT_EQ(out.substr(0, std::string(HEAD).size()), HEAD);
     EXPECT_NE(out.find("\n  2   5.0   0.0   0.0    5.000"), std::string::npos);
     EXPECT_NE(out.find("\n  3   6.0   0.0   0.0    6.000"), std::string::npos);
@@ -160,7 +138,7 @@ TEST_F(ListTest, DeleteWithoutAPositiveFirstNumberDoesNothing) {
     for (const char* line : {"DEL 0", "DEL -3", "DEL 0 1", "DEL x1"}) {
         SCOPED_TRACE(line);
         forget_save();
-        EXPECT_EQ(typed(line), "");
+        EXPECT_EQ(output_of(line), "");
         EXPECT_EQ(ids(), (std::vector<int>{1, 2, 3}));
         EXPECT_FALSE(saved());
         EXPECT_EQ(state(), 0);
@@ -169,21 +147,21 @@ TEST_F(ListTest, DeleteWithoutAPositiveFirstNumberDoesNothing) {
 
 TEST_F(ListTest, DeleteQuestionTakesOneLineOfNumbers) {
     add_entries(4);
-    EXPECT_EQ(typed("DEL"), "");
+    EXPECT_EQ(output_of("DEL"), "");
     EXPECT_EQ(prompt(), "DEL: Enter List Nos>");
     // A first number that is not positive: DEL keeps waiting, without asking again.
-    EXPECT_EQ(typed("0"), "");
+    EXPECT_EQ(output_of("0"), "");
     EXPECT_EQ(state(), shell::PENDING_DEL);
     EXPECT_EQ(prompt(), "");
-    (void)typed("4");
+    (void)output_of("4");
     EXPECT_EQ(ids(), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(state(), 0);
     // An empty answer ends the question and prints nothing; so does an unreadable one.
-    (void)typed("DEL");
-    EXPECT_EQ(typed("     7"), "");  // the first five columns blank: an empty line
+    (void)output_of("DEL");
+    EXPECT_EQ(output_of("     7"), "");  // the first five columns blank: an empty line
     EXPECT_EQ(state(), 0);
-    (void)typed("DEL");
-    EXPECT_EQ(typed("1 x"), "");
+    (void)output_of("DEL");
+    EXPECT_EQ(output_of("1 x"), "");
     EXPECT_EQ(state(), 0);
     EXPECT_EQ(ids(), (std::vector<int>{1, 2, 3}));
 }
@@ -195,7 +173,7 @@ TEST_F(ListTest, SortOrdersBy2thetaMovingWholeEntries) {
         REFLECTION_LIST.ANG[static_cast<std::size_t>(id - 1)](1) = tth[id - 1];
     }
     REFLECTION_LIST.USE[1] = 0;
-    (void)typed("SORT");
+    (void)output_of("SORT");
     EXPECT_EQ(ids(), (std::vector<int>{2, 3, 1}));
     EXPECT_EQ(use_flags(), (std::vector<int>{0, 1, 1}));
     EXPECT_EQ(REFLECTION_LIST.HKL[0](1), 2.0F);
@@ -209,12 +187,12 @@ TEST_F(ListTest, SortNeverExchangesEqual2thetaDirectly) {
         add_entry(id);
         REFLECTION_LIST.ANG[static_cast<std::size_t>(id - 1)](1) = tth[id - 1];
     }
-    (void)typed("SORT");
+    (void)output_of("SORT");
     EXPECT_EQ(ids(), (std::vector<int>{3, 2, 1}));
 }
 
 TEST_F(ListTest, SortOfAnEmptyListSavesAndPrintsIt) {
-    EXPECT_EQ(typed("SORT"), "\nLIST IS EMPTY\n");
+    EXPECT_EQ(output_of("SORT"), "\nLIST IS EMPTY\n");
     EXPECT_TRUE(saved());
 }
 
@@ -236,7 +214,7 @@ TEST_F(ListTest, UseAndOmitSetFlagsOfNumbersAndRanges) {
         const int start = std::string(c.line).starts_with("USE") ? 0 : 1;
         for (int& u : REFLECTION_LIST.USE) u = start;
         forget_save();
-        EXPECT_EQ(typed(c.line).substr(0, std::string(HEAD).size()), HEAD);
+        EXPECT_EQ(output_of(c.line).substr(0, std::string(HEAD).size()), HEAD);
         EXPECT_EQ(use_flags(), c.flags);
         EXPECT_TRUE(saved());
     }
@@ -244,14 +222,14 @@ TEST_F(ListTest, UseAndOmitSetFlagsOfNumbersAndRanges) {
 
 TEST_F(ListTest, OmitAppliesOnlyTheFirstNrefNumbers) {
     add_entries(2);
-    (void)typed("OMIT 1 1 2");
+    (void)output_of("OMIT 1 1 2");
     EXPECT_EQ(use_flags(), (std::vector<int>{0, 1}));
 }
 
 TEST_F(ListTest, UseRefusesWholeLinesWithAnErrorPrompt) {
     add_entries(5);
     for (int& u : REFLECTION_LIST.USE) u = 0;
-    (void)typed("USE");
+    (void)output_of("USE");
     EXPECT_EQ(prompt(), "USE: Enter List Nos>");
     struct Case {
         const char* line;
@@ -267,32 +245,32 @@ TEST_F(ListTest, UseRefusesWholeLinesWithAnErrorPrompt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         forget_save();
-        EXPECT_EQ(typed(c.line), "");
+        EXPECT_EQ(output_of(c.line), "");
         EXPECT_EQ(prompt(), c.prompt);
         EXPECT_EQ(state(), shell::PENDING_USE);
         EXPECT_EQ(use_flags(), (std::vector<int>{0, 0, 0, 0, 0}));
         EXPECT_FALSE(saved());
     }
-    EXPECT_EQ(typed("2"), "");
+    EXPECT_EQ(output_of("2"), "");
     EXPECT_EQ(prompt(), "USE: Enter List Nos>");
     EXPECT_EQ(use_flags(), (std::vector<int>{0, 1, 0, 0, 0}));
-    EXPECT_EQ(typed("").substr(0, std::string(HEAD).size()), HEAD);
+    EXPECT_EQ(output_of("").substr(0, std::string(HEAD).size()), HEAD);
     EXPECT_EQ(state(), 0);
 }
 
 TEST_F(ListTest, UseOnTheKeywordLineRefusedShowsTheDefaultPrompt) {
     add_entries(5);
-    EXPECT_EQ(typed("USE 9"), "");
+    EXPECT_EQ(output_of("USE 9"), "");
     EXPECT_EQ(state(), 0);
     EXPECT_EQ(prompt(), "17-DEC-26:21:30:DMDRAVIX>");
 }
 
 TEST_F(ListTest, InhAddsReflectionsAtTheirCalculatedSettings) {
-    EXPECT_EQ(typed("INH"), "");
+    EXPECT_EQ(output_of("INH"), "");
     EXPECT_EQ(prompt(), "INH: Enter h,k,l>");
-    EXPECT_EQ(typed("1 0 0"), "");
+    EXPECT_EQ(output_of("1 0 0"), "");
     EXPECT_EQ(prompt(), "INH: Enter h,k,l>");
-    EXPECT_EQ(typed("0,2,0"), "");
+    EXPECT_EQ(output_of("0,2,0"), "");
     EXPECT_EQ(REFLECTION_LIST.NREF, 2);
     EXPECT_NEAR(REFLECTION_LIST.ANG[0](1), 5.732F, 0.0005F);
     EXPECT_NEAR(REFLECTION_LIST.ANG[1](4), 90.0F, 0.0005F);
@@ -301,7 +279,7 @@ TEST_F(ListTest, InhAddsReflectionsAtTheirCalculatedSettings) {
     EXPECT_EQ(REFLECTION_LIST.REF[1], measure::KIND_TYPED);
     EXPECT_EQ(control::TARGET_BLOCK.TANG, REFLECTION_LIST.ANG[1]);
     EXPECT_TRUE(saved());
-    const std::string out = typed("");
+    const std::string out = output_of("");
     EXPECT_EQ(out.substr(0, std::string(HEAD).size()), HEAD);
     EXPECT_NE(out.find("\n  2   0.0   2.0   0.0   11.478    0.000    0.000   90.000    0    1"),
               std::string::npos);
@@ -309,8 +287,8 @@ TEST_F(ListTest, InhAddsReflectionsAtTheirCalculatedSettings) {
 }
 
 TEST_F(ListTest, InhOfNothingOrOfUnreachableIndicesAddsNothing) {
-    EXPECT_EQ(typed("INH 0 0 0"), "\nLIST IS EMPTY\n");
-    EXPECT_EQ(typed("INH 30 0 0"), " REFLECTION OUT-OF-BOUNDS\n\nLIST IS EMPTY\n");
+    EXPECT_EQ(output_of("INH 0 0 0"), "\nLIST IS EMPTY\n");
+    EXPECT_EQ(output_of("INH 30 0 0"), " REFLECTION OUT-OF-BOUNDS\n\nLIST IS EMPTY\n");
     EXPECT_EQ(control::TARGET_BLOCK.TANG, crystal::Setting{});
     // Unreadable, short and not-a-number lines are ignored without a message, and leave the
     // current indices as they were.
@@ -318,48 +296,49 @@ TEST_F(ListTest, InhOfNothingOrOfUnreachableIndicesAddsNothing) {
     for (const char* line : {"INH 1 x 0", "INH 1 0", "INH nan 0 0", "INH 1 inf 0"}) {
         SCOPED_TRACE(line);
         control::TARGET_BLOCK.HKLNOW = current;
-        EXPECT_EQ(typed(line), "\nLIST IS EMPTY\n");
+        EXPECT_EQ(output_of(line), "\nLIST IS EMPTY\n");
         EXPECT_EQ(control::TARGET_BLOCK.HKLNOW, current);
     }
     EXPECT_FALSE(saved());
 }
 
 TEST_F(ListTest, InaAddsTypedAnglesWithTheirIndices) {
-    EXPECT_EQ(typed("INA"), "");
+    EXPECT_EQ(output_of("INA"), "");
     EXPECT_EQ(prompt(), "INA: Enter angles>");
-    EXPECT_EQ(typed("11.4783 0 0 90"), "");
+    EXPECT_EQ(output_of("11.4783 0 0 90"), "");
     ASSERT_EQ(REFLECTION_LIST.NREF, 1);
     EXPECT_NEAR(REFLECTION_LIST.HKL[0](2), 2.0F, 1e-4F);
     EXPECT_NEAR(REFLECTION_LIST.HKL[0](1), 0.0F, 1e-4F);
     EXPECT_EQ(REFLECTION_LIST.HKL[0], control::TARGET_BLOCK.HKLNOW);
     EXPECT_EQ(REFLECTION_LIST.ANG[0], (crystal::Setting{{11.4783F, 0.0F, 0.0F, 90.0F}}));
-    EXPECT_EQ(typed("130 0 0 0"), " REFLECTION OUT-OF-BOUNDS\n");
-    EXPECT_EQ(typed("0.001 0.001 0 0").substr(0, std::string(HEAD).size()), HEAD);
+    EXPECT_EQ(output_of("130 0 0 0"), " REFLECTION OUT-OF-BOUNDS\n");
+    EXPECT_EQ(output_of("0.001 0.001 0 0").substr(0, std::string(HEAD).size()), HEAD);
     EXPECT_EQ(state(), 0);
     EXPECT_EQ(REFLECTION_LIST.NREF, 1);
 }
 
 TEST_F(ListTest, IndKeepsTypedIndicesAndShowsTheCalculatedOnesWhenTheyDiffer) {
-    EXPECT_EQ(typed("IND"), "");
+    EXPECT_EQ(output_of("IND"), "");
     EXPECT_EQ(prompt(), "IND: Enter hkl & angles>");
-    EXPECT_EQ(typed("0 2 0 11.4783 0 0 90.1"), "");  // indices within 0.3: no line
-    EXPECT_EQ(typed("1 1 0 11.4783 0 0 90"),
+    EXPECT_EQ(output_of("0 2 0 11.4783 0 0 90.1"), "");  // indices within 0.3: no line
+    EXPECT_EQ(output_of("1 1 0 11.4783 0 0 90"),
               " CALC REFLECTION INDICES WERE:  0.000 2.000 0.000\n\n");
     ASSERT_EQ(REFLECTION_LIST.NREF, 2);
     EXPECT_EQ(REFLECTION_LIST.HKL[1], (crystal::Hkl{{1.0F, 1.0F, 0.0F}}));
     // Indices whose magnitudes sum to less than 1 end the question without adding.
-    EXPECT_EQ(typed("0.5 0 0 5 0 0 0").substr(0, std::string(HEAD).size()), HEAD);
+    EXPECT_EQ(output_of("0.5 0 0 5 0 0 0").substr(0, std::string(HEAD).size()), HEAD);
     EXPECT_EQ(state(), 0);
     EXPECT_EQ(REFLECTION_LIST.NREF, 2);
 }
 
 TEST_F(ListTest, TypedAnglesUnderASingularUbAreKeptWithoutIndices) {
     crystal::CRYSTAL_BLOCK.UB(3, 3) = 0.0F;
-    EXPECT_EQ(typed("INA 11.4783 0 0 90").substr(0, 38), " Invalid Orientation Matrix - Use COM\n");
+    EXPECT_EQ(output_of("INA 11.4783 0 0 90").substr(0, 38),
+              " Invalid Orientation Matrix - Use COM\n");
     ASSERT_EQ(REFLECTION_LIST.NREF, 1);
     EXPECT_EQ(REFLECTION_LIST.HKL[0], crystal::Hkl{});
     // IND keeps its typed indices and has none to compare them with.
-    const std::string out = typed("IND 0 2 0 11.4783 0 0 90");
+    const std::string out = output_of("IND 0 2 0 11.4783 0 0 90");
     EXPECT_NE(out.find(" Invalid Orientation Matrix - Use COM\n"), std::string::npos);
     EXPECT_EQ(out.find("CALC REFLECTION INDICES"), std::string::npos);
     ASSERT_EQ(REFLECTION_LIST.NREF, 2);
@@ -369,9 +348,9 @@ TEST_F(ListTest, TypedAnglesUnderASingularUbAreKeptWithoutIndices) {
 TEST_F(ListTest, The61stEntryIsRefusedByEveryInsert) {
     add_entries(60);
     forget_save();
-    EXPECT_EQ(typed("INH 1 0 0").substr(0, 21), "REFLECTION LIST FULL\n");
-    EXPECT_EQ(typed("INA 10 0 0 0").substr(0, 21), "REFLECTION LIST FULL\n");
-    EXPECT_EQ(typed("IND 1 0 0 10 0 0 0").substr(0, 21), "REFLECTION LIST FULL\n");
+    EXPECT_EQ(output_of("INH 1 0 0").substr(0, 21), "REFLECTION LIST FULL\n");
+    EXPECT_EQ(output_of("INA 10 0 0 0").substr(0, 21), "REFLECTION LIST FULL\n");
+    EXPECT_EQ(output_of("IND 1 0 0 10 0 0 0").substr(0, 21), "REFLECTION LIST FULL\n");
     EXPECT_EQ(REFLECTION_LIST.NREF, 60);
     EXPECT_FALSE(saved());
 }
@@ -379,7 +358,7 @@ TEST_F(ListTest, The61stEntryIsRefusedByEveryInsert) {
 TEST_F(ListTest, IndexListByUbReindexesEveryEntryUnrounded) {
     add_entries(2);
     REFLECTION_LIST.ANG[1] = crystal::Setting{{11.4783F, 0.0F, 0.0F, 90.0F}};
-    const std::string out = typed("INDL 2");
+    const std::string out = output_of("INDL 2");
     EXPECT_EQ(out.substr(0, std::string(HEAD).size()), HEAD);
     EXPECT_NEAR(REFLECTION_LIST.HKL[0](1), 0.17453F, 1e-4F);  // 2theta 1 degree, wavelength 1
     EXPECT_NEAR(REFLECTION_LIST.HKL[1](2), 2.0F, 1e-4F);
@@ -389,44 +368,44 @@ TEST_F(ListTest, IndexListByUbReindexesEveryEntryUnrounded) {
 TEST_F(ListTest, IndexListByASingularUbChangesNothing) {
     add_entries(2);
     crystal::CRYSTAL_BLOCK.UB = {};
-    const std::string out = typed("INDL 2");
+    const std::string out = output_of("INDL 2");
     EXPECT_EQ(out.substr(0, 38), " Invalid Orientation Matrix - Use COM\n");
     EXPECT_EQ(REFLECTION_LIST.HKL[1](1), 2.0F);
 }
 
 TEST_F(ListTest, IndexListByHandThenEnd) {
     add_entries(3);
-    EXPECT_EQ(typed("INDL"),
+    EXPECT_EQ(output_of("INDL"),
               "INDL choices: 1 = Manual Indexing, 2 = Index by UB, 3 = Clear Indeces\n");
     EXPECT_EQ(prompt(), "INDL: Enter Choice>");
-    EXPECT_EQ(typed("1"), "");
+    EXPECT_EQ(output_of("1"), "");
     EXPECT_EQ(prompt(), "INDL: Enter List no & hkl>");
-    EXPECT_EQ(typed("3 1 1 0"), "");
+    EXPECT_EQ(output_of("3 1 1 0"), "");
     EXPECT_EQ(REFLECTION_LIST.HKL[2], (crystal::Hkl{{1.0F, 1.0F, 0.0F}}));
     EXPECT_FALSE(saved());  // saved when the mode ends
-    EXPECT_EQ(typed("4 1 1 1"), "ONLY   3 REFLECTIONS IN LIST\n");
+    EXPECT_EQ(output_of("4 1 1 1"), "ONLY   3 REFLECTIONS IN LIST\n");
     for (const char* line : {"-1 1 1 1", "2 1", "2 1.5 0 0"}) {
         SCOPED_TRACE(line);
-        EXPECT_EQ(typed(line), "");
+        EXPECT_EQ(output_of(line), "");
         EXPECT_EQ(REFLECTION_LIST.HKL[1](1), 2.0F);
         EXPECT_EQ(prompt(), "INDL: Enter List no & hkl>");
     }
-    EXPECT_EQ(typed("0").substr(0, std::string(HEAD).size()), HEAD);
+    EXPECT_EQ(output_of("0").substr(0, std::string(HEAD).size()), HEAD);
     EXPECT_EQ(state(), 0);
     EXPECT_TRUE(saved());
 }
 
 TEST_F(ListTest, IndexListChoices) {
     add_entries(2);
-    EXPECT_EQ(typed("INDL 3").substr(0, std::string(HEAD).size()), HEAD);
+    EXPECT_EQ(output_of("INDL 3").substr(0, std::string(HEAD).size()), HEAD);
     EXPECT_EQ(REFLECTION_LIST.HKL[1], crystal::Hkl{});
     REFLECTION_LIST.HKL[1](1) = 7.0F;
-    EXPECT_EQ(typed("INDL 9").substr(0, std::string(HEAD).size()), HEAD);
+    EXPECT_EQ(output_of("INDL 9").substr(0, std::string(HEAD).size()), HEAD);
     EXPECT_EQ(REFLECTION_LIST.HKL[1](1), 7.0F);
-    (void)typed("INDL");
-    EXPECT_EQ(typed("x"), "");  // an unreadable choice: asked again
+    (void)output_of("INDL");
+    EXPECT_EQ(output_of("x"), "");  // an unreadable choice: asked again
     EXPECT_EQ(prompt(), "INDL: Enter Choice>");
-    EXPECT_EQ(typed("").substr(0, std::string(HEAD).size()), HEAD);
+    EXPECT_EQ(output_of("").substr(0, std::string(HEAD).size()), HEAD);
     EXPECT_EQ(state(), 0);
 }
 

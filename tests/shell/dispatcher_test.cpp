@@ -17,13 +17,6 @@ class DispatcherTest : public testing_support::ShellTest {
         EXPECT_EQ(backend().action(), kit::CALLBACK_CONSOLE);
         return shell::DRVX_DISP();
     }
-    // The console output of one dispatched line, without the echo of the typed line.
-    std::string output_of(const std::string& line) {
-        const auto before = console().size();
-        (void)dispatch(line);
-        const std::string all = console().substr(before);
-        return all.substr(all.find('\n') + 1);
-    }
 };
 
 TEST_F(DispatcherTest, KeywordsAreCaseFoldedAndComparedWhole) {

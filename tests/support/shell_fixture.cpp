@@ -1,3 +1,6 @@
+// clang-format off
+#include "shell/dispatcher.h"  // before gtest, whose macro TEST would hide the routine TEST
+// clang-format on
 #include "shell_fixture.h"
 
 #include <fstream>
@@ -100,6 +103,27 @@ void ShellTest::TearDown() {
 void ShellTest::type(const std::string& lines) {
     in_.clear();
     in_.str(lines);
+}
+
+std::string ShellTest::output_of(const std::string& line) {
+    const auto before = console().size();
+    type(line + "\n");
+    EXPECT_EQ(backend().action(), kit::CALLBACK_CONSOLE);
+    (void)shell::DRVX_DISP();
+    const std::string all = console().substr(before);
+    return all.substr(all.find('\n') + 1);
+}
+
+void ShellTest::use_instrument(float wave, const std::array<float, 4>& low,
+                               const std::array<float, 4>& high) {
+    shell::SENSE = {1.0F, 1.0F, 1.0F, 1.0F};
+    shell::WAVEL = {1, wave, 0.0F, 0.0F};
+    for (int m = 1; m <= 4; ++m) {
+        control::LOLIM(m) = low[m - 1];
+        control::HILIM(m) = high[m - 1];
+    }
+    dir().write("TEST.mat", "");
+    shell::FILE_NAMES.MATOPEN = 1;
 }
 
 std::string ShellTest::user_log() const {

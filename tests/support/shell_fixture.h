@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -41,6 +42,13 @@ class ShellTest : public ::testing::Test {
     void reset();
     // Replaces the typed input still to come.
     void type(const std::string& lines);
+    // Types one line behind the current prompt and dispatches it; the console text it gave,
+    // without the echo of the typed line.
+    std::string output_of(const std::string& line);
+    // Senses +1, one wavelength of `wave` Angstrom, the circle limits given (2theta, omega,
+    // chi, phi), and TEST.mat in use, so that the commands that save the state rewrite it.
+    void use_instrument(float wave, const std::array<float, 4>& low,
+                        const std::array<float, 4>& high);
     std::string console() const { return out_.str(); }
     std::string errors() const { return err_.str(); }
     std::string user_log() const;
