@@ -173,10 +173,15 @@ void take_range(int m) {
 
 void take_gasket() {
     DeviceBlock& d = DEVICE_BLOCK;
-    if (runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {d.XAXLIM, d.ZAXLIM}) > 0) {
+    // A line that cannot be read changes nothing, not even the values before its fault.
+    float x = d.XAXLIM;
+    float z = d.ZAXLIM;
+    if (runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {x, z}) > 0) {
         SET_PROMPT(question);
         return;
     }
+    d.XAXLIM = x;
+    d.ZAXLIM = z;
     if (d.XAXLIM > 70.0F || d.ZAXLIM > 80.0F) {
         retype();
         return;

@@ -114,6 +114,19 @@ TEST_F(SetTest, ChoosingADeviceClearsTheOldOneFirst) {
     EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
 }
 
+TEST_F(SetTest, AnUnreadableGasketAnswerChangesNothing) {
+    enter({"SET DEV", "y", "6", "30 x"});
+    EXPECT_EQ(DEVICE_BLOCK.XAXLIM, 0.0F);
+    EXPECT_EQ(DEVICE_BLOCK.ZAXLIM, 0.0F);
+    EXPECT_EQ(backend().prompt(), "Input angular limits to x and z axes of cell:");
+    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_SET);
+    // An empty answer keeps the values the device was cleared to.
+    enter({""});
+    EXPECT_EQ(DEVICE_BLOCK.XAXLIM, 0.0F);
+    EXPECT_EQ(DEVICE_BLOCK.DEVICE, 6);
+    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+}
+
 TEST_F(SetTest, EveryEndedOptionRewritesTheMatFile) {
     for (const char* line : {"SET", "SET NONSENSE", "SET DATA"}) {
         SCOPED_TRACE(line);
