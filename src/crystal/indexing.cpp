@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "crystal/crystal_block.h"
+#include "crystal/geometry.h"
 #include "crystal/matrix.h"
 #include "measure/reflection_list.h"
 #include "runtime/format.h"
@@ -324,9 +325,15 @@ static void report(const Candidate& best) {
         "    h    k    l    2theta     omega      chi      phi     deviation    2theta");
     shell::WRITE_OUT_CR(1);
     if (best.count > 0) CRYSTAL_BLOCK.UB = best.ub;
+    // Without a candidate the matrix from before INDC stays; one that cannot give indices
+    // (a singular matrix typed with OM) has no table to show.
+    if (!orientation_is_valid(CRYSTAL_BLOCK.UB)) {
+        shell::WRITE_OUT(INVALID_UB_TEXT);
+        return;
+    }
     Mat3 ubinv;
     float det = 0.0F;
-    static_cast<void>(MINV(CRYSTAL_BLOCK.UB, ubinv, det));  // MINV reports a singular UB
+    static_cast<void>(MINV(CRYSTAL_BLOCK.UB, ubinv, det));  // a valid matrix is regular
     for (int n = 1; n <= INDC_STATE.NSEL; ++n) report_line(n, ubinv);
 }
 

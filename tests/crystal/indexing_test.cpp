@@ -58,6 +58,26 @@ TEST_F(Indc, NoCandidateLeavesTheMatrix) {
     EXPECT_EQ(console().find("nan"), std::string::npos) << console();
 }
 
+// A search without a candidate under a matrix that gives no indices (OM keeps a singular one)
+// says so instead of a table of undefined indices and deviations.
+TEST_F(Indc, NoCandidateUnderASingularMatrixShowsNoTable) {
+    crystal::CRYSTAL_BLOCK.CELL = {10.0F, 10.0F, 10.0F, 90.0F, 90.0F, 90.0F, 1000.0F};
+    crystal::Mat3& ub = crystal::CRYSTAL_BLOCK.UB;
+    ub = {};
+    ub(1, 1) = ub(1, 2) = ub(2, 1) = ub(2, 2) = ub(3, 3) = 1.0F;  // rows 1 and 2 alike
+    const crystal::Mat3 before = ub;
+    crystal::INDXC();
+    answer("0.02 0.02");
+    const std::string out = console();
+    EXPECT_NE(out.find(" The best solution matches  0 of 10 reflections"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("    2theta\n\n Invalid Orientation Matrix - Use COM\n"), std::string::npos)
+        << out;
+    for (const char* bad : {"NaN", "nan", "***"})
+        EXPECT_EQ(out.find(bad), std::string::npos) << out;
+    EXPECT_EQ(crystal::CRYSTAL_BLOCK.UB, before);
+}
+
 // With an angle tolerance wider than the observed angle, a reflection may be paired with itself
 // (parallel calculated directions, here the very first candidate, 1 0 0 with 1 0 0): such a
 // pair has no triad and is passed over, and the search goes on to the pairs that index all.
