@@ -80,21 +80,29 @@ int SOFTLIMITS(crystal::Setting& a) {
     return result;
 }
 
+// v modulo one turn, in [0, 360].
+static double turn_remainder(double v) {
+    const double r = std::fmod(v, 360.0);
+    return r < 0.0 ? r + 360.0 : r;
+}
+
 int PUT_INTO_RANGE(crystal::Setting& a, int m) {
     if (m != 3 && m != 4) return 1;
     const double x = a(m);
     const double lo = LOLIM(m);
     const double hi = HILIM(m);
     if (!std::isfinite(x)) return 1;
-    // Whole turns counted at once: the same as adding (or subtracting) 360 once and then again
-    // while below the lower (above the upper) limit, without a loop that a huge value could
-    // keep going.
+    // Whole turns taken at once, the same as adding (or subtracting) 360 once and then again
+    // while below the lower (above the upper) limit, without a loop that a huge value could keep
+    // going. The remainder of a whole turn is exact (fmod), so even a huge value lands on the
+    // one place it folds to, never outside the limits.
+    const double r = std::fmod(x, 360.0);
     double folded = x;
     if (x <= lo) {
-        folded = x + 360.0 * std::fmax(1.0, std::ceil((lo - x) / 360.0));
+        folded = x == lo ? lo + 360.0 : lo + turn_remainder(r - lo);
         if (!(folded < hi)) return 1;
     } else if (x >= hi) {
-        folded = x - 360.0 * std::fmax(1.0, std::ceil((x - hi) / 360.0));
+        folded = x == hi ? hi - 360.0 : hi - turn_remainder(hi - r);
         if (!(folded > lo)) return 1;
     }
     a(m) = static_cast<float>(folded);

@@ -133,6 +133,32 @@ TEST_F(Softlimits, ValuesThatAreNoAngleAreRefusedAtOnce) {
     EXPECT_EQ(control::PUT_INTO_RANGE(b, 2), 1);  // only chi and phi fold
 }
 
+TEST_F(Softlimits, HugeRestrictedAnglesFoldExactlyIntoTheirLimits) {
+    shell::DEVICE_BLOCK.CHILIM = 1;
+    // 2^100 = 16 modulo 360 (2^97 = 2 modulo 45), so +-2^100 fold to +-16 exactly.
+    const float two_100 = std::ldexp(1.0F, 100);
+    check({"2^100", {{20, 0, two_100, 0}}, 0, {{20, 0, 16, 0}}});
+    check({"-2^100", {{20, 0, -two_100, 0}}, 0, {{20, 0, -16, 0}}});
+    // Whatever the size, a fold that passes lies inside the limits: a rounded count of turns
+    // must never let a value far outside through.
+    for (float x : {-1.52114E29F, -1.26722E36F, 3.0E38F, -3.4E38F, 7.77E33F, 1.0E15F, -1.0E17F}) {
+        for (const float lo : {-180.0F, -190.0F, -90.0F, 0.0F}) {
+            SCOPED_TRACE(testing::Message() << "chi " << x << " lower limit " << lo);
+            control::LOLIM(3) = lo;
+            control::HILIM(3) = -lo + (lo == 0.0F ? 360.0F : 0.0F);
+            Setting a{{20, 0, x, 0}};
+            if (control::SOFTLIMITS(a) == 0) {
+                EXPECT_GE(a(3), control::LOLIM(3));
+                EXPECT_LE(a(3), control::HILIM(3));
+                // Whole turns only: the folded value differs from x by a multiple of 360.
+                EXPECT_EQ(std::fmod(std::fmod(static_cast<double>(x), 360.0) - a(3), 360.0), 0.0);
+            } else {
+                EXPECT_EQ(a(3), x);
+            }
+        }
+    }
+}
+
 TEST_F(Softlimits, FixedPhiConeRefusesWithTwoAndGoesOn) {
     shell::DEVICE_BLOCK.GEOMODE = 1;
     shell::DEVICE_BLOCK.PSIMAX = 40.0F;
