@@ -206,10 +206,9 @@ int CALCB(std::span<const float> cell, Mat3& b) {
         result(2, 3) = cs * t;
         result(3, 3) = cs * std::sqrt(1.0F - cos_beta * cos_beta - t * t);
     }
-    // A cell so flat that rounding leaves no positive height is as impossible as det G <= 0.
-    const bool possible =
-        status == 0 && det > 0.0F &&
-        std::all_of(result.e.begin(), result.e.end(), [](float x) { return std::isfinite(x); });
+    // A cell so flat that rounding leaves no positive height, or whose axes lie in one plane but
+    // for rounding (its B no orientation matrix), is as impossible as det G <= 0.
+    const bool possible = status == 0 && det > 0.0F && orientation_is_valid(result);
     if (!possible) {
         shell::WRITE_OUT(" Error in Cell: Determinant of G = " + runtime::F(det, 12, 3));
         return 1;

@@ -50,7 +50,8 @@ Vec3 CALPHI(const Hkl& h);
 [[nodiscard]] int OMTOB(int flag);
 
 // Busing-Levy B matrix of the cell (a, b, c, alpha, beta, gamma: the first six values given):
-// a* along the first axis, b* in the plane of the first two. An impossible cell writes
+// a* along the first axis, b* in the plane of the first two. An impossible cell (det G not
+// positive, or axes in one plane within rounding: B no valid orientation matrix) writes
 // " Error in Cell: Determinant of G = " with the value, leaves b and gives status 1.
 [[nodiscard]] int CALCB(std::span<const float> cell, Mat3& b);
 

@@ -64,14 +64,23 @@ TEST_F(CellCommandTest, AnImpossibleCellLeavesCellBMatrixAndOrientation) {
     CRYSTAL_BLOCK.UB = ub;
     static_cast<void>(crystal::OMTOB(crystal::OMTOB_SILENT));
     const crystal::CrystalBlock before = CRYSTAL_BLOCK;
-    static_cast<void>(output_of("CELL"));
-    const std::string out = output_of("10 10 10 30 30 90");
-    EXPECT_NE(out.find(" Error in Cell: Determinant of G = "), std::string::npos);
-    EXPECT_EQ(COMMAND_STATE.INPUT_STATE, 0);
-    EXPECT_EQ(CRYSTAL_BLOCK.UB, before.UB);
-    EXPECT_EQ(CRYSTAL_BLOCK.BMAT, before.BMAT);
-    EXPECT_EQ(CRYSTAL_BLOCK.CELL, before.CELL);
-    EXPECT_EQ(matfile(), "untouched\n");
+    const char* const answers[] = {
+        "10 10 10 30 30 90",     // det G negative
+        "10 10 10 120 120 120",  // three axes in one plane: det G is 0 but for rounding
+        "10 10 10 120 60 60",    // c = b - a, in the plane of a and b
+    };
+    for (const char* answer : answers) {
+        SCOPED_TRACE(answer);
+        static_cast<void>(output_of("CELL"));
+        const std::string out = output_of(answer);
+        EXPECT_NE(out.find(" Error in Cell: Determinant of G = "), std::string::npos);
+        EXPECT_EQ(out.find(crystal::INVALID_UB_TEXT), std::string::npos);
+        EXPECT_EQ(COMMAND_STATE.INPUT_STATE, 0);
+        EXPECT_EQ(CRYSTAL_BLOCK.UB, before.UB);
+        EXPECT_EQ(CRYSTAL_BLOCK.BMAT, before.BMAT);
+        EXPECT_EQ(CRYSTAL_BLOCK.CELL, before.CELL);
+        EXPECT_EQ(matfile(), "untouched\n");
+    }
 }
 
 TEST_F(CellCommandTest, NothingChangesOnAZeroEdgeAndUnreadableAnswersAskAgain) {

@@ -351,6 +351,19 @@ TEST_F(Geometry, ImpossibleCellLeavesTheMatrix) {
     EXPECT_NEAR(std::stod(console().substr(prefix.size())), -500000.0, 1.0);
 }
 
+TEST_F(Geometry, CellWithItsAxesInOnePlaneIsImpossibleTooWhateverTheRounding) {
+    // Three edges at 120 degrees to each other lie in one plane: det G is 0, and rounding must
+    // not turn it into a cell. A very flat cell that is still a cell passes.
+    const std::array<float, 6> flat{10, 10, 10, 120, 120, 120};
+    Mat3 b = scaled_identity(0.5F);
+    EXPECT_EQ(crystal::CALCB(flat, b), 1);
+    EXPECT_EQ(b, scaled_identity(0.5F));
+    EXPECT_EQ(console().substr(0, 35), " Error in Cell: Determinant of G = ");
+    const std::array<float, 6> thin{10, 10, 10, 119, 120, 120};
+    EXPECT_EQ(crystal::CALCB(thin, b), 0);
+    EXPECT_TRUE(crystal::orientation_is_valid(b));
+}
+
 TEST_F(Geometry, PsimatFirstRowIsTheDirectionOfTheScatteringVector) {
     for (int k = 0; k < 8; ++k) {
         SCOPED_TRACE(k);
