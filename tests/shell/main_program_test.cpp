@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fstream>
+#include <iterator>
 
 #include "runtime/clock.h"
 #include "shell/command_state.h"
 #include "support/shell_fixture.h"
+#include "support/transcript.h"
 
 namespace {
 
@@ -117,6 +120,67 @@ TEST(Clock, DelayWaitsWholeTensOfMillisecondsAcrossMidnight) {
         EXPECT_EQ(readings, c.readings);
     }
     runtime::set_clock({});
+}
+
+// Whole runs of dravix-tty in a fresh program directory.
+struct SessionCase {
+    const char* name;
+    bool config;        // DIFPROF.DAT present
+    const char* typed;  // standard input
+    int status;
+    const char* between;  // instrument-log entries between start and end
+};
+
+TEST(WholeProgram, InstrumentLogHoldsTheStartAndTheEndOfEveryRun) {
+    const std::string stamp = "\nDD-MMM-YY  :hh:mm:ss\n";
+    const SessionCase cases[] = {
+        {"EXIT", true, "n\nDRAVIX_TEMP.mat\ny\nEXIT\n", 0, ""},
+        {"end of input", true, "n\nDRAVIX_TEMP.mat\ny\n", 0, ""},
+        {"no configuration", false, "n\n", 1,
+         "\nDD-MMM-YY  :hh:mm:ss\n **********ERROR**********\n"
+         "\nDD-MMM-YY  :hh:mm:ss\nERROR OPENING DIFFRACTOMETER PROFILE FILE\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir dir;
+        if (c.config) {
+            std::ifstream shipped(std::string(DRAVIX_SOURCE_DIR) + "/resources/DIFPROF.DAT");
+            dir.write("DIFPROF.DAT", std::string(std::istreambuf_iterator<char>(shipped), {}));
+        }
+        const auto run = testing_support::run_program(dir, c.typed);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(
+            testing_support::masked(dir.read("dravix.log"), dir.path().string()),
+            stamp + "Starting Program\n" + c.between + stamp + " Normal program termination\n");
+    }
+}
+
+TEST(WholeProgram, SaveFileNamesTheMatFileAndTheDataDirectory) {
+    struct Case {
+        const char* name;
+        const char* save_file;  // nullptr: none
+        const char* proposed;   // the MAT file the browser proposes
+        const char* user_log;   // the user log written in the program directory
+    };
+    const Case cases[] = {
+        {"none", nullptr, "(DRAVIX_TEMP.mat)", "DRAVIX_TEMP.LOG"},
+        {"two lines", "XTAL\n./\n", "(XTAL.mat)", "XTAL.LOG"},
+        {"CR LF and trailing blanks", "XTAL  \r\n./  \r\n", "(XTAL.mat)", "XTAL.LOG"},
+        {"one line", "XTAL\n", "(DRAVIX_TEMP.mat)", "DRAVIX_TEMP.LOG"},
+        {"empty", "", "(DRAVIX_TEMP.mat)", "DRAVIX_TEMP.LOG"},
+        {"blank data directory", "XTAL\n   \n", "(DRAVIX_TEMP.mat)", "DRAVIX_TEMP.LOG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir dir;
+        std::ifstream shipped(std::string(DRAVIX_SOURCE_DIR) + "/resources/DIFPROF.DAT");
+        dir.write("DIFPROF.DAT", std::string(std::istreambuf_iterator<char>(shipped), {}));
+        if (c.save_file != nullptr) dir.write("oldparm.sav", c.save_file);
+        // The MAT file choice is cancelled: only the proposal and the log are looked at.
+        const auto run = testing_support::run_program(dir, "n\n\n");
+        EXPECT_NE(run.out.find(c.proposed), std::string::npos) << run.out;
+        EXPECT_TRUE(dir.exists(c.user_log));
+    }
 }
 
 }  // namespace
