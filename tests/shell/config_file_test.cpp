@@ -163,6 +163,12 @@ TEST_F(ConfigFileTest, BadFilesEndStartUpWithTheirMessage) {
          "  ***** PARAMETERS FOR MOTOR 5 NOT RECORDED                ****PROGRAM HALTED***\n"},
         {edited("SHELL", " SHELL 11 5.0"),
          "ERROR READING DIFFRACTOMETER PROFILE FILE, THE LAST LINE READ IN WAS:  SHELL 11 5.0", ""},
+        {edited("", "", "HKLST 6 1 0 0 1\n"),
+         "ERROR READING DIFFRACTOMETER PROFILE FILE, THE LAST LINE READ IN WAS: HKLST 6 1 0 0 1",
+         ""},
+        // Only motors 1 to 6 exist: a larger slit word asks for a seventh that cannot be there.
+        {edited("CONFIG", "CONFIG    1    1    1    1    0    0    1    2"), "",
+         "  ***** PARAMETERS FOR MOTOR 7 NOT RECORDED                ****PROGRAM HALTED***\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);
