@@ -1,5 +1,6 @@
 #include "shell/config_file.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <optional>
@@ -323,7 +324,8 @@ int READ_DIFPROF() {
         read_error(raw);
         return 1;
     }
-    for (int m = 1; m <= control::nmot(); ++m) {
+    // The four circles are always needed, the slit motors as the slit word says.
+    for (int m = 1; m <= std::max(4, control::nmot()); ++m) {
         if (m > 6 || !recorded[m - 1]) {
             WRITE_OUT("  ***** PARAMETERS FOR MOTOR " + runtime::I(m, 1) +
                       " NOT RECORDED                ****PROGRAM HALTED****");

@@ -166,6 +166,10 @@ TEST_F(ConfigFileTest, BadFilesEndStartUpWithTheirMessage) {
         {edited("", "", "HKLST 6 1 0 0 1\n"),
          "ERROR READING DIFFRACTOMETER PROFILE FILE, THE LAST LINE READ IN WAS: HKLST 6 1 0 0 1",
          ""},
+        // The four circles are needed whatever the slit word says.
+        {edited("CONFIG", "CONFIG    1    1    1    1    0    0    1   -1", "",
+                edited("MOTOR4", "")),
+         "", "  ***** PARAMETERS FOR MOTOR 4 NOT RECORDED                ****PROGRAM HALTED***\n"},
         // Only motors 1 to 6 exist: a larger slit word asks for a seventh that cannot be there.
         {edited("CONFIG", "CONFIG    1    1    1    1    0    0    1    2"), "",
          "  ***** PARAMETERS FOR MOTOR 7 NOT RECORDED                ****PROGRAM HALTED***\n"},
