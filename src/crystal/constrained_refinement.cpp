@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -29,6 +30,8 @@ static constexpr int NORMAL_ROWS = 15;  // leading dimension of the bordered nor
 static constexpr int NORMAL_COLUMNS = 16;
 static constexpr int NPARAM = 9;  // the elements of the correction matrix D, row by row
 static constexpr float DERIVATIVE_STEP = 0.0005F;
+// A value that no field holds: written as asterisks.
+static constexpr float TOO_WIDE = std::numeric_limits<float>::max();
 
 // Working storage of the refinement; rebuilt by every CLSQ.
 struct ClsqBlock {
@@ -140,6 +143,16 @@ static void PARAMS() {
         const float c = std::clamp(w.WORK_CELL[static_cast<std::size_t>(k)], -1.0F, 1.0F);
         w.WORK_CELL[static_cast<std::size_t>(k + 3)] = std::atan2(sine_of(c), c) * DEG;
     }
+}
+
+// Whether the working values hold a cell: all finite, with a volume above 0. A matrix that is
+// nearly flat leaves none in 4-byte reals even when it passes as an orientation matrix.
+static bool working_cell_exists() {
+    const ClsqBlock& w = CLSQ_BLOCK;
+    const auto finite = [](float x) { return std::isfinite(x); };
+    return w.WORK_VOL > 0.0F && std::isfinite(w.WORK_VOL) && std::isfinite(w.WORK_RVOL) &&
+           std::all_of(w.WORK_CELL.begin(), w.WORK_CELL.end(), finite) &&
+           std::all_of(w.WORK_RCELL.begin(), w.WORK_RCELL.end(), finite);
 }
 
 // Busing-Levy B matrix from the reciprocal cell and the direct c and cos alpha.
@@ -429,6 +442,10 @@ static std::array<float, 7> deviations(int system, const std::array<float, 7>& k
     std::array<float, 7> esd{};
     for (std::size_t i = 0; i < 7; ++i) esd[i] = std::sqrt(cov[i][i] > 0.0F ? cov[i][i] : 1.0E-24F);
     for (std::size_t i = 3; i < 6; ++i) esd[i] = DEG * esd[i] / sine_of(kept[i]);
+    // A step that leaves no cell makes a deviation unbounded, not 0: too wide for any field.
+    for (std::size_t i = 0; i < 7; ++i) {
+        if (!std::isfinite(cov[i][i]) || !std::isfinite(esd[i])) esd[i] = TOO_WIDE;
+    }
     return esd;
 }
 
@@ -443,6 +460,7 @@ static int start_matrix(int system, Mat3& ub1, Mat3& ub1inv) {
     const Mat3 u = LWMATMUL(w.WORK_UB, b0inv);
     symmetrise(system);
     direct_from_reciprocal();
+    if (!working_cell_exists()) return 1;
     ub1 = LWMATMUL(u, BCALC(direct_in_cosine_form(), w.WORK_RCELL));
     if (!orientation_is_valid(ub1)) return 1;
     return MINV(ub1, ub1inv, det);
@@ -483,11 +501,11 @@ void LSVEC(int system) {
         return;
     }
     w.WORK_UB = transposed(LWMATMUL(ainv, fit.r));
-    if (!orientation_is_valid(w.WORK_UB)) {
+    PARAMS();
+    if (!orientation_is_valid(w.WORK_UB) || !working_cell_exists()) {
         shell::WRITE_OUT("Matrix is Singular");
         return;
     }
-    PARAMS();
     shell::WRITE_OUT("Results for Constrained Refinement");
     Mat3 ub1;
     Mat3 ub1inv;
@@ -511,6 +529,11 @@ void LSVEC(int system) {
     const Mat3 d = d_matrix();
     w.WORK_UB = LWMATMUL(ub1, d);
     PARAMS();
+    // A correction that flattens the start matrix (indices that fit no lattice) leaves no cell.
+    if (!orientation_is_valid(w.WORK_UB) || !working_cell_exists()) {
+        shell::WRITE_OUT("Normal Equations Matrix is Singular.");
+        return;
+    }
     const float s = residual_table(fit, d);
     report_cell(system, fit, ub1, d, s, nfree);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "crystal/constrained_refinement.h"
 #include "crystal/crystal_block.h"
@@ -99,6 +100,80 @@ TEST_F(ClsqLargeCell, RefinesACellOfMoreThan100000CubicAngstrom) {
     EXPECT_EQ(console().find("Singular"), std::string::npos) << console();
     for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(crystal::CRYSTAL_BLOCK.CELL[i], 60.0F, 2.0E-3F);
     EXPECT_NEAR(crystal::CRYSTAL_BLOCK.CELL[6], 216000.0F, 20.0F);  // the direct volume
+}
+
+// Indices that fit no lattice: the refinement ends with its singularity message, keeps CELL and
+// CELLESD, and writes no infinite cell. In the first set the free fit is a matrix, but the
+// correction flattens it; in the second the free fit is so flat that its cell in 4-byte reals
+// has no volume.
+class ClsqNoLattice : public testing_support::ShellTest {};
+
+TEST_F(ClsqNoLattice, EndsWithoutACellWhenTheFitFlattens) {
+    struct Case {
+        const char* name;
+        int system;
+        std::vector<std::array<float, 7>> entries;  // h, k, l, 2theta, omega, chi, phi
+        const char* message;
+    };
+    const Case cases[] = {
+        {"correction flattens",
+         crystal::MONOCLINIC_B,
+         {{4, 1, 3, 0.0F, -15.9176235F, 70.2981567F, -140.142502F},
+          {3, -1, 3, 1.74609518F, 0.35773164F, -12.1323318F, 137.025238F},
+          {-1, 1, 2, 82.9090424F, -10.5851622F, -46.1572456F, 2.10693359F},
+          {2, -3, -3, -1.15775609F, -8.6372776F, 32.583519F, -19.3544617F},
+          {-4, -4, -4, 70.9760895F, -16.8518867F, 70.4735107F, 76.1566772F}},
+         "Results for Constrained Refinement\nNormal Equations Matrix is Singular.\n"},
+        {"free fit flat",
+         crystal::TETRAGONAL,
+         {{4, 0, 1, 104.136986F, -16.193203F, -78.8758316F, -129.581589F},
+          {-1, 4, 4, -2.21768093F, 7.536551F, -88.4195633F, -136.320709F},
+          {-4, -3, -2, 8.85950947F, -5.91863394F, -56.0619621F, -52.5628281F}},
+         "Matrix is Singular\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        shell::WAVEL.WAVE = 0.71073F;
+        for (int i = 1; i <= 4; ++i) shell::sense(i) = 1.0F;
+        measure::ReflectionList& list = measure::REFLECTION_LIST;
+        for (const auto& e : c.entries) {
+            const std::size_t n = static_cast<std::size_t>(list.NREF++);
+            for (int i = 1; i <= 3; ++i) list.HKL[n](i) = e[static_cast<std::size_t>(i - 1)];
+            for (int i = 1; i <= 4; ++i) list.ANG[n](i) = e[static_cast<std::size_t>(i + 2)];
+            list.USE[n] = 1;
+        }
+        const auto cell = crystal::CRYSTAL_BLOCK.CELL;
+        crystal::CRYSTAL_BLOCK.CELLESD.fill(0.5F);
+        const std::size_t before = console().size();
+        crystal::LSVEC(c.system);
+        EXPECT_EQ(console().substr(before), c.message);
+        EXPECT_EQ(crystal::CRYSTAL_BLOCK.CELL, cell);
+        for (float e : crystal::CRYSTAL_BLOCK.CELLESD) EXPECT_EQ(e, 0.5F);
+    }
+}
+
+// A refined matrix so near flat that a step of the numerical derivatives leaves no cell: the
+// deviations it touches have no bound and print as asterisks, never as 0 or Infinity.
+TEST_F(ClsqNoLattice, DeviationsWithoutABoundPrintAsAsterisks) {
+    shell::WAVEL.WAVE = 0.71073F;
+    for (int i = 1; i <= 4; ++i) shell::sense(i) = 1.0F;
+    const std::array<std::array<float, 7>, 3> entries{
+        {{2, 1, -1, 125.157867F, -12.0935564F, -58.3136749F, -171.96962F},
+         {0, -3, 0, 62.4220352F, -11.65417F, 78.4338531F, 42.8708649F},
+         {3, 4, -3, 105.012939F, -9.97622299F, -55.195713F, 35.9341583F}}};
+    measure::ReflectionList& list = measure::REFLECTION_LIST;
+    for (const auto& e : entries) {
+        const std::size_t n = static_cast<std::size_t>(list.NREF++);
+        for (int i = 1; i <= 3; ++i) list.HKL[n](i) = e[static_cast<std::size_t>(i - 1)];
+        for (int i = 1; i <= 4; ++i) list.ANG[n](i) = e[static_cast<std::size_t>(i + 2)];
+        list.USE[n] = 1;
+    }
+    crystal::LSVEC(crystal::MONOCLINIC_C);
+    const std::string out = console();
+    EXPECT_NE(out.find(" Sigmas ******************************   0.000   0.000"), std::string::npos)
+        << out;
+    for (const char* bad : {"Inf", "NaN"}) EXPECT_EQ(out.find(bad), std::string::npos) << out;
 }
 
 }  // namespace
