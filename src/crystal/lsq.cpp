@@ -114,27 +114,6 @@ void normal_equations() {
     }
 }
 
-// UB = R times the inverse of M. False when M is singular (the indices do not
-// span three dimensions) or the solution cannot serve as an orientation matrix (the observed
-// vectors do not span three dimensions); UB is then left as it was.
-bool solve() {
-    Mat3d lu = WORK.m;
-    double det = 0.0;
-    (void)MINV8(lu.e, WORK.minv.e, 3, 3, det);
-    if (std::fabs(det) <= 0.0001) return false;
-    Mat3 ub;
-    for (int j = 1; j <= 3; ++j) {
-        for (int i = 1; i <= 3; ++i) {
-            double sum = 0.0;
-            for (int k = 1; k <= 3; ++k) sum += WORK.r(i, k) * WORK.minv(k, j);
-            ub(i, j) = static_cast<float>(sum);
-        }
-    }
-    if (!orientation_is_valid(ub)) return false;
-    CRYSTAL_BLOCK.UB = ub;
-    return true;
-}
-
 Mat3d widened(const Mat3& a) {
     Mat3d d;
     for (std::size_t k = 0; k < 9; ++k) d.e[k] = a.e[k];
@@ -208,6 +187,41 @@ bool cell_of(const Mat3d& ub, Cell& cell) {
             angle(g(1, 2) / (a * b)),
             1.0 / std::sqrt(det)};
     return std::all_of(cell.begin(), cell.end(), [](double v) { return std::isfinite(v); });
+}
+
+// Whether the records can hold the cell of a matrix: its edges, volume and their squares (the
+// metric of the B matrix) finite as 4-byte reals. A listed index far beyond any reflection
+// (1e30 typed with IND) can fit a matrix whose cell is that large.
+bool cell_fits_records(const Cell& cell) {
+    for (const std::size_t k : {0U, 1U, 2U, 6U}) {
+        if (!std::isfinite(static_cast<float>(cell[k] * cell[k]))) return false;
+    }
+    return true;
+}
+
+// UB = R times the inverse of M. False when M is singular (the indices do not
+// span three dimensions) or the solution cannot serve as an orientation matrix (the observed
+// vectors do not span three dimensions, or its cell is beyond the records); UB is then left as
+// it was.
+bool solve() {
+    Mat3d lu = WORK.m;
+    double det = 0.0;
+    (void)MINV8(lu.e, WORK.minv.e, 3, 3, det);
+    if (std::fabs(det) <= 0.0001) return false;
+    Mat3 ub;
+    for (int j = 1; j <= 3; ++j) {
+        for (int i = 1; i <= 3; ++i) {
+            double sum = 0.0;
+            for (int k = 1; k <= 3; ++k) sum += WORK.r(i, k) * WORK.minv(k, j);
+            ub(i, j) = static_cast<float>(sum);
+        }
+    }
+    Cell cell;
+    if (!orientation_is_valid(ub) || !cell_of(widened(ub), cell) || !cell_fits_records(cell)) {
+        return false;
+    }
+    CRYSTAL_BLOCK.UB = ub;
+    return true;
 }
 
 // Each UB element raised by its standard deviation in turn; the squared changes of the

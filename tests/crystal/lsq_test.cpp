@@ -109,6 +109,20 @@ TEST_F(LsqTest, ObservedVectorsInOnePlaneLeaveUbAlone) {
     EXPECT_EQ(CRYSTAL_BLOCK.UB, start_ub());
 }
 
+// An index far beyond any reflection (typed as 1e30) fits a matrix whose cell the records
+// cannot hold: the fit leaves UB, the cell and the MAT file alone, and nothing undefined is shown.
+TEST_F(LsqTest, AFitWhoseCellIsBeyondTheRecordsLeavesUbAlone) {
+    for (const Hkl h : {Hkl{{1, 0, 0}}, Hkl{{0, 1, 0}}, Hkl{{0, 0, 1}}, Hkl{{1, 1, 1}}}) {
+        add(crystal_ub(), h);
+    }
+    add(crystal_ub(), Hkl{{1, 1, 0}}, Hkl{{1.0e30F, 3.0F, -10.0F}});
+    const auto cell = CRYSTAL_BLOCK.CELL;
+    EXPECT_EQ(lsq(), "Singular Matrix: LSQ terminated\n");
+    EXPECT_EQ(CRYSTAL_BLOCK.UB, start_ub());
+    EXPECT_EQ(CRYSTAL_BLOCK.CELL, cell);
+    EXPECT_EQ(dir().read("TEST.mat"), "");
+}
+
 TEST_F(LsqTest, ThreeReflectionsSolveExactlyWithoutTableOrDeviations) {
     for (const Hkl h : {Hkl{{1, 0, 0}}, Hkl{{0, 1, 0}}, Hkl{{1, 1, 1}}}) add(crystal_ub(), h);
     const std::string out = lsq();
