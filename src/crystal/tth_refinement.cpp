@@ -49,11 +49,12 @@ static double at(const Square& m, int i, int j) {
 // The observations: used list entries in list order.
 struct Observations {
     int n = 0;
-    std::array<int, MAXOBS> number{};            // list number
-    std::array<std::array<int, 3>, MAXOBS> h{};  // indices rounded to integers
-    std::array<double, MAXOBS> tth{};            // observed 2theta, degrees
-    std::array<double, MAXOBS> dobs{};           // observed d, Angstrom
-    std::array<double, MAXOBS> q{};              // 1/d^2
+    std::array<int, MAXOBS> number{};  // list number
+    // Indices rounded to integers, held as reals: a listed index may be far beyond any integer.
+    std::array<std::array<double, 3>, MAXOBS> h{};
+    std::array<double, MAXOBS> tth{};   // observed 2theta, degrees
+    std::array<double, MAXOBS> dobs{};  // observed d, Angstrom
+    std::array<double, MAXOBS> q{};     // 1/d^2
 };
 
 // The state of one refinement: reciprocal cell (a*, b*, c* and the three angles) and results.
@@ -83,9 +84,9 @@ static void collect(Observations& obs) {
     for (int i = 1; i <= list.NREF && obs.n < MAXOBS; ++i) {
         if (list.USE[ix(i - 1)] != 1) continue;
         const Hkl& hkl = list.HKL[ix(i - 1)];
-        const std::array<int, 3> h{static_cast<int>(std::round(hkl(1))),
-                                   static_cast<int>(std::round(hkl(2))),
-                                   static_cast<int>(std::round(hkl(3)))};
+        const std::array<double, 3> h{std::round(static_cast<double>(hkl(1))),
+                                      std::round(static_cast<double>(hkl(2))),
+                                      std::round(static_cast<double>(hkl(3)))};
         const double tth = list.ANG[ix(i - 1)](1);
         const double s = std::sin(tth / 2.0 * DTR);
         if (s == 0.0) {
@@ -181,7 +182,7 @@ static int ESTIMATE(const Observations& obs, Refinement& ref) {
     std::array<Row, MAXOBS> design{};
     for (int n = 0; n < obs.n; ++n) {
         const auto [h, k, l] = obs.h[ix(n)];
-        Row row{double(h * h), double(k * k), double(l * l), 2.0 * h * k, 2.0 * h * l, 2.0 * k * l};
+        Row row{h * h, k * k, l * l, 2.0 * h * k, 2.0 * h * l, 2.0 * k * l};
         XTL(ref.isys, row);
         design[ix(n)] = row;
     }
@@ -366,7 +367,8 @@ static int CALCVAL(const Observations& obs, Refinement& ref) {
         const double tthc = 2.0 * std::asin(std::min(wave / (2.0 * ref.dcal[k]), 1.0)) / DTR;
         std::string line =
             " " + I(obs.number[k], 2) + F(obs.tth[k], 9, 4) + F(obs.dobs[k], 9, 4) + X(1);
-        for (int i : obs.h[k]) line += I(i, 3);
+        for (double i : obs.h[k])
+            line += I(static_cast<long long>(std::clamp(i, -1.0e9, 1.0e9)), 3);
         line += F(tthc, 10, 4) + F(ref.dcal[k], 10, 4) + F(tthc - obs.tth[k], 10, 4) +
                 F(obs.dobs[k] - ref.dcal[k], 10, 4);
         shell::WRITE_OUT(line);
