@@ -145,12 +145,16 @@ static void PARAMS() {
     }
 }
 
-// Whether the working values hold a cell: all finite, with a volume above 0. A matrix that is
-// nearly flat leaves none in 4-byte reals even when it passes as an orientation matrix.
+// Whether the working values hold a cell that the records can hold: all finite, with a volume
+// above 0, and the squares of the edges and of the volume (the metric of the B matrix) finite
+// too. A matrix that is nearly flat, or fitted to an index far beyond any reflection (typed as
+// 1e19), leaves none in 4-byte reals even when it passes as an orientation matrix.
 static bool working_cell_exists() {
     const ClsqBlock& w = CLSQ_BLOCK;
     const auto finite = [](float x) { return std::isfinite(x); };
-    return w.WORK_VOL > 0.0F && std::isfinite(w.WORK_VOL) && std::isfinite(w.WORK_RVOL) &&
+    const auto square_finite = [](float x) { return std::isfinite(x * x); };
+    return w.WORK_VOL > 0.0F && square_finite(w.WORK_VOL) && std::isfinite(w.WORK_RVOL) &&
+           std::all_of(w.WORK_CELL.begin(), w.WORK_CELL.begin() + 3, square_finite) &&
            std::all_of(w.WORK_CELL.begin(), w.WORK_CELL.end(), finite) &&
            std::all_of(w.WORK_RCELL.begin(), w.WORK_RCELL.end(), finite);
 }
@@ -371,7 +375,9 @@ static float residual_table(const Fit& fit, const Mat3& d) {
         const Vec3 xc = times(CLSQ_BLOCK.WORK_UB, o.h);
         const Vec3 dh = times(d, o.h);
         std::string line = I(o.number, 4);
-        for (int i = 1; i <= 3; ++i) line += I(static_cast<long long>(o.h(i)), 4);
+        // An index beyond any integer field (typed as 1e19) is clamped and printed as asterisks.
+        for (int i = 1; i <= 3; ++i)
+            line += I(static_cast<long long>(std::clamp(o.h(i), -1.0e9F, 1.0e9F)), 4);
         line += F(two_theta(o.x), 8, 3) + F(two_theta(xc), 8, 3);
         float length = 0.0F;
         for (int i = 1; i <= 3; ++i) {

@@ -11,6 +11,7 @@
 #include "crystal/constrained_refinement.h"
 #include "crystal/crystal_block.h"
 #include "measure/reflection_list.h"
+#include "refine_fixture.h"
 #include "shell/instrument.h"
 #include "shell/wavel.h"
 #include "support/shell_fixture.h"
@@ -174,6 +175,17 @@ TEST_F(ClsqNoLattice, DeviationsWithoutABoundPrintAsAsterisks) {
     EXPECT_NE(out.find(" Sigmas ******************************   0.000   0.000"), std::string::npos)
         << out;
     for (const char* bad : {"Inf", "NaN"}) EXPECT_EQ(out.find(bad), std::string::npos) << out;
+}
+
+// An index far beyond any reflection (typed as 1.5e19) fits a cell whose metric the records
+// cannot hold: the refinement ends there and keeps CELL.
+TEST_F(ClsqNoLattice, AnIndexBeyondAnyReflectionEndsTheRefinement) {
+    testing_support::RefineFixture("clsq", "orthorhombic").install();
+    measure::REFLECTION_LIST.HKL[0](1) = 1.5e19F;
+    const auto cell = crystal::CRYSTAL_BLOCK.CELL;
+    crystal::LSVEC(crystal::ORTHORHOMBIC);
+    EXPECT_EQ(console(), "Matrix is Singular\n");
+    EXPECT_EQ(crystal::CRYSTAL_BLOCK.CELL, cell);
 }
 
 }  // namespace
