@@ -240,10 +240,13 @@ static int REFPICK() {
 static std::array<int, 3> index_limits(float max_two_theta) {
     const float theta_max = max_two_theta / 2.0F + 1.0F;
     std::array<int, 3> lim{};
+    // An absurd cell would give a limit beyond any integer: it is held at a million.
+    constexpr float MAX_LIMIT = 1.0e6F;
     for (int k = 1; k <= 3; ++k) {
-        lim[k - 1] = static_cast<int>(2.0F * std::sin(theta_max / DEG) /
-                                          (shell::WAVEL.WAVE * std::sqrt(INDC_STATE.GSTAR(k, k))) +
-                                      1.0F);
+        const float limit = 2.0F * std::sin(theta_max / DEG) /
+                                (shell::WAVEL.WAVE * std::sqrt(INDC_STATE.GSTAR(k, k))) +
+                            1.0F;
+        lim[k - 1] = static_cast<int>(std::fmin(limit, MAX_LIMIT));
     }
     return lim;
 }
