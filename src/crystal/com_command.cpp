@@ -187,10 +187,6 @@ void RUN_CALCOM() {
 
 // ---- the matrix from two reflections ---------------------------------------------------------
 
-static float dot(const Vec3& a, const Vec3& b) {
-    return a(1) * b(1) + a(2) * b(2) + a(3) * b(3);
-}
-
 // B times integer indices: the reflection's scattering vector in the crystal's Cartesian frame.
 static Vec3 calculated_vector(const Mat3& b, const std::array<int, 3>& n) {
     const float h = static_cast<float>(n[0]);

@@ -10,6 +10,7 @@
 #include "control/target_block.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
+#include "crystal/matrix.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
 #include "shell/command_state.h"
@@ -30,7 +31,7 @@ static constexpr std::string_view CALC_QUESTION = "CALC: Enter h,k,l>";
 static constexpr std::string_view INDX_QUESTION = "INDX: Enter angles>";
 
 float acos_degrees(float cosine) {
-    return std::acos(std::clamp(cosine, -1.0F, 1.0F)) * DEG;
+    return clamped_acos(cosine) * DEG;
 }
 
 bool answered_yes(const runtime::FixedText<80>& line) {

@@ -72,13 +72,9 @@ static float RLENGTH(const Vec3& v) {
     return std::sqrt(v(1) * v(1) + v(2) * v(2) + v(3) * v(3));
 }
 
-static float dot(const Vec3& a, const Vec3& b) {
-    return a(1) * b(1) + a(2) * b(2) + a(3) * b(3);
-}
-
 // Angle in degrees whose cosine is c, the cosine clamped to [-1, 1] against rounding.
 static float arccos_degrees(float c) {
-    return std::acos(std::clamp(c, -1.0F, 1.0F)) * DEG;
+    return clamped_acos(c) * DEG;
 }
 
 static const Setting& selected_angles(int n) {

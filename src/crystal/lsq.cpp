@@ -176,9 +176,7 @@ bool cell_of(const Mat3d& ub, Cell& cell) {
     const double a = std::sqrt(g(1, 1));
     const double b = std::sqrt(g(2, 2));
     const double c = std::sqrt(g(3, 3));
-    const auto angle = [](double cosine) {
-        return std::acos(std::clamp(cosine, -1.0, 1.0)) * DEGREES;
-    };
+    const auto angle = [](double cosine) { return clamped_acos(cosine) * DEGREES; };
     cell = {a,
             b,
             c,

@@ -1,5 +1,6 @@
 #include "crystal/matrix.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -18,6 +19,18 @@ Mat3 LWMATMUL(const Mat3& a, const Mat3& b) {
         }
     }
     return c;
+}
+
+float dot(const Vec3& a, const Vec3& b) {
+    return a(1) * b(1) + a(2) * b(2) + a(3) * b(3);
+}
+
+float clamped_acos(float cosine) {
+    return std::acos(std::clamp(cosine, -1.0F, 1.0F));
+}
+
+double clamped_acos(double cosine) {
+    return std::acos(std::clamp(cosine, -1.0, 1.0));
 }
 
 Vec3 vector_product(const Vec3& a, const Vec3& b) {

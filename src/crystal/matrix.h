@@ -21,6 +21,14 @@ Mat3 LWMATMUL(const Mat3& a, const Mat3& b);
 // c = a x b.
 Vec3 vector_product(const Vec3& a, const Vec3& b);
 
+// a . b, summed in the order 1, 2, 3.
+float dot(const Vec3& a, const Vec3& b);
+
+// The arccosine in radians of a cosine clamped to [-1, 1], so that rounding never gives NaN;
+// each caller turns it into degrees with its own factor.
+float clamped_acos(float cosine);
+double clamped_acos(double cosine);
+
 // v divided by its length, the length taken as at least 1.0E-6 (so the zero vector stays zero).
 void UNITL(Vec3& v);
 

@@ -189,10 +189,6 @@ void TRANS(const Mat3& t) {
 
 static constexpr int BLOCK_COLUMNS = 12;
 
-static float dot(const Vec3& a, const Vec3& b) {
-    return a(1) * b(1) + a(2) * b(2) + a(3) * b(3);
-}
-
 // The entries in use with their scattering vectors, in list order.
 struct UsedEntries {
     int m = 0;

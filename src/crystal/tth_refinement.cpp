@@ -351,7 +351,7 @@ static bool valid_cell(const Row& p) {
 }
 
 static double arccos_degrees(double c) {
-    return std::acos(std::clamp(c, -1.0, 1.0)) / DTR;
+    return clamped_acos(c) / DTR;
 }
 
 // The table of observed and calculated values, and the direct cell. Status 1 when the
