@@ -309,3 +309,15 @@ TEST_F(Minv, SubstitutionSkipsLeadingZerosOfTheRightHandSide) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ClampedAcos, CosinesJustBeyondOneGiveTheEndAnglesNotNaN) {
+    EXPECT_EQ(crystal::clamped_acos(1.0000001F), 0.0F);
+    EXPECT_FLOAT_EQ(crystal::clamped_acos(-1.0000001F), 3.14159265F);
+    EXPECT_EQ(crystal::clamped_acos(1.0 + 1e-12), 0.0);
+    EXPECT_FLOAT_EQ(crystal::clamped_acos(0.5F), 1.04719755F);
+    EXPECT_EQ(crystal::dot(crystal::Vec3{{1, 2, 3}}, crystal::Vec3{{4, -5, 6}}), 12.0F);
+}
+
+}  // namespace
