@@ -15,6 +15,7 @@
 #include "shell/gui_block.h"
 #include "shell/instrument.h"
 #include "shell/output.h"
+#include "shell/set_command.h"
 #include "shell/window.h"
 
 namespace shell {
@@ -81,11 +82,7 @@ int start_up() {
     WRITE_OUT_CR(2);
     if (start_instrument() != 0) return 1;
     COMMAND_STATE.INPUT_LINE = "MATFILE";
-    const Keyword* set = nullptr;
-    for (const Keyword& k : KEYWORDS) {
-        if (k.name == "SET ") set = &k;
-    }
-    if (set != nullptr && set->handler != nullptr) set->handler();
+    RUN_SET();
     COMMAND_STATE.INPUT_LINE.blank();
     // A failure reported during start-up must not reach the first command.
     COMMAND_STATE.ABORT = 0;
