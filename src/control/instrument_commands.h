@@ -1,0 +1,20 @@
+// The operator's instrument commands. Each works on INPUT_LINE and INPUT_STATE.
+#pragma once
+
+namespace control {
+
+void MOTORU();       // MOT
+void MTINIT();       // LDMT
+void DRIVE_LIST();   // DVLS
+void FILTER();       // FILT
+void HALF_SLITS();   // HALF
+void RUN_VIEW();     // VIEW
+void RUN_DEMO();     // DEMO
+void GOTO_ANGLES();  // GOTO
+void COUNTER();      // COUN
+void ZERO();         // ZERO
+void PARK();         // PARK, and EXIT in the real mode
+// Drives to viewing position n (1 to 8).
+void DRIVE_VIEW(int n);
+
+}  // namespace control

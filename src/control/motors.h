@@ -1,0 +1,34 @@
+// Where the motors are: positions read from the controller at start-up and on request, the wait
+// for idle motors, and the stop of all motion.
+#pragma once
+
+#include "crystal/vectors.h"
+
+namespace control {
+
+// Start-up in the real mode after OPEN_DIF: reads all positions and compares each motor with its
+// park position. Failure: ABORT set.
+void INIT_MOTORS();
+
+// The command CPOS: reads all positions into MOTOR_POS and refreshes the status panel.
+void READ_INTERFACE();
+
+// Redefines the present position of motor m (1 to 6) as x (program coordinates), then reads the
+// positions again.
+void LDMTR(int m, float x);
+
+// WAIT, then the known position of motor m; for m = 2 the omega value. Slit motors that are not
+// fitted give their stored value at once.
+float RDMTR(int m);
+
+// WAIT, then 2theta, omega, chi, phi from the known positions; unchanged when the wait failed.
+void RDALLMTR(crystal::Setting& a);
+
+// Returns when every motor reports idle, or with ABORT set; bounded by the expected duration of
+// what was started last.
+void WAIT();
+
+// The command HALT: stops all motion and closes the shutter.
+void STPALL();
+
+}  // namespace control

@@ -1,0 +1,42 @@
+// Controller step scans and counting: the scan program, the count-time table and the count array.
+#pragma once
+
+#include <array>
+#include <span>
+
+namespace control {
+
+// Scan-type codes: the circle(s) a step scan moves.
+enum ScanType : int {
+    SCAN_OMEGA_2THETA = 1,  // motor 2 by half the step, motor 1 by twice that
+    SCAN_OMEGA = 2,
+    SCAN_CHI = 3,
+    SCAN_PHI = 4,
+    SCAN_2THETA = 5,
+};
+
+// Most points of one scan.
+inline constexpr int MAXSCAN = 200;
+
+using ScanCounts = std::array<int, MAXSCAN>;     // counts of the points, in order
+using ScanPoints = std::array<float, MAXSCAN>;  // positions of the points, degrees
+
+// A step scan of n points centred on the present position: step in degrees of the scanned circle
+// (the 2theta step for type 1), count time tpoint seconds per point. Fills counts and x, the
+// count time used per point in tout, plots the scan, and leaves the shutter open and the circle(s)
+// at the last point. Returns 0, or 1 when the scan was refused (n, step or time out of range, an
+// end outside the software limits) or failed (ABORT set).
+[[nodiscard]] int RUNSCAN(int itype, float step, float tpoint, int n, ScanCounts& counts,
+                          float& tout, ScanPoints& x);
+
+// The count time used for a requested time t (above 0): the table value at or below t.
+float SET_COUNTTIME(float t);
+
+// Counts tcount seconds where the circles stand (the shutter is the caller's): the rate in counts
+// per second and the seconds counted. Failure: ABORT set.
+void XCOUNT(float tcount, float& rate, float& tused);
+
+// Reads n counts of the last program into counts (filled only on success). Failure: ABORT set.
+void READ_COUNT_ARRAY(int n, std::span<int> counts);
+
+}  // namespace control
