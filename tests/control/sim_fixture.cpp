@@ -52,11 +52,10 @@ bool SimControlTest::start(const std::vector<std::string>& options, const std::s
                                   static_cast<int>(ms % 1000)};
     });
     dir().write("DIFPROF.DAT", difprof);
-    std::vector<std::string> args = {"--link",        dir().dir() + "COM1",
-                                     "--transcript",  dir().dir() + "wire.txt",
-                                     "--max-seconds", std::to_string(seconds + 5)};
+    std::vector<std::string> args = {"--max-seconds", std::to_string(seconds + 5)};
     args.insert(args.end(), options.begin(), options.end());
-    if (!sim_.start(DRAVIX_SIM_PATH, args, 5000)) return false;
+    sim_ = std::make_unique<SimProcess>(dir().path(), args);
+    if (!sim_->ready()) return false;
     control::LINK_TIMING = {400, 50, 3, 500};
     shell::REALMODE = 1;
     if (shell::READ_DIFPROF() != 0) return false;
@@ -77,14 +76,14 @@ void SimControlTest::stop_watchdog() {
 
 void SimControlTest::TearDown() {
     if (shell::REALMODE == 1) control::FINISH();
-    sim_.stop();
+    sim_.reset();
     control::LINK_TIMING = {};
     stop_watchdog();
     ShellTest::TearDown();
 }
 
 std::string SimControlTest::wire() const {
-    return dir().read("wire.txt");
+    return sim_ ? sim_->transcript() : std::string();
 }
 
 void SimControlTest::mark() {

@@ -7,13 +7,14 @@
 #pragma once
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/real_session.h"
 #include "support/shell_fixture.h"
-#include "support/sim_process.h"
 
 namespace testing_support {
 
@@ -36,7 +37,7 @@ class SimControlTest : public ShellTest {
 
   private:
     void stop_watchdog();
-    SimProcess sim_;
+    std::unique_ptr<SimProcess> sim_;
     std::size_t mark_ = 0;
     std::thread watchdog_;
     std::mutex mutex_;
