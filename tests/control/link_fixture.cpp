@@ -39,6 +39,7 @@ void LinkTest::TearDown() {
 void LinkTest::connect() {
     control::OPEN_DIF();
     ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0);
+    (void)controller->received();  // everything of the opening has arrived
 }
 
 std::string LinkTest::field(int widget) const {

@@ -61,20 +61,24 @@ void FakeController::set_hook(Hook hook) {
     hook_ = std::move(hook);
 }
 
-std::vector<std::string> FakeController::received() const {
+std::vector<std::string> FakeController::lines() const {
     std::lock_guard lock(mutex_);
     return received_;
 }
 
-std::string FakeController::wire() const {
+std::vector<std::string> FakeController::received() const {
     // What was sent last may still be on its way: wait until nothing more arrives.
-    std::size_t seen = received().size();
+    std::size_t seen = lines().size();
     for (int quiet = 0; quiet < 5;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const std::size_t now = received().size();
+        const std::size_t now = lines().size();
         quiet = now == seen ? quiet + 1 : 0;
         seen = now;
     }
+    return lines();
+}
+
+std::string FakeController::wire() const {
     std::string all;
     for (const std::string& line : received()) all += line + "\n";
     return all;

@@ -46,7 +46,8 @@ class FakeController {
     FakeController& operator=(const FakeController&) = delete;
 
     void set_hook(Hook hook);
-    // Every line received so far, CR LF removed; ACK shown as "ACK".
+    // Every line received, CR LF removed, ACK shown as "ACK", once the line has been quiet for
+    // 50 ms (what was sent last may still be on its way).
     std::vector<std::string> received() const;
     // Received lines joined by "\n" with a final "\n".
     std::string wire() const;
@@ -63,6 +64,7 @@ class FakeController {
     std::atomic<int> status_bits{1};  // the idle status of each motor
 
   private:
+    std::vector<std::string> lines() const;
     void run();
     void answer(const std::string& line);
     std::string model_reply(const std::string& line);
