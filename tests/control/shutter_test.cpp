@@ -200,8 +200,7 @@ TEST_F(Dcom, SendsTheTextBeforeFiveBlanksAndShowsOneReplyToAQuery) {
     EXPECT_EQ(controller->received().back(), " exit");
     (void)output_of("exit");
     EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
-    EXPECT_EQ(std::count(controller->received().begin(), controller->received().end(), "ACK"),
-              std::count(controller->received().begin(), controller->received().end(), "?S;"));
+    EXPECT_EQ(count("ACK"), count("?S;"));  // no ACK of the dialogue's own
 }
 
 TEST_F(Dcom, GetpListsLinesUntilTheEndLine) {
