@@ -15,6 +15,7 @@
 #include "control/shutter_state.h"
 #include "shell/command_state.h"
 #include "shell/gui_block.h"
+#include "shell/window.h"
 
 namespace {
 
@@ -200,6 +201,28 @@ TEST_F(Motors, StartUpReportsMotorsAwayFromPark) {
               "      MOTOR 3     OK\n"
               " *****WARNING: Motor 4 at  89.000 Park position is:   90.000\n"
               "     Check odometers. If necessary use LDMT to reinitialise motor positions\n");
+}
+
+}  // namespace
+
+namespace {
+
+class StatusPanel : public testing_support::LinkTest {};
+
+TEST_F(StatusPanel, DisplayInitShowsTheAnglesAndSlitsJustRead) {
+    connect();
+    control::CONFIG_WORDS.NSLIT = 1;
+    controller->motors = 6;
+    controller->positions = {40.0F, 30.0F, 45.0F, -90.0F, 1.5F, 2.5F};
+    EXPECT_EQ(field(shell::GUI_BLOCK.action), "WAITING");
+    control::READ_INTERFACE();
+    shell::DISPLAY_INIT();
+    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0);
+    EXPECT_EQ(field(shell::GUI_BLOCK.action), "Waiting at:         ");
+    const double shown[] = {40.0, 10.0, 45.0, -90.0};
+    for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(value(shell::GUI_BLOCK.angles[i]), shown[i]);
+    EXPECT_DOUBLE_EQ(value(shell::GUI_BLOCK.slits[0]), 1.5);
+    EXPECT_DOUBLE_EQ(value(shell::GUI_BLOCK.slits[1]), 2.5);
 }
 
 }  // namespace
