@@ -86,7 +86,7 @@ bool SimControlTest::start(const std::vector<std::string>& options, const std::s
     args.insert(args.end(), options.begin(), options.end());
     sim_ = std::make_unique<SimProcess>(dir().path(), args);
     if (!sim_->ready()) return false;
-    control::LINK_TIMING = {400, 50, 3, 500};
+    control::LINK_TIMING = {.REPLY_MS = 400, .QUIET_MS = 50, .IDLE_MARGIN_S = 3, .LATE_MS = 200};
     shell::REALMODE = 1;
     if (shell::READ_DIFPROF() != 0) return false;
     control::OPEN_DIF();
