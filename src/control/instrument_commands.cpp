@@ -161,6 +161,10 @@ void DRIVE_LIST() {
     ask_while_pending(shell::PENDING_DVLS, DVLS_QUESTION);
 }
 
+void DRIV() {
+    drive_to_if_allowed(TARGET_BLOCK.TANG, false, OUT_OF_BOUNDS);
+}
+
 void ZERO() {
     drive_to_if_allowed(Setting{}, false, OUT_OF_BOUNDS);
 }
