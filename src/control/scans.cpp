@@ -114,6 +114,8 @@ static int read_count_lines(std::array<int, MAXSCAN>& got, int& lines) {
         ++lines;
     }
     shell::WARNING(" Error in reading count array");
+    // The rest of the reply never answers the next query (a failed read has drained already).
+    if (!aborted()) drain_line();
     return 1;
 }
 
