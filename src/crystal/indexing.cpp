@@ -252,6 +252,7 @@ static std::array<int, 3> index_limits(float max_two_theta) {
 static std::vector<Hkl> fitting_triples(const std::array<int, 3>& lim, float tth) {
     std::vector<Hkl> fits;
     for (int h = lim[0]; h >= -lim[0]; --h) {
+        shell::keep_window_drawn();  // a large search takes seconds
         for (int k = lim[1]; k >= -lim[1]; --k) {
             for (int l = lim[2]; l >= -lim[2]; --l) {
                 Hkl t;
@@ -276,6 +277,7 @@ static bool search_pair(int i1, int i2, float phi_obs, const std::array<int, 3>&
     if (first.empty()) return false;
     const std::vector<Hkl> second = fitting_triples(lim, selected_angles(i2)(1));
     for (const Hkl& h1 : first) {
+        shell::keep_window_drawn();
         const float q1 = MULTVMV(h1, INDC_STATE.GSTAR, h1);
         for (const Hkl& h2 : second) {
             const float q2 = MULTVMV(h2, INDC_STATE.GSTAR, h2);

@@ -79,6 +79,9 @@ class TtyBackend : public Backend {
     void text_angle(float degrees) override;
     void draw_text(std::string_view text) override;
     void flush() override {}
+    // The end of the input, the terminal's close request, is taken by the next action().
+    bool close_requested() const override { return false; }
+    void keep_drawn() override {}
 
     // What tests and the SVG writer look at.
     const std::vector<TtyWidget>& widgets() const { return widgets_; }
