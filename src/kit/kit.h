@@ -35,6 +35,8 @@ struct FileChoice {
     std::string directory;  // without a final "/"
 };
 
+class Dialog;
+
 struct FrameBounds {
     float x = 0, y = 0;           // origin, world units
     float width = 0, height = 0;  // world units
@@ -96,6 +98,8 @@ class Backend {
     virtual bool close_requested() const = 0;
     // Lets the window redraw itself during long work; no user input is read.
     virtual void keep_drawn() = 0;
+    // Runs a tabbed dialog modally (see kit/dialog.h); the id of the button that closed it.
+    virtual int run_dialog(Dialog& dialog) = 0;
 };
 
 // The backend every operation below forwards to; the terminal backend unless another is set.

@@ -10,7 +10,9 @@
 #include <QWindow>
 #include <iostream>
 
+#include "kit/dialog.h"
 #include "kit/qt/console_widget.h"
+#include "kit/qt/dialog_view.h"
 #include "kit/qt/field_widget.h"
 #include "kit/qt/file_filter.h"
 #include "kit/qt/fixed_font.h"
@@ -360,6 +362,12 @@ FileChoice QtBackend::file_browser(std::string_view file, std::string_view direc
     }
     const QFileInfo chosen(dialog.selectedFiles().first());
     return {program_text(chosen.fileName()), program_text(chosen.absolutePath())};
+}
+
+int QtBackend::run_dialog(Dialog& dialog) {
+    const OperatorAnswers answering(*this);
+    DialogView view(dialog, dialog_parent());
+    return view.exec() == QDialog::Accepted ? DIALOG_OK : DIALOG_CANCEL;
 }
 
 void QtBackend::activate_frame(Widget w) {

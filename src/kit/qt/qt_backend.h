@@ -86,6 +86,7 @@ class QtBackend : public Backend {
     void flush() override;
     bool close_requested() const override;
     void keep_drawn() override;
+    int run_dialog(Dialog& dialog) override;
 
     // The Qt widget behind a handle (null when there is none), for tests and screenshots.
     QWidget* widget(Widget w) const;
