@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "control/motor_params.h"
@@ -30,6 +31,32 @@ using shell::CENTER_PARMS;
 using shell::DEVICE_BLOCK;
 
 constexpr std::string_view FORMAT_ERROR = "FORMAT ERROR IN MAT FILE LINE WITH LABEL = ";
+constexpr std::string_view BANNER = " **********WARNING**********\n";
+
+// The text of the one warning on the console, its pieces of 80 columns joined again.
+std::string warning_text(const std::string& out) {
+    if (out.substr(0, BANNER.size()) != BANNER) return "not a warning: " + out;
+    std::istringstream lines(out.substr(BANNER.size()));
+    std::string text;
+    for (std::string line; std::getline(lines, line);) {
+        text.resize(80 * ((text.size() + 79) / 80), ' ');
+        text += line;
+    }
+    return text;
+}
+
+// The console without the warnings on missing records and on the copy kept (each a banner and
+// its text, which may run over several lines up to the next banner).
+std::string without_file_report(std::string out) {
+    for (const std::string_view text :
+         {"MAT FILE RECORDS MISSING:", "MAT FILE TEST.mat IS INCOMPLETE OR DAMAGED"}) {
+        const auto at = out.find(std::string(BANNER) + std::string(text));
+        if (at == std::string::npos) continue;
+        const auto next = out.find(BANNER, at + BANNER.size());
+        out.erase(at, next == std::string::npos ? std::string::npos : next - at);
+    }
+    return out;
+}
 
 std::string shipped_config() {
     std::ifstream f(std::string(DRAVIX_SOURCE_DIR) + "/resources/DIFPROF.DAT");
@@ -51,12 +78,14 @@ class MatFileTest : public testing_support::ShellTest {
         crystal::CRYSTAL_BLOCK.UB = crystal::Mat3{};
         for (int i = 1; i <= 3; ++i) crystal::CRYSTAL_BLOCK.UB(i, i) = 0.1F;
     }
-    // A file read into memory as the MAT file in use.
+    // A file read into memory as the MAT file in use: the warnings of its records. A file of a
+    // few records also lacks the others and is kept as a copy; that report of the whole file has
+    // its own tests (DamagedFileTest) and is left out here.
     std::string read_file(const std::string& text) {
         dir().write("TEST.mat", text);
         const auto before = console().size();
         EXPECT_EQ(shell::READ_MATFILE(), 0);
-        return console().substr(before);
+        return without_file_report(console().substr(before));
     }
     std::string mat() const { return dir().read("TEST.mat"); }
     // Opens TEST.mat as a file read in this run.
@@ -271,9 +300,13 @@ TEST_F(MatFileTest, ValuesBeforeAnUnreadableOneAreKept) {
         "LISTREF  1  1.00  2.00  3.00   10.0000   20.0000   30.0000   40.0000******* 2 1\n"
         "scans2 11 13 x 1 0.9 0.9 0.9 0.9\n"
         "DSCAN2   2.0  36.0 0.0200 ******\n");
+    // The list ends before its count: it keeps the one entry the file gives.
     EXPECT_EQ(out, " **********WARNING**********\n" + std::string(FORMAT_ERROR) + "LISTRE\n" +
                        " **********WARNING**********\n" + std::string(FORMAT_ERROR) + "SCANS2\n" +
-                       " **********WARNING**********\n" + std::string(FORMAT_ERROR) + "DSCAN2\n");
+                       " **********WARNING**********\n" + std::string(FORMAT_ERROR) + "DSCAN2\n" +
+                       " **********WARNING**********\n" +
+                       " MATFILE: FEWER REFLECTIONS THAN NLST: 1 OF 2\n");
+    EXPECT_EQ(REFLECTION_LIST.NREF, 1);
     EXPECT_EQ(REFLECTION_LIST.HKL[0], (crystal::Hkl{{1, 2, 3}}));
     EXPECT_EQ(REFLECTION_LIST.ANG[0](4), 40.0F);
     EXPECT_EQ(REFLECTION_LIST.INTENSITY[0], 0);
@@ -284,20 +317,39 @@ TEST_F(MatFileTest, ValuesBeforeAnUnreadableOneAreKept) {
     EXPECT_EQ(DATACOL_PARAMS.DSCAN[3], 1.0F);
 }
 
-TEST_F(MatFileTest, AValueTooWideForItsFieldIsStoredAsAsterisksAndReportedOnReading) {
-    CENTER_PARMS.NOM = 123456;
-    open_matfile();
-    shell::WRITE_MATFILE();
-    const std::string saved = mat();
-    EXPECT_NE(saved.find("SCANS2   19*****    0    1"), std::string::npos);
-    CENTER_PARMS.NCHI = 7;
-    CENTER_PARMS.NOM = 5;
-    CENTER_PARMS.PARABOLA = true;
-    EXPECT_EQ(read_file(saved),
-              " **********WARNING**********\n" + std::string(FORMAT_ERROR) + "SCANS2\n");
-    EXPECT_EQ(CENTER_PARMS.NCHI, 19);
-    EXPECT_EQ(CENTER_PARMS.NOM, 5);
-    EXPECT_TRUE(CENTER_PARMS.PARABOLA);
+// A value that its field cannot hold would be written as asterisks and lost at the next reading:
+// the writer refuses the whole file, and the old one stays.
+TEST_F(MatFileTest, AValueTooWideForItsFieldIsNeverWritten) {
+    struct Case {
+        const char* what;
+        void (*set)();
+        const char* record;
+    };
+    const Case cases[] = {
+        {"a step count of six digits", [] { CENTER_PARMS.NOM = 123456; }, "SCANS2"},
+        {"a wavelength of 3e38", [] { shell::WAVEL.WAVE = 3e38F; }, "WAVEL"},
+        {"an intensity of eight digits", [] { REFLECTION_LIST.INTENSITY[0] = 12345678; },
+         "LISTREF"},
+        {"an axis beyond the cell field", [] { crystal::CRYSTAL_BLOCK.UB(1, 1) = 1e-5F; }, "CELL"},
+        {"an angle that is not a number",
+         [] { REFLECTION_LIST.ANG[0](2) = std::numeric_limits<float>::quiet_NaN(); }, "LISTREF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        configure();
+        open_matfile();
+        REFLECTION_LIST.NREF = 1;
+        shell::WRITE_MATFILE();
+        const std::string old = mat();
+        c.set();
+        const auto before = console().size();
+        shell::WRITE_MATFILE();
+        EXPECT_EQ(mat(), old);
+        EXPECT_EQ(warning_text(console().substr(before)),
+                  std::string("WRITE_MATFILE: A VALUE OF THE ") + c.record +
+                      " RECORD DOES NOT FIT ITS FIELD, THE .MAT FILE CALLED TEST IS NOT WRITTEN");
+    }
 }
 
 TEST_F(MatFileTest, ListLinesBeyondTheCountArePassedOverWithOneWarning) {
