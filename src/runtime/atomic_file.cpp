@@ -177,23 +177,28 @@ int replace_file(const std::string& path, std::string_view content, FileLock* lo
     return REPLACE_OK;
 }
 
-std::string_view replace_problem(int status) {
+std::string explained(std::string_view text, int status) {
+    std::string_view reason;
     switch (status) {
-        case REPLACE_OK:
-            return "";
         case REPLACE_READ_ONLY:
-            return "THE FILE IS READ-ONLY";
+            reason = "THE FILE IS READ-ONLY";
+            break;
         case REPLACE_HARD_LINKED:
-            return "THE FILE HAS OTHER HARD LINKS, WHICH A REPLACEMENT WOULD SPLIT";
+            reason = "THE FILE HAS OTHER HARD LINKS, WHICH A REPLACEMENT WOULD SPLIT";
+            break;
         case REPLACE_LINK_LOOP:
-            return "ITS SYMBOLIC LINKS FORM A LOOP";
+            reason = "ITS SYMBOLIC LINKS FORM A LOOP";
+            break;
         case REPLACE_NO_ACCESS:
-            return "ACCESS TO IT IS REFUSED";
+            reason = "ACCESS TO IT IS REFUSED";
+            break;
         case LOCK_IN_USE:
-            return "IT IS IN USE BY ANOTHER DRAVIX";
+            reason = "IT IS IN USE BY ANOTHER DRAVIX";
+            break;
         default:
-            return "THE FILE COULD NOT BE WRITTEN";
+            break;
     }
+    return reason.empty() ? std::string(text) : std::string(text) + ": " + std::string(reason);
 }
 
 int lock_file(const std::string& path, FileLock& lock) {

@@ -31,8 +31,9 @@ struct FileLock {
 [[nodiscard]] int replace_file(const std::string& path, std::string_view content,
                                FileLock* lock = nullptr);
 
-// Why a replacement or a lock failed, in the words of a warning ("" for REPLACE_OK).
-std::string_view replace_problem(int status);
+// A warning's text with the reason why a replacement or a lock failed, when there is more to
+// say than that it failed: "TEXT: REASON", or TEXT alone.
+std::string explained(std::string_view text, int status);
 
 // The file that `path` names, through its symbolic links; REPLACE_OK (a file that does not
 // exist yet included), REPLACE_LINK_LOOP or REPLACE_NO_ACCESS.

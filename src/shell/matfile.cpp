@@ -183,11 +183,9 @@ void write_whole_file(const std::string& path) {
         return;
     }
     const int status = runtime::replace_file(path, text, &mat_lock);
-    if (status == runtime::REPLACE_FAILED) {
-        WARNING("WRITE_MATFILE FAILED TO WRITE .MAT FILE CALLED " + name40());
-    } else if (status != runtime::REPLACE_OK) {
-        WARNING("WRITE_MATFILE FAILED TO WRITE .MAT FILE CALLED " + name40() + ": " +
-                std::string(runtime::replace_problem(status)));
+    if (status != runtime::REPLACE_OK) {
+        WARNING(runtime::explained("WRITE_MATFILE FAILED TO WRITE .MAT FILE CALLED " + name40(),
+                                   status));
     }
 }
 
@@ -202,8 +200,7 @@ int existence(const std::string& path) {
         if (errno == ENOENT) return 1;
         status = errno == EACCES ? runtime::REPLACE_NO_ACCESS : runtime::REPLACE_FAILED;
     }
-    WARNING("CANNOT USE MAT FILE " + name40() +
-            ".mat: " + std::string(runtime::replace_problem(status)));
+    WARNING(runtime::explained("CANNOT USE MAT FILE " + name40() + ".mat", status));
     return 2;
 }
 
@@ -213,8 +210,7 @@ int existence(const std::string& path) {
 bool held(const std::string& path) {
     const int status = runtime::lock_file(path, mat_lock);
     if (status == runtime::REPLACE_OK || status == runtime::REPLACE_FAILED) return true;
-    WARNING("CANNOT USE MAT FILE " + name40() +
-            ".mat: " + std::string(runtime::replace_problem(status)));
+    WARNING(runtime::explained("CANNOT USE MAT FILE " + name40() + ".mat", status));
     return false;
 }
 
