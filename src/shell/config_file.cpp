@@ -313,7 +313,7 @@ int READ_DIFPROF() {
         } else if (label == "WAVEL ") {
             const Outcome outcome = read_wavel(line);
             if (outcome == Outcome::value_error) {
-                ERRORLOG(std::string(WAVE_RANGE_TEXT) +
+                ERRORLOG(" ***** " + std::string(WAVE_RANGE_TEXT) +
                          " IN DIFPROF FILE, THE LAST LINE READ IN WAS: " +
                          std::string(std::string_view(line).substr(0, 80)));
                 return 1;

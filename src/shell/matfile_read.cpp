@@ -144,7 +144,8 @@ void read_wavel(std::string_view line, ReadState& state) {
                                           {w.NWAVE, w.WAVE, w.LAMBDA2, w.A2RATIO});
     if (!usable_wavelengths(w)) {
         WARNING("WAVELENGTH REFUSED IN MAT FILE LINE WITH LABEL = " +
-                std::string(line.substr(0, LABEL_COLUMNS)) + ":" + std::string(WAVE_RANGE_TEXT));
+                std::string(line.substr(0, LABEL_COLUMNS)) + " (" + std::string(WAVE_RANGE_TEXT) +
+                ")");
         state.damaged = true;
         return;
     }

@@ -143,7 +143,7 @@ void SET_WAVE(bool first) {
     // diffractometers use refuses the whole answer.
     for (const float typed : {alpha1, alpha2}) {
         if (typed != 0.0F && !usable_wavelength(typed)) {
-            WRITE_OUT(std::string(WAVE_RANGE_TEXT) + ": NOT CHANGED");
+            WRITE_OUT(" " + std::string(WAVE_RANGE_TEXT) + ": NOT CHANGED");
             return;
         }
     }

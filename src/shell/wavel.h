@@ -21,7 +21,7 @@ inline Wavel WAVEL{};
 inline constexpr float WAVE_MIN = 0.1F;
 inline constexpr float WAVE_MAX = 5.0F;
 inline constexpr std::string_view WAVE_RANGE_TEXT =
-    " WAVELENGTHS MUST LIE BETWEEN 0.1 AND 5 ANGSTROM";
+    "WAVELENGTHS MUST LIE BETWEEN 0.1 AND 5 ANGSTROM";
 
 // A wavelength in that range (never 0, a negative, a denormal, an infinity or NaN).
 constexpr bool usable_wavelength(float w) {

@@ -1,8 +1,12 @@
 #include "shell/matfile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <limits>
@@ -578,6 +582,207 @@ TEST_F(MatFileTest, ACreationThatFailsIsReported) {
     EXPECT_NE(out.find("WRITE_MATFILE FAILED TO WRITE .MAT FILE CALLED x\n"), std::string::npos);
     EXPECT_NE(out.find("ERROR OPENING MAT FILE BY READ_MATFILE"), std::string::npos);
     EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 0);
+}
+
+// Damaged and incomplete files: each is reported, naming what is wrong, and its original is kept
+// beside it before the rewrite that follows every opening; a whole file opens as before.
+class DamagedFileTest : public MatFileTest {
+  protected:
+    // The whole file of a crystal, as the writer writes it.
+    std::string whole_file() {
+        fill_state();
+        open_matfile();
+        shell::WRITE_MATFILE();
+        const std::string text = mat();
+        reset();
+        configure();
+        return text;
+    }
+    // Chooses TEST.mat and saves it again, as SET MAT does.
+    void open_and_save() {
+        type("TEST.mat\n");
+        shell::MATFILE();
+        shell::WRITE_MATFILE();
+    }
+};
+
+// The console with the warnings' pieces of 80 columns joined again.
+std::string unwrapped(const std::string& out) {
+    std::istringstream lines(out);
+    std::string text;
+    for (std::string line; std::getline(lines, line);) {
+        text += line;
+        if (line.size() != 80) text += '\n';
+    }
+    return text;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST_F(DamagedFileTest, EachIsReportedAndItsOriginalKept) {
+    const std::string whole = whole_file();
+    const std::string entry =
+        "  1.00  0.00  0.00   10.0000    0.0000   20.0000   30.0000    100 2 1\n";
+    struct Case {
+        const char* what;
+        std::string content;
+        std::vector<std::string> messages;  // each on the console
+        std::string after;                  // in the file as saved again
+        std::string copy;                   // the name of the copy kept ("" for none)
+    };
+    const Case cases[] = {
+        {"a whole file", whole, {}, "NREFLN    3", ""},
+        {"a list of one entry of two",
+         "NREFLN    2\nLISTREF  1" + entry,
+         {"MAT FILE RECORDS MISSING: CELL UB WAVEL SCANS1 SCANS2 DEVICE TITLE SGROUP DSCAN1 DSCAN2 "
+          "HKLORD ALLSTD HKLST SHELL",
+          " MATFILE: FEWER REFLECTIONS THAN NLST: 1 OF 2"},
+         "NREFLN    1\nLISTREF  1  1.00  0.00  0.00   10.0000    0.0000   20.0000   30.0000    100 "
+         "2 1\nREFLECTION LIST END",
+         "TEST.mat.damaged"},
+        {"a typing error in a list line",
+         replaced(whole, "LISTREF  2  0.50", "LISTREF  2  O.50"),
+         {"FORMAT ERROR IN MAT FILE LINE WITH LABEL = LISTRE"},
+         "NREFLN    3",
+         "TEST.mat.damaged"},
+        {"a file cut off in the middle of a line",
+         whole.substr(0, whole.find("LISTREF  3") + 30),
+         {"MAT FILE ENDS IN THE MIDDLE OF A LINE",
+          "MAT FILE RECORDS MISSING: SGROUP DSCAN1 DSCAN2 HKLORD ALLSTD HKLST SHELL"},
+         "NREFLN    3",
+         "TEST.mat.damaged"},
+        {"a wavelength of 0",
+         replaced(whole, "WAVEL     2  1.540600", "WAVEL     2  0.000000"),
+         {"WAVELENGTH REFUSED IN MAT FILE LINE WITH LABEL = WAVEL  (" +
+          std::string(shell::WAVE_RANGE_TEXT) + ")"},
+         "WAVEL     2  0.709300  0.713590  0.500000",
+         "TEST.mat.damaged"},
+        {"a denormal wavelength",
+         replaced(whole, "WAVEL     2  1.540600", "WAVEL     2 1.0E-40  "),
+         {"WAVELENGTH REFUSED IN MAT FILE LINE WITH LABEL = WAVEL  (" +
+          std::string(shell::WAVE_RANGE_TEXT) + ")"},
+         "WAVEL     2  0.709300",
+         "TEST.mat.damaged"},
+        {"more list lines than its count",
+         "NREFLN    1\nLISTREF  1" + entry + "LISTREF  2" + entry,
+         {" MATFILE: MORE REFLECTIONS THAN NLST"},
+         "NREFLN    1",
+         "TEST.mat.damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        configure();
+        std::filesystem::remove(dir().path() / "TEST.mat.damaged");
+        dir().write("TEST.mat", c.content);
+        const auto before = console().size();
+        open_and_save();
+        const std::string out = unwrapped(console().substr(before));
+        for (const std::string& m : c.messages)
+            EXPECT_NE(out.find(m + "\n"), std::string::npos) << m;
+        EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 1);
+        EXPECT_NE(mat().find(c.after), std::string::npos) << mat();
+        if (c.copy.empty()) {
+            EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+            EXPECT_FALSE(dir().exists("TEST.mat.damaged"));
+        } else {
+            EXPECT_NE(
+                out.find("MAT FILE TEST.mat IS INCOMPLETE OR DAMAGED: ITS ORIGINAL IS KEPT AS " +
+                         c.copy + "\n"),
+                std::string::npos)
+                << out;
+            EXPECT_EQ(dir().read(c.copy), c.content);
+        }
+    }
+}
+
+// An earlier copy is never replaced: the next one takes a new name.
+TEST_F(DamagedFileTest, AnEarlierCopyStays) {
+    dir().write("TEST.mat.damaged", "earlier\n");
+    dir().write("TEST.mat", "NREFLN    0\n");
+    open_and_save();
+    EXPECT_NE(unwrapped(console()).find("ITS ORIGINAL IS KEPT AS TEST.mat.damaged2\n"),
+              std::string::npos);
+    EXPECT_EQ(dir().read("TEST.mat.damaged"), "earlier\n");
+    EXPECT_EQ(dir().read("TEST.mat.damaged2"), "NREFLN    0\n");
+}
+
+// When no copy can be kept, the damaged file is not opened, so nothing is written over it.
+TEST_F(DamagedFileTest, WithoutACopyTheFileIsNotOpened) {
+    const std::string damaged = "NREFLN    2\n" + std::string(300, ' ') + "\n";
+    dir().write("TEST.mat", damaged);
+    // A file-size limit makes the copy fail, for root too.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 200;
+    setrlimit(RLIMIT_FSIZE, &small);
+    type("TEST.mat\n");
+    shell::MATFILE();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_NE(console().find("MAT FILE TEST.mat IS INCOMPLETE OR DAMAGED AND NO COPY OF IT CAN BE "
+                             "KEPT: IT IS\nNOT OPENED\n"),
+              std::string::npos)
+        << console();
+    EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 0);
+    shell::WRITE_MATFILE();
+    EXPECT_EQ(mat(), damaged);
+    EXPECT_FALSE(dir().exists("TEST.mat.damaged"));
+}
+
+}  // namespace
+
+namespace {
+
+// The choice of a file that cannot be used: a link loop or a file held by another program is
+// reported as such and the browser opens again; a loop is never offered for creation.
+TEST_F(MatFileTest, AFileThatCannotBeUsedIsReportedAndTheBrowserOpensAgain) {
+    std::filesystem::create_symlink("loop-b.mat", dir().path() / "loop-a.mat");
+    std::filesystem::create_symlink("loop-a.mat", dir().path() / "loop-b.mat");
+    dir().write("held.mat", "NREFLN    0\n");
+    const int other = open((dir().path() / "held.mat").c_str(), O_RDONLY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    type("loop-a.mat\nheld.mat\n");
+    shell::MATFILE();
+    close(other);
+    const std::string out = console();
+    EXPECT_NE(out.find("CANNOT USE MAT FILE loop-a.mat: ITS SYMBOLIC LINKS FORM A LOOP\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("CANNOT USE MAT FILE held.mat: IT IS IN USE BY ANOTHER DRAVIX\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Do you wish to create a new MAT file?"), std::string::npos);
+    EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 0);
+    EXPECT_EQ(dir().read("held.mat"), "NREFLN    0\n");
+}
+
+// A MAT file without write permission opens, but is never written: each save says why.
+TEST_F(MatFileTest, AReadOnlyFileIsNotOverwritten) {
+    fill_state();
+    open_matfile();
+    shell::WRITE_MATFILE();
+    const std::string saved = mat();
+    std::filesystem::permissions(dir().path() / "TEST.mat", std::filesystem::perms(0444));
+    type("TEST.mat\n");
+    shell::MATFILE();
+    EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 1);
+    measure::DATACOL_PARAMS.TITLE = "changed";
+    const auto before = console().size();
+    shell::WRITE_MATFILE();
+    EXPECT_EQ(warning_text(console().substr(before)),
+              "WRITE_MATFILE FAILED TO WRITE .MAT FILE CALLED TEST: THE FILE IS READ-ONLY");
+    EXPECT_EQ(mat(), saved);
+    struct stat st {};
+    ASSERT_EQ(stat((dir().path() / "TEST.mat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444U);
 }
 
 }  // namespace

@@ -208,7 +208,10 @@ FileChoice TtyBackend::file_browser(std::string_view file, std::string_view dire
         out_->flush();
     }
     std::string line;
-    if (!next_line(line)) return {" ", std::string(directory)};
+    if (!next_line(line)) {
+        echo(question, "(end of input)");
+        return {" ", std::string(directory)};
+    }
     echo(question, line);
     const auto first = line.find_first_not_of(' ');
     if (first == std::string::npos) return {" ", std::string(directory)};
