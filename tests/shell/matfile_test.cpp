@@ -99,6 +99,20 @@ class MatFileTest : public testing_support::ShellTest {
     }
 };
 
+// Runs `step` while every write past 200 bytes fails (a file-size limit, which holds for root
+// too).
+template <class Step>
+void with_small_files(Step step) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 200;
+    setrlimit(RLIMIT_FSIZE, &small);
+    step();
+    setrlimit(RLIMIT_FSIZE, &saved);
+}
+
 // A crystal whose every saved value differs from the defaults; values are exact in their fields.
 void fill_state() {
     crystal::Mat3& ub = crystal::CRYSTAL_BLOCK.UB;
@@ -468,16 +482,8 @@ TEST_F(MatFileTest, AFailedWriteIsReportedAndLeavesTheOldFileWhole) {
     open_matfile();
     shell::WRITE_MATFILE();
     const std::string old = mat();
-    // A file-size limit makes every write past 200 bytes fail, for root too.
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 200;
-    setrlimit(RLIMIT_FSIZE, &small);
     REFLECTION_LIST.NREF = 60;
-    shell::WRITE_MATFILE();
-    setrlimit(RLIMIT_FSIZE, &saved);
+    with_small_files([] { shell::WRITE_MATFILE(); });
     EXPECT_EQ(mat(), old);
     EXPECT_NE(console().find("WRITE_MATFILE FAILED TO WRITE .MAT FILE CALLED TEST\n"),
               std::string::npos);
@@ -628,6 +634,8 @@ TEST_F(DamagedFileTest, EachIsReportedAndItsOriginalKept) {
     const std::string whole = whole_file();
     const std::string entry =
         "  1.00  0.00  0.00   10.0000    0.0000   20.0000   30.0000    100 2 1\n";
+    const std::string wave_refused = "WAVELENGTH REFUSED IN MAT FILE LINE WITH LABEL = WAVEL  (" +
+                                     std::string(shell::WAVE_RANGE_TEXT) + ")";
     struct Case {
         const char* what;
         std::string content;
@@ -658,14 +666,12 @@ TEST_F(DamagedFileTest, EachIsReportedAndItsOriginalKept) {
          "TEST.mat.damaged"},
         {"a wavelength of 0",
          replaced(whole, "WAVEL     2  1.540600", "WAVEL     2  0.000000"),
-         {"WAVELENGTH REFUSED IN MAT FILE LINE WITH LABEL = WAVEL  (" +
-          std::string(shell::WAVE_RANGE_TEXT) + ")"},
+         {wave_refused},
          "WAVEL     2  0.709300  0.713590  0.500000",
          "TEST.mat.damaged"},
         {"a denormal wavelength",
          replaced(whole, "WAVEL     2  1.540600", "WAVEL     2 1.0E-40  "),
-         {"WAVELENGTH REFUSED IN MAT FILE LINE WITH LABEL = WAVEL  (" +
-          std::string(shell::WAVE_RANGE_TEXT) + ")"},
+         {wave_refused},
          "WAVEL     2  0.709300",
          "TEST.mat.damaged"},
         {"more list lines than its count",
@@ -716,16 +722,8 @@ TEST_F(DamagedFileTest, AnEarlierCopyStays) {
 TEST_F(DamagedFileTest, WithoutACopyTheFileIsNotOpened) {
     const std::string damaged = "NREFLN    2\n" + std::string(300, ' ') + "\n";
     dir().write("TEST.mat", damaged);
-    // A file-size limit makes the copy fail, for root too.
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 200;
-    setrlimit(RLIMIT_FSIZE, &small);
     type("TEST.mat\n");
-    shell::MATFILE();
-    setrlimit(RLIMIT_FSIZE, &saved);
+    with_small_files([] { shell::MATFILE(); });
     EXPECT_NE(console().find("MAT FILE TEST.mat IS INCOMPLETE OR DAMAGED AND NO COPY OF IT CAN BE "
                              "KEPT: IT IS\nNOT OPENED\n"),
               std::string::npos)
