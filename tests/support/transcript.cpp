@@ -19,8 +19,9 @@ static std::string slurp(const fs::path& p) {
 RunResult run_program(const TempDir& dir, const std::string& input) {
     fs::copy_file(DRAVIX_TTY_PATH, dir.path() / "dravix-tty", fs::copy_options::overwrite_existing);
     dir.write(".typed", input);
-    const std::string command =
-        "cd '" + dir.path().string() + "' && ./dravix-tty < .typed > .stdout 2> .stderr";
+    // A session that hangs is ended after a minute (status 124), so it fails its test alone.
+    const std::string command = "cd '" + dir.path().string() +
+                                "' && timeout -k 5 60 ./dravix-tty < .typed > .stdout 2> .stderr";
     const int raw = std::system(command.c_str());
     RunResult r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

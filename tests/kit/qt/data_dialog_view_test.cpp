@@ -1,6 +1,7 @@
 // The data-collection dialog in its window: four tabs of fields filled from the records, clicks
 // that act at once, OK that takes the typed values (or says why not) and Cancel that drops them.
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -157,9 +158,11 @@ TEST_F(DataDialogViewTest, ScreenshotShowsTheScansTab) {
     });
     shell::RUN_DATA_DIALOG();
     ASSERT_FALSE(scans.isNull());
-    QDir().mkpath("screenshots");
-    EXPECT_TRUE(scans.save("screenshots/data_dialog.png"));
-    EXPECT_TRUE(index.save("screenshots/data_dialog_index.png"));
+    // Beside the test program, as the window's screenshots.
+    const QString dir = QCoreApplication::applicationDirPath() + "/screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(scans.save(dir + "/data_dialog.png"));
+    EXPECT_TRUE(index.save(dir + "/data_dialog_index.png"));
     EXPECT_GT(scans.width(), 200);
 }
 
