@@ -6,15 +6,15 @@
 
 namespace kit::qt {
 
-// The family is resolved once: the font database is slow to ask, and the answer stays.
+// The family is resolved once: the font database is slow to ask, and the answer stays. A family
+// is taken when the database knows it as fixed-pitch and the font it gives is one; the
+// database is asked first, so that no font is loaded in vain.
 static QFont resolved_fixed_font() {
-    // The platform's own fixed font, when it is one (the offscreen platform names none).
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (QFontInfo(font).fixedPitch()) return font;
-    font = QFont(QStringLiteral("monospace"));
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
-    if (QFontInfo(font).fixedPitch()) return font;
+    // The platform's own fixed font, when it is one (the offscreen platform names none).
+    if (QFontDatabase::isFixedPitch(font.family()) && QFontInfo(font).fixedPitch()) return font;
     for (const QString& family : QFontDatabase::families()) {
         if (!QFontDatabase::isFixedPitch(family)) continue;
         font.setFamily(family);
