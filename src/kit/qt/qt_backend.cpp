@@ -86,7 +86,7 @@ MasterWindow* QtBackend::parent_window(Widget parent) const {
     return nullptr;
 }
 
-QWidget* QtBackend::dialog_parent() const {
+MasterWindow* QtBackend::dialog_parent() const {
     MasterWindow* m = parent_window(0);
     if (m == nullptr || !m->isVisible()) return m;
     // A box is centred on its parent's place: wait until the window manager has given the main
@@ -337,7 +337,7 @@ void QtBackend::error_box(std::string_view title, std::string_view text) {
 FileChoice QtBackend::file_browser(std::string_view file, std::string_view directory,
                                    std::string_view filter, std::string_view title) {
     const OperatorAnswers answering(*this);
-    MasterWindow* m = static_cast<MasterWindow*>(dialog_parent());
+    MasterWindow* m = dialog_parent();
     QFileDialog dialog(m, qt_text(title), qt_text(directory));
     // Qt's own dialog: the platform's open dialogs refuse a name that does not exist yet,
     // and a new MAT file is chosen by typing its name.

@@ -119,7 +119,7 @@ class QtBackend : public Backend {
     // The master window a child widget goes into: its parent's, else the last one created.
     MasterWindow* parent_window(Widget parent) const;
     // The parent of a dialog: the last master window, when there is one, placed on the screen.
-    QWidget* dialog_parent() const;
+    MasterWindow* dialog_parent() const;
     void set_busy(bool on);
     // Whether the window's events were let through less than CONSOLE_PAINT_MS ago.
     bool served_recently() const;
