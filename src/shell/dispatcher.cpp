@@ -3,6 +3,10 @@
 #include <string>
 
 #include "control/config_words.h"
+#include "control/instrument_commands.h"
+#include "control/link.h"
+#include "control/motors.h"
+#include "control/shutter.h"
 #include "crystal/com_command.h"
 #include "crystal/constrained_refinement.h"
 #include "crystal/crystal_commands.h"
@@ -37,9 +41,9 @@ const std::array<Keyword, NKEYWORDS> KEYWORDS{{
     {"CNTR", nullptr, GATE_REAL},
     {"INDX", crystal::GETIDX, GATE_NONE},
     {"INTA", nullptr, GATE_REAL},
-    {"LDMT", nullptr, GATE_REAL},
-    {"OPSH", nullptr, GATE_REAL},
-    {"CLSH", nullptr, GATE_REAL},
+    {"LDMT", control::MTINIT, GATE_REAL},
+    {"OPSH", control::ONBEAM, GATE_REAL},
+    {"CLSH", control::OFBEAM, GATE_REAL},
     {"DEL ", measure::DELETE_LIST, GATE_NONE},
     {"INH ", measure::INSERT_HKL, GATE_NONE},
     {"INA ", measure::INSERT_ANGLES, GATE_NONE},
@@ -51,7 +55,7 @@ const std::array<Keyword, NKEYWORDS> KEYWORDS{{
     {"IND ", measure::INSERT_HKL_ANGLES, GATE_NONE},
     {"SRCH", nullptr, GATE_REAL},  // discontinued
     {"ZREF", nullptr, GATE_REAL},
-    {"HALT", nullptr, GATE_REAL},
+    {"HALT", control::STPALL, GATE_REAL},
     {"PROF", nullptr, GATE_REAL},
     {"USE ", measure::USE_LIST, GATE_NONE},
     {"INDL", measure::INDEX_LIST, GATE_NONE},
@@ -74,16 +78,16 @@ const std::array<Keyword, NKEYWORDS> KEYWORDS{{
     {"SCAN", nullptr, GATE_NONE},  // discontinued
     {"INDC", crystal::INDXC, GATE_NONE},
     {"FACE", nullptr, GATE_NONE},  // discontinued
-    {"CPOS", nullptr, GATE_REAL},
+    {"CPOS", control::READ_INTERFACE, GATE_REAL},
     {"PARK", nullptr, GATE_REAL},
     {"PHOT", nullptr, GATE_NONE},  // discontinued
     {"CALP", nullptr, GATE_NONE},  // discontinued
-    {"FILT", nullptr, GATE_REAL | GATE_FILTER},
-    {"HALF", nullptr, GATE_REAL | GATE_HALF_SLITS},
+    {"FILT", control::FILTER, GATE_REAL | GATE_FILTER},
+    {"HALF", control::HALF_SLITS, GATE_REAL | GATE_HALF_SLITS},
     {"LOG ", nullptr, GATE_NONE},  // discontinued
     {"TLSQ", crystal::RUN_TTHREFINE, GATE_NONE},
     {"COUN", nullptr, GATE_REAL},
-    {"DCOM", nullptr, GATE_REAL},
+    {"DCOM", control::DIRECT_COMM, GATE_REAL},
     {"DEMO", nullptr, GATE_REAL},
     {"PROM", DISPLAY_UB, GATE_NONE},
     {"OMIT", measure::OMIT_LIST, GATE_NONE},
