@@ -814,9 +814,9 @@ static void answer() {
     if (tol_angle == 0.0F) tol_angle = 1.0F;
     if (!(tol_2theta > 0.0F && tol_2theta <= MAX_TOL_2THETA) ||
         !(tol_angle > 0.0F && tol_angle <= MAX_TOL_ANGLE)) {
-        shell::WRITE_OUT(" Tolerances refused: 2Theta above 0 and up to" + F(MAX_TOL_2THETA, 5, 1) +
-                         ", angles above 0 and up to" + F(MAX_TOL_ANGLE, 5, 1) + " degrees;");
-        shell::WRITE_OUT(" a negative one lets no index fit, a wider one nearly any.");
+        shell::WRITE_OUT(" Tolerances refused: 2Theta above 0 up to" + F(MAX_TOL_2THETA, 5, 1) +
+                         ", angles above 0 up to" + F(MAX_TOL_ANGLE, 5, 1));
+        shell::WRITE_OUT(" degrees: a negative one lets no index fit, a wider one nearly any.");
         shell::SET_PROMPT(TOLERANCE_PROMPT);
         return;
     }
