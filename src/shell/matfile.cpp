@@ -1,6 +1,7 @@
 #include "shell/matfile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -200,6 +201,24 @@ bool choice_ends_empty() {
 }
 
 }  // namespace
+
+// Whether every value is a finite number that fits its field of the layout.
+static bool fields_hold(std::span<const MatField> layout, std::span<const float> values) {
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        if (!std::isfinite(values[k])) return false;
+        if (fields(layout.subspan(k, 1), {values[k]}).find('*') != std::string::npos) return false;
+    }
+    return true;
+}
+
+bool matfile_holds(const crystal::Mat3& ub, std::span<const float> cell) {
+    for (int i = 1; i <= 3; ++i) {
+        if (!fields_hold(UB_LAYOUT, std::array<float, 3>{ub(i, 1), ub(i, 2), ub(i, 3)})) {
+            return false;
+        }
+    }
+    return cell.empty() || fields_hold(CELL_LAYOUT, cell);
+}
 
 std::string matfile_path() {
     return std::string(FILE_NAMES.DATADIR.trimmed()) + std::string(FILE_NAMES.MATNAME.trimmed()) +
