@@ -151,6 +151,9 @@ TEST_P(IndcBounds, RefusesOrStopsWithItsReasonAndKeepsTheMatrix) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, IndcBounds, ::testing::ValuesIn(CASES));
+INSTANTIATE_TEST_SUITE_P(Cases, IndcBounds, ::testing::ValuesIn(CASES),
+                         [](const ::testing::TestParamInfo<BoundCase>& info) {
+                             return testing_support::test_name(info.param.name);
+                         });
 
 }  // namespace

@@ -113,6 +113,9 @@ TEST_P(NonFinite, IsRefusedWithItsMessageAndChangesNothing) {
     EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, NonFinite, ::testing::ValuesIn(CASES));
+INSTANTIATE_TEST_SUITE_P(Inputs, NonFinite, ::testing::ValuesIn(CASES),
+                         [](const ::testing::TestParamInfo<NonFiniteCase>& info) {
+                             return testing_support::test_name(info.param.name);
+                         });
 
 }  // namespace
