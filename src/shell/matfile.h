@@ -3,7 +3,10 @@
 // data-collection settings), as labelled text records in the data directory.
 #pragma once
 
+#include <span>
 #include <string>
+
+#include "crystal/vectors.h"
 
 namespace shell {
 
@@ -18,6 +21,10 @@ void MATFILE();
 // written (and a warning is given) while no MAT file has been opened in this run, or when the
 // file does not exist; a failed write is reported and leaves the old file whole.
 void WRITE_MATFILE();
+
+// Whether the UB and CELL records can hold the matrix and the cell (a, b, c, alpha, beta,
+// gamma, volume; an empty cell is not looked at) without a field of asterisks.
+bool matfile_holds(const crystal::Mat3& ub, std::span<const float> cell);
 
 // Loads the MAT file record by record into the shared records: 0 when read to its end, 1 when
 // the file cannot be opened. Bad records are reported and passed over; nothing is cleared.
