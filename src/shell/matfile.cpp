@@ -49,6 +49,12 @@ runtime::FileLock mat_lock;
 // hold ("" while all fit): such a text is never written, since the value would be lost.
 std::string unfit_record;
 
+// A value in its field, as the writer writes it.
+std::string field(MatField f, double value) {
+    if (f.d != MAT_INTEGER) return runtime::F(value, f.w, f.d);
+    return runtime::I(std::isfinite(value) ? static_cast<long long>(value) : 0, f.w);
+}
+
 // A value its field holds so that the reader gets it back: finite, and not asterisks.
 bool fits(double value, const std::string& text) {
     return std::isfinite(value) && text.find('*') == std::string::npos;
@@ -59,17 +65,21 @@ std::string record(std::string_view label, std::span<const MatField> layout,
                    const std::vector<double>& values) {
     std::string s(label);
     for (std::size_t k = 0; k < layout.size(); ++k) {
-        const MatField f = layout[k];
-        const std::string text =
-            f.d == MAT_INTEGER
-                ? runtime::I(std::isfinite(values[k]) ? static_cast<long long>(values[k]) : 0, f.w)
-                : runtime::F(values[k], f.w, f.d);
+        const std::string text = field(layout[k], values[k]);
         if (!fits(values[k], text) && unfit_record.empty()) {
             unfit_record = runtime::trimmed(label);
         }
         s += text;
     }
     return s;
+}
+
+// Whether every value is a finite number that fits its field of the layout.
+bool fields_hold(std::span<const MatField> layout, std::span<const float> values) {
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        if (!fits(values[k], field(layout[k], values[k]))) return false;
+    }
+    return true;
 }
 
 template <std::size_t N, class T>
@@ -259,6 +269,15 @@ bool choice_ends_empty() {
 }
 
 }  // namespace
+
+bool matfile_holds(const crystal::Mat3& ub, std::span<const float> cell) {
+    for (int i = 1; i <= 3; ++i) {
+        if (!fields_hold(UB_LAYOUT, std::array<float, 3>{ub(i, 1), ub(i, 2), ub(i, 3)})) {
+            return false;
+        }
+    }
+    return cell.empty() || fields_hold(CELL_LAYOUT, cell);
+}
 
 std::string matfile_path() {
     return std::string(FILE_NAMES.DATADIR.trimmed()) + std::string(FILE_NAMES.MATNAME.trimmed()) +

@@ -40,6 +40,7 @@ struct ReadState {
     int ub_lines = 0;                      // UB records met
     int listref_lines = 0;                 // LISTREF records met
     bool surplus_reported = false;         // LISTREF records beyond NREF have been reported
+    crystal::Mat3 ub_before{};             // the matrix before the first UB record
     std::array<bool, RECORD_KINDS> met{};  // each kind of record met, in the order of RECORDS
     unsigned standards = 0;                // bit n-1: HKLST n met
     unsigned shells = 0;                   // bit n-1: SHELL n met
@@ -128,11 +129,19 @@ void read_ub(std::string_view line, ReadState& state) {
         return;
     }
     crystal::Mat3& ub = crystal::CRYSTAL_BLOCK.UB;
+    if (n == 1) state.ub_before = ub;
     std::array<float, 3> row{ub(n, 1), ub(n, 2), ub(n, 3)};
     const int status = runtime::read_list(record_values(line, UB_LAYOUT), {std::span<float>(row)});
     for (int j = 1; j <= 3; ++j) ub(n, j) = row[j - 1];
-    // The cell follows from the whole matrix (a CELL record before it is replaced).
+    // The cell follows from the whole matrix (a CELL record before it is replaced). A matrix
+    // whose cell is no finite number is refused whole.
     if (complete(status, line, state) && n == 3) {
+        if (crystal::orientation_beyond_reals(ub)) {
+            WARNING("IMPOSSIBLE ORIENTATION MATRIX IN MAT FILE: UB UNCHANGED");
+            ub = state.ub_before;
+            state.damaged = true;
+            return;
+        }
         static_cast<void>(crystal::OMTOB(crystal::OMTOB_SILENT));
     }
 }

@@ -2,14 +2,14 @@
 // programs started on one MAT file. Every child is ended after a few seconds at most.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
+#include "support/child_process.h"
 #include "support/transcript.h"
 
 namespace {
@@ -38,67 +38,54 @@ TEST(Sessions, TheEndOfTheInputCreatesNothing) {
     }
 }
 
-// A program running on a MAT file, fed through a pipe; it is ended when the test ends.
+std::filesystem::path made_fifo(const std::filesystem::path& path) {
+    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+    return path;
+}
+
+// A program running on a MAT file, its typed lines fed through a named pipe as the test goes
+// on; it is killed when the test ends, if it still runs.
 class Running {
   public:
-    Running(const testing_support::TempDir& dir, const std::string& typed) {
-        int pipe_fds[2];
-        if (pipe(pipe_fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            if (chdir(dir.path().c_str()) != 0) _exit(127);
-            const int out = open(".first", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(pipe_fds[0], 0);
-            dup2(out, 1);
-            dup2(out, 2);
-            close(pipe_fds[1]);
-            execl("./dravix-tty", "dravix-tty", static_cast<char*>(nullptr));
-            _exit(127);
+    explicit Running(const testing_support::TempDir& dir)
+        : fifo_(made_fifo(dir.path() / ".typed-first")),
+          child_({(dir.path() / "dravix-tty").string()}, dir.path(), {fifo_, "", "", true}) {
+        // The child opens the pipe for reading as it starts: wait for it, five seconds at most.
+        for (auto waited = 0ms; input_ < 0 && waited < 5s; waited += 10ms) {
+            input_ = open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (input_ < 0) std::this_thread::sleep_for(10ms);
         }
-        close(pipe_fds[0]);
-        input_ = pipe_fds[1];
-        type(typed);
     }
     ~Running() {
-        finish();
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
+        if (input_ >= 0) close(input_);
     }
     void type(const std::string& lines) const {
-        if (input_ < 0) return;
+        ASSERT_GE(input_, 0);
         EXPECT_EQ(write(input_, lines.data(), lines.size()), ssize_t(lines.size()));
     }
-    // Ends its input and waits for it to end, at most five seconds; its exit status, or -1.
+    // Waits up to five seconds for a console line holding `text`.
+    bool shows(const std::string& text) {
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < until) {
+            const auto line = child_.read_line(100ms);
+            if (line && line->find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+    // Ends its input and waits for its end, five seconds at most: its exit status, or -1.
     int finish() {
         if (input_ >= 0) close(input_);
         input_ = -1;
-        for (auto waited = 0ms; pid_ > 0 && waited < 5s; waited += 10ms) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(10ms);
+        while (child_.read_line(100ms)) {
         }
-        return -1;
+        return child_.wait_for(5s).value_or(-1);
     }
 
   private:
-    pid_t pid_ = -1;
+    std::filesystem::path fifo_;
+    testing_support::ChildProcess child_;
     int input_ = -1;
 };
-
-// Waits up to five seconds for `text` in the file `name` of the directory.
-bool appears(const testing_support::TempDir& dir, const std::string& name,
-             const std::string& text) {
-    for (auto waited = 0ms; waited < 5s; waited += 10ms) {
-        if (dir.read(name).find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
-}
 
 // A MAT file in use by one program is refused to a second one, at start-up and by SET MAT, so
 // that neither loses what the other saves.
@@ -106,8 +93,9 @@ TEST(Sessions, AMatFileInUseIsRefusedToASecondProgram) {
     testing_support::TempDir dir;
     use_shipped_config(dir);
     fs::copy_file(DRAVIX_TTY_PATH, dir.path() / "dravix-tty");
-    Running first(dir, "n\nxtal.mat\ny\n");
-    ASSERT_TRUE(appears(dir, ".first", "SUCCESSFULLY OPENED MAT FILE"));
+    Running first(dir);
+    first.type("n\nxtal.mat\ny\n");
+    ASSERT_TRUE(first.shows("SUCCESSFULLY OPENED MAT FILE"));
     first.type("INH\n1 1 1\n\n");
 
     // The second program is installed in a directory of its own and names the first one's file.
