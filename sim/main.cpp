@@ -58,16 +58,20 @@
 // The crystal model file: one item per line, "#" starts a comment.
 //   ub r11 r12 r13 r21 r22 r23 r31 r32 r33   orientation matrix by rows (required):
 //                                            scattering vector = UB h, reciprocal Angstrom
-//   wavelength L                             Angstrom (required)
+//   wavelength L1 [L2 RATIO]                 alpha1 (required) and alpha2 wavelengths,
+//                                            Angstrom, with the alpha2/alpha1 height ratio
 //   fwhm W_OMEGA W_CHI W_2THETA              peak widths, degrees: rocking in the diffraction
-//                                            plane, across it, and in 2theta (0.1 0.3 0.2)
+//                                            plane, across it, and of the detector in 2theta
+//                                            (0.1 0.3 0.2)
 //   height H                                 counts per second at a peak's maximum (1000)
+//   peak h k l H                             the height of reflection h k l (and of -h -k -l)
 //   background B                             counts per second everywhere (5)
 //   zero Z_2THETA Z_OMEGA Z_CHI              hidden zero errors, degrees: a circle's true angle
 //                                            is its reading less its zero error (0 0 0)
 // The readings are the controller positions: 2theta motor 1, omega motor 2 (less half of motor
 // 1 with --theta-axis), chi motor 3, phi motor 4. Every reflection with non-zero indices is a
-// peak (no absences); sim/crystal_model.h gives the geometry.
+// peak unless a "peak" line gives it height 0; sim/crystal_model.h gives the geometry (an
+// alpha2 peak lies at omega higher by theta2 - theta1 at positive 2theta, lower at negative).
 #include <csignal>
 #include <cstdio>
 #include <iostream>
