@@ -324,6 +324,13 @@ TEST(SimCrystalFile, ReadsEveryItem) {
     EXPECT_EQ(m.heights.at({1, -2, 3}), 250);
 }
 
+TEST(SimCrystalFile, TheDemonstrationCrystalReads) {
+    sim::CrystalModel m;
+    std::string error;
+    EXPECT_TRUE(sim::read_crystal_model(DRAVIX_SOURCE_DIR "/sim/demo.crystal", m, error)) << error;
+    EXPECT_EQ(m.zero, (std::array<double, 3>{0.05, -0.03, 0.02}));
+}
+
 TEST(SimCrystalFile, RefusesIncompleteOrUnreadableModels) {
     const std::vector<std::string> bad = {
         "wavelength 0.7\n",
