@@ -19,13 +19,20 @@
 //   is the omega circle's (motor 2, or motor 2 less half of 2theta on a theta axis).
 // Each reflection h and each wavelength lambda (alpha1, and alpha2 when given) make a Gaussian
 // peak in three angular distances, each with its own full width at half maximum:
-// - rocking in the diffraction plane: the Bragg condition of lambda with the detector at 2theta
-//   holds when x_inst lies at the in-plane angle -sgn(2theta) (theta_lambda - |2theta| / 2) from
-//   the first axis (the incident beam on the side that puts an alpha2 peak at higher omega for
-//   positive 2theta, lower for negative); the distance is from that angle;
-// - rocking across the plane: the angle of x_inst out of the plane of the first two axes;
+// - rocking in the diffraction plane: the in-plane angle of x_inst from the first axis, for
+//   alpha1 whatever the detector's 2theta (omega measured from the bisecting position is the
+//   crystal's own: the spread of the line's wavelengths and of the mosaic is taken to cover the
+//   detector's offsets, so a 2theta scan with omega kept shows the detector alone); alpha2
+//   diffracts where the Bragg angle of its wavelength is met, at the in-plane angle
+//   -sgn(2theta) (theta2 - theta1): its peak lies at omega higher by theta2 - theta1 at
+//   positive 2theta, lower at negative, where the program's profile fit expects it;
+// - across the plane: x_inst tilted out of the plane of the first two axes by an angle e still
+//   diffracts (the Bragg angle changes only to second order), but the diffracted beam leaves
+//   the plane by 2 sin(theta_lambda) e, and the detector's height limits that: the distance is
+//   2 sin(theta_lambda) e, so a peak's width in chi grows as 1 / sin(theta);
 // - the detector: |2theta| - 2 theta_lambda.
-// At the exact setting of h for alpha1 all three are 0: the peak's maximum.
+// At the exact setting of h for alpha1 (as the program's CALC gives it) all three are 0: the
+// peak's maximum.
 #pragma once
 
 #include <array>
@@ -43,7 +50,7 @@ struct CrystalModel {
     double wavelength2 = 0.0;                      // alpha2, Angstrom (0: one wavelength)
     double ratio2 = 0.0;                           // alpha2 / alpha1 peak height
     double fwhm_omega = 0.1;                       // degrees, rocking in the diffraction plane
-    double fwhm_chi = 0.3;                         // degrees, rocking across the diffraction plane
+    double fwhm_chi = 0.3;                         // degrees, the detector across the plane
     double fwhm_2theta = 0.2;                      // degrees, the detector in 2theta
     double height = 1000.0;                        // counts per second at an alpha1 peak's maximum
     std::map<std::array<int, 3>, double> heights;  // of given reflections h (and -h)

@@ -61,8 +61,10 @@
 //   wavelength L1 [L2 RATIO]                 alpha1 (required) and alpha2 wavelengths,
 //                                            Angstrom, with the alpha2/alpha1 height ratio
 //   fwhm W_OMEGA W_CHI W_2THETA              peak widths, degrees: rocking in the diffraction
-//                                            plane, across it, and of the detector in 2theta
-//                                            (0.1 0.3 0.2)
+//                                            plane; the detector's height, as an angle of the
+//                                            diffracted beam out of the plane (a peak's chi
+//                                            width at omega 0 is W_CHI / (2 sin theta)); the
+//                                            detector in 2theta (0.1 0.3 0.2)
 //   height H                                 counts per second at a peak's maximum (1000)
 //   peak h k l H                             the height of reflection h k l (and of -h -k -l)
 //   background B                             counts per second everywhere (5)

@@ -188,12 +188,9 @@ TEST_F(SimCrystal, EquivalentSettingsOfBothSignsOfTwoThetaDiffract) {
 TEST_F(SimCrystal, PeakWidthsAreTheRockingAndDetectorWidths) {
     const sim::CrystalModel m = test_model();
     const Angles a = to_angles(calc(Hkl{{0, 2, 1}}));
-    const double wo = m.fwhm_omega, wc = m.fwhm_chi, wt = m.fwhm_2theta;
-    const double ln16 = 4.0 * std::log(2.0);
-    // An omega/2theta offset d (omega from the bisecting position kept) turns the crystal by
-    // d / 2 off its Bragg angle and the detector by d.
-    const double d = 0.1;
-    const double both = std::exp(-ln16 * ((d / 2 / wo) * (d / 2 / wo) + (d / wt) * (d / wt)));
+    const double wo = m.fwhm_omega, wt = m.fwhm_2theta;
+    // The chi width: the detector's height over 2 sin(theta).
+    const double wc = m.fwhm_chi / (2.0 * std::sin(a[0] / 2.0 * std::numbers::pi / 180.0));
     struct Case {
         const char* name;
         Angles offset;
@@ -203,9 +200,10 @@ TEST_F(SimCrystal, PeakWidthsAreTheRockingAndDetectorWidths) {
              Case{"omega", {0, wo / 2, 0, 0}, 0.5},
              Case{"omega, other side", {0, -wo / 2, 0, 0}, 0.5},
              Case{"chi", {0, 0, wc / 2, 0}, 0.5},
-             // The detector alone: 2theta moves, the theta axis stays.
-             Case{"detector", {wt / 2, -wt / 4, 0, 0}, 0.5},
-             Case{"omega/2theta", {d, 0, 0, 0}, both},
+             // 2theta with omega from the bisecting position kept: the detector alone.
+             Case{"2theta", {wt / 2, 0, 0, 0}, 0.5},
+             Case{"2theta, other side", {-wt / 2, 0, 0, 0}, 0.5},
+             Case{"omega and 2theta", {wt / 2, wo / 2, 0, 0}, 0.25},
              Case{"far in omega", {0, 2.0, 0, 0}, 0.0},
          }) {
         SCOPED_TRACE(c.name);
