@@ -49,9 +49,9 @@ struct CrystalModel {
     double wavelength = 0.0;                       // alpha1, Angstrom
     double wavelength2 = 0.0;                      // alpha2, Angstrom (0: one wavelength)
     double ratio2 = 0.0;                           // alpha2 / alpha1 peak height
-    double fwhm_omega = 0.1;                       // degrees, rocking in the diffraction plane
-    double fwhm_chi = 0.3;                         // degrees, the detector across the plane
-    double fwhm_2theta = 0.2;                      // degrees, the detector in 2theta
+    double fwhm_omega = 0.25;                      // degrees, rocking in the diffraction plane
+    double fwhm_chi = 0.6;                         // degrees, the detector across the plane
+    double fwhm_2theta = 1.0;                      // degrees, the detector in 2theta
     double height = 1000.0;                        // counts per second at an alpha1 peak's maximum
     std::map<std::array<int, 3>, double> heights;  // of given reflections h (and -h)
     double background = 5.0;                       // counts per second everywhere

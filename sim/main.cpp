@@ -64,7 +64,7 @@
 //                                            plane; the detector's height, as an angle of the
 //                                            diffracted beam out of the plane (a peak's chi
 //                                            width at omega 0 is W_CHI / (2 sin theta)); the
-//                                            detector in 2theta (0.1 0.3 0.2)
+//                                            detector in 2theta (0.25 0.6 1.0)
 //   height H                                 counts per second at a peak's maximum (1000)
 //   peak h k l H                             the height of reflection h k l (and of -h -k -l)
 //   background B                             counts per second everywhere (5)
@@ -153,24 +153,25 @@ int main(int argc, char** argv) {
     }
     std::cout << wire.slave() << "\nREADY" << std::endl;
     const auto begin = std::chrono::steady_clock::now();
+    const auto seconds = [begin] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    };
     for (;;) {
-        const double now =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         if (terminated) {
             // What the program wrote before it ended is handled first.
             for (auto lines = wire.receive(0); !lines.empty(); lines = wire.receive(0)) {
                 for (const std::string& line : lines) {
-                    exchange(line, now, controller, plan, wire, transcript);
+                    exchange(line, seconds(), controller, plan, wire, transcript);
                 }
             }
             return 0;
         }
-        if (now > options.max_seconds) {
+        if (seconds() > options.max_seconds) {
             std::cerr << "smc9000-sim: ended after " << options.max_seconds << " s\n";
             return 3;
         }
         for (const std::string& line : wire.receive(50)) {
-            exchange(line, now, controller, plan, wire, transcript);
+            exchange(line, seconds(), controller, plan, wire, transcript);
         }
         if (wire.hung_up()) return 0;
     }
