@@ -27,8 +27,6 @@ static constexpr int MAX_REPEATS = 4;   // repeated count queries of one call
 static constexpr int MAX_XCOUNT = 100;  // one-second counts of XCOUNT
 // Lines of one count reply read at most: a controller that never ends its reply is a read error.
 static constexpr int MAX_REPLY_LINES = 4 * MAXSCAN;
-static constexpr float STEP_SPEED = 400.0F;   // "S400;" steps per second
-static constexpr float CREEP_SPEED = 200.0F;  // "S200;"
 
 static bool aborted() {
     return shell::COMMAND_STATE.ABORT != 0;
