@@ -336,7 +336,7 @@ int READ_DIFPROF() {
         WRITE_OUT(" ***** ERROR IN MONOCHROMATOR INFORMATION");
     }
     // The absence tests serve the configured symbol from the start.
-    crystal::build_space_group();
+    crystal::build_stored_space_group();
     return 0;
 }
 

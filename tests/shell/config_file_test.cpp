@@ -188,10 +188,11 @@ TEST_F(ConfigFileTest, BadFilesEndStartUpWithTheirMessage) {
     }
 }
 
-TEST_F(ConfigFileTest, AnUnreadableSpaceGroupBecomesPMinusOne) {
+TEST_F(ConfigFileTest, AnUnreadableSpaceGroupIsKeptWithTheOperatorsOfPMinusOne) {
     dir().write("DIFPROF.DAT", edited("SGROUP", "SGROUP    0pnma"));
     EXPECT_EQ(shell::READ_DIFPROF(), 0);
-    EXPECT_EQ(console(), "Error in Space Group Processing: set P-1\n");
+    EXPECT_EQ(console(), "Error in Space Group Processing: pnma kept, P-1 used\n");
+    EXPECT_EQ(crystal::SPACE_GROUP.SPG.trimmed(), "pnma");
     EXPECT_EQ(crystal::SPACE_GROUP.ICENTRIC, 1);
     EXPECT_EQ(crystal::SPACE_GROUP.NOPS, 1);
 }

@@ -232,6 +232,21 @@ TEST_F(MatFileTest, HandWrittenRecordsInFreeFormatAndLowerCaseLoad) {
     EXPECT_EQ(DATACOL_PARAMS.SHELLTH[1][1], 60.0F);
 }
 
+// The operator's symbol survives a symbol that cannot be read: it is kept and written back as
+// it was, reported once, and P-1's operators serve meanwhile.
+TEST_F(MatFileTest, AnUnreadableSpaceGroupIsKeptReportedOnceAndWrittenBack) {
+    EXPECT_EQ(read_file("sgroup    0P 4/MMM\n"),
+              "Error in Space Group Processing: P 4/MMM kept, P-1 used\n");
+    EXPECT_EQ(crystal::SPACE_GROUP.SPG.trimmed(), "P 4/MMM");
+    EXPECT_EQ(crystal::SPACE_GROUP.NOPS, 1);
+    EXPECT_EQ(crystal::SPACE_GROUP.ICENTRIC, 1);
+    shell::FILE_NAMES.MATOPEN = 1;
+    shell::WRITE_MATFILE();
+    EXPECT_NE(mat().find("\nSGROUP    0P 4/MMM             \n"), std::string::npos) << mat();
+    EXPECT_EQ(read_file(mat()), "");  // the same symbol again: not reported again
+    EXPECT_EQ(crystal::SPACE_GROUP.SPG.trimmed(), "P 4/MMM");
+}
+
 TEST_F(MatFileTest, NumbersThatWouldWriteOutsideTheirArraysAreRefused) {
     struct Case {
         const char* line;
