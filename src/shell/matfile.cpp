@@ -152,7 +152,7 @@ std::string matfile_text() {
 // Writes the whole file, replacing the old one only once the new one is complete on disk.
 void write_whole_file(const std::string& path) {
     if (runtime::replace_file(path, matfile_text()) != 0) {
-        WARNING("WRITE_MATFILE FAILED TO WRITE .MAT FILE CALLED " + name40());
+        WARNING("WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED " + name40());
     }
 }
 

@@ -208,7 +208,7 @@ TEST_F(ConfigFileTest, NoticesLetTheReadingGoOn) {
     EXPECT_EQ(shell::READ_DIFPROF(), 0);
     EXPECT_EQ(console(),
               " **** UNRECOGNISED KEYWORD WAVEL2 IN PROFILE FILE - IGNORED\n"
-              " ****UNRECOGNISED MOTOR NUMBER   IN PROFILE FILE - IGNORED\n"
+              " ****UNRECOGNISED MOTOR NUMBER 0 IN PROFILE FILE - IGNORED\n"
               " ****UNRECOGNISED MOTOR NUMBER 9 IN PROFILE FILE - IGNORED\n"
               " ***** ERROR IN MONOCHROMATOR INFORMATION\n");
 }

@@ -438,7 +438,7 @@ TEST_F(MatFileTest, AFailedWriteIsReportedAndLeavesTheOldFileWhole) {
     shell::WRITE_MATFILE();
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(mat(), old);
-    EXPECT_NE(console().find("WRITE_MATFILE FAILED TO WRITE .MAT FILE CALLED TEST\n"),
+    EXPECT_NE(console().find("WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED TEST\n"),
               std::string::npos);
     for (const auto& e : std::filesystem::directory_iterator(dir().path())) {
         EXPECT_EQ(e.path().filename().string().find("TEST.mat."), std::string::npos);
@@ -538,7 +538,7 @@ TEST_F(MatFileTest, ACreationThatFailsIsReported) {
     type("/nonexistent-directory/x.mat\ny\n");
     shell::MATFILE();
     const std::string out = console();
-    EXPECT_NE(out.find("WRITE_MATFILE FAILED TO WRITE .MAT FILE CALLED x\n"), std::string::npos);
+    EXPECT_NE(out.find("WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED x\n"), std::string::npos);
     EXPECT_NE(out.find("ERROR OPENING MAT FILE BY READ_MATFILE"), std::string::npos);
     EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 0);
 }
