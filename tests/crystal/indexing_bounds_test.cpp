@@ -71,7 +71,9 @@ std::optional<std::string> in_child(const std::function<std::string()>& body,
     return text;
 }
 
-enum class Reflections { triclinic, triclinic_turned };
+// The triclinic crystal's reflections; the last one turned off its direction by 7 degrees (its
+// 2theta still fits indices), or moved to where no index fits it at all.
+enum class Reflections { triclinic, triclinic_turned, triclinic_unindexable };
 
 struct BoundCase {
     const char* name;
@@ -96,6 +98,14 @@ const BoundCase CASES[] = {
     {"negative 2theta tolerance", Reflections::triclinic, 3, 0.0, MO, "-1 1", REFUSED, true, true},
     {"angle tolerance above 45", Reflections::triclinic, 3, 0.0, MO, "1 46", REFUSED, true, true},
     {"negative angle tolerance", Reflections::triclinic, 3, 0.0, MO, "1 -0.5", REFUSED, true, true},
+    // Once 17.7 s: now the search ends as soon as no later trial can index more.
+    {"60 reflections one of which fits no index", Reflections::triclinic_unindexable, 60, 0.0, MO,
+     "1 1", " The best solution matches 59 of 60 reflections, as follows:\n", false, false},
+    // Once 10 s and 32 s.
+    {"60 reflections against a cubic 50 Angstrom cell", Reflections::triclinic, 60, 50.0, MO,
+     "0.001 0.001", " The best solution matches  0 of 60 reflections, as follows:\n", false, true},
+    {"60 reflections against a cubic 80 Angstrom cell", Reflections::triclinic, 60, 80.0, MO, "1 1",
+     " INDC stopped: more than 10000 indices fit the 2Theta of list entry  1\n", false, true},
     {"the widest tolerances allowed", Reflections::triclinic, 10, 0.0, MO, "10 45",
      " The best solution matches 10 of 10 reflections, as follows:\n", false, false},
     {"index limits of a 5000 Angstrom cell", Reflections::triclinic, 3, 5000.0, MO, "1 1",
@@ -121,7 +131,8 @@ TEST_P(IndcBounds, RefusesOrStopsWithItsReasonAndKeepsTheMatrix) {
     const BoundCase& c = GetParam();
     const std::array<double, 9> ub = testing_support::triclinic_crystal();
     const bool turned = c.reflections == Reflections::triclinic_turned;
-    testing_support::install_indc_list(ub, MO, c.count, false);
+    testing_support::install_indc_list(ub, MO, c.count,
+                                       c.reflections == Reflections::triclinic_unindexable);
     if (turned) measure::REFLECTION_LIST.ANG[static_cast<std::size_t>(c.count - 1)](3) += 7.0F;
     if (c.cubic > 0.0) static_cast<void>(testing_support::cubic_crystal(c.cubic));
     shell::WAVEL.WAVE = c.wave;
