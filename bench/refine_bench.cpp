@@ -84,11 +84,11 @@ BENCHMARK(BM_IndcTriclinic)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndcTriclinicExhaustive)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond);
 
 // INDC on lists of up to 60 reflections (tests/crystal/indc_lists.h) with the given cell in CELL.
-void indc_list(benchmark::State& state, const std::array<double, 9>& ub, bool unindexable,
-               const char* tolerances) {
+void indc_list(benchmark::State& state, const std::array<double, 9>& ub,
+               testing_support::LastEntry last, const char* tolerances) {
     QuietConsole console;
     const std::array<float, 7> cell = crystal::CRYSTAL_BLOCK.CELL;
-    testing_support::install_indc_list(ub, 0.71073, static_cast<int>(state.range(0)), unindexable);
+    testing_support::install_indc_list(ub, 0.71073, static_cast<int>(state.range(0)), last);
     crystal::CRYSTAL_BLOCK.CELL = cell;
     crystal::CRYSTAL_BLOCK.UB = {};
     for (int i = 1; i <= 3; ++i) crystal::CRYSTAL_BLOCK.UB(i, i) = 0.1F;
@@ -106,20 +106,29 @@ void indc_list(benchmark::State& state, const std::array<double, 9>& ub, bool un
 // The triclinic crystal, one reflection of which fits no index, at the default tolerances: no
 // trial indexes all, so every pair is searched.
 void BM_IndcTriclinicOneUnindexable(benchmark::State& state) {
-    indc_list(state, testing_support::triclinic_crystal(), true, "1 1");
+    indc_list(state, testing_support::triclinic_crystal(), testing_support::LastEntry::unindexable,
+              "1 1");
+}
+// The same with the last reflection's 2theta fitting indices, only its direction none: no
+// bound on the count ends the search early, every pair is searched.
+void BM_IndcTriclinicOneMisdirected(benchmark::State& state) {
+    indc_list(state, testing_support::triclinic_crystal(), testing_support::LastEntry::turned,
+              "1 1");
 }
 // The triclinic crystal's reflections against a cubic cell of 50 Angstrom: large index limits,
 // and tolerances under which no pair gives a candidate.
 void BM_IndcCubic50NoCandidate(benchmark::State& state) {
     const std::array<double, 9> ub = testing_support::triclinic_crystal();
     static_cast<void>(testing_support::cubic_crystal(50.0));
-    indc_list(state, ub, false, "0.001 0.001");
+    indc_list(state, ub, testing_support::LastEntry::kept, "0.001 0.001");
 }
 // Reflections of a cubic crystal of 50 Angstrom, found again.
 void BM_IndcCubic50(benchmark::State& state) {
-    indc_list(state, testing_support::cubic_crystal(50.0), false, "0.01 0.01");
+    indc_list(state, testing_support::cubic_crystal(50.0), testing_support::LastEntry::kept,
+              "0.01 0.01");
 }
 BENCHMARK(BM_IndcTriclinicOneUnindexable)->Arg(10)->Arg(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndcTriclinicOneMisdirected)->Arg(10)->Arg(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndcCubic50NoCandidate)->Arg(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndcCubic50)->Arg(60)->Unit(benchmark::kMillisecond);
 
