@@ -1,5 +1,6 @@
-// Start-up of dravix-tty in the virtual mode to its first prompt, the MAT file chosen (and
-// straight out again with EXIT), and its peak resident memory.
+// Start-up of dravix-tty in the virtual mode to its first prompt (and straight out again with
+// EXIT), and its peak resident memory. Each session opens an existing MAT file, as an operator's
+// start-up does: read, checked, held and saved again.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>

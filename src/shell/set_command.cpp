@@ -139,6 +139,14 @@ void SET_WAVE(bool first) {
     float alpha2 = 0.0F;
     float ratio = 0.0F;
     if (runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {alpha1, alpha2, ratio}) > 0) return;
+    // 0 (or nothing typed) leaves a wavelength as it is; any other value outside the range that
+    // diffractometers use refuses the whole answer.
+    for (const float typed : {alpha1, alpha2}) {
+        if (typed != 0.0F && !usable_wavelength(typed)) {
+            WRITE_OUT(" " + std::string(WAVE_RANGE_TEXT) + ": NOT CHANGED");
+            return;
+        }
+    }
     Wavel& w = WAVEL;
     // alpha1 alone is one wavelength; alpha2 makes a doublet, of ratio 0.5 unless one is given.
     if (alpha1 > 0.0F) {

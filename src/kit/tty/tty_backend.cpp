@@ -18,6 +18,26 @@ static std::string lowered(std::string_view s) {
     return r;
 }
 
+// A text as the terminal gets it: without control characters (C0, DEL and the C1 characters
+// in their UTF-8 form), so that a title or a name from a file cannot send escape sequences.
+static std::string shown(std::string_view text) {
+    std::string r;
+    r.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) continue;
+        if (c == 0xC2 && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) {
+                ++i;
+                continue;
+            }
+        }
+        r += static_cast<char>(c);
+    }
+    return r;
+}
+
 static std::string number(float v) {
     std::ostringstream s;
     s << v;
@@ -89,7 +109,7 @@ void TtyBackend::set_text(Widget w, std::string_view text) {
         return;
     }
     // The console (or output before the window exists): one line on standard output.
-    *out_ << text << '\n';
+    *out_ << shown(text) << '\n';
     out_->flush();
 }
 
@@ -118,26 +138,32 @@ bool TtyBackend::next_line(std::string& line) {
 }
 
 void TtyBackend::echo(std::string_view shown_prompt, std::string_view line) {
-    if (echo_) *out_ << shown_prompt << line << '\n';
+    if (echo_) *out_ << shown(shown_prompt) << shown(line) << '\n';
 }
 
 int TtyBackend::action() {
     if (!echo_) {
-        *out_ << prompt_;
+        *out_ << shown(prompt_);
         out_->flush();
     }
     std::string line;
-    if (!next_line(line)) return CALLBACK_CLOSE;
+    if (!next_line(line)) {
+        close_requested_ = true;
+        return CALLBACK_CLOSE;
+    }
     echo(prompt_, line);
     typed_ = line;
     return CALLBACK_CONSOLE;
 }
 
 int TtyBackend::message_box(std::string_view title, std::string_view text, int, int buttons) {
+    // The box right after the close request that the end of the input made is its confirmation.
+    const bool confirms_close = close_requested_;
+    close_requested_ = false;
     if (buttons != BUTTONS_YES_NO) {
         // A box with one button: shown, and its button pressed by the next line (code 4, as
         // the window's box gives it); at the end of the input nothing can be pressed.
-        *out_ << title << ": " << text << '\n';
+        *out_ << shown(title) << ": " << shown(text) << '\n';
         std::string line;
         if (!next_line(line)) return ANSWER_OK;
         echo("", line);
@@ -146,13 +172,15 @@ int TtyBackend::message_box(std::string_view title, std::string_view text, int, 
     const std::string question = std::string(title) + ": " + std::string(text) + " <y/n> ";
     while (true) {
         if (!echo_) {
-            *out_ << question;
+            *out_ << shown(question);
             out_->flush();
         }
         std::string line;
+        // At the end of the input nobody agrees to anything; only the close that it asked for
+        // is confirmed, so that a script's end ends the program.
         if (!next_line(line)) {
-            echo(question, "y (end of input)");
-            return ANSWER_YES;
+            echo(question, confirms_close ? "y (end of input)" : "n (end of input)");
+            return confirms_close ? ANSWER_YES : ANSWER_NO;
         }
         echo(question, line);
         const std::string answer = lowered(line);
@@ -162,11 +190,11 @@ int TtyBackend::message_box(std::string_view title, std::string_view text, int, 
 }
 
 void TtyBackend::info_box(std::string_view title, std::string_view text) {
-    *err_ << title << ": " << text << '\n';
+    *err_ << shown(title) << ": " << shown(text) << '\n';
 }
 
 void TtyBackend::error_box(std::string_view title, std::string_view text) {
-    *err_ << title << ": " << text << '\n';
+    *err_ << shown(title) << ": " << shown(text) << '\n';
 }
 
 FileChoice TtyBackend::file_browser(std::string_view file, std::string_view directory,
@@ -176,11 +204,14 @@ FileChoice TtyBackend::file_browser(std::string_view file, std::string_view dire
     if (!file.empty() && file.front() != ' ') question += " (" + std::string(file) + ")";
     question += ": ";
     if (!echo_) {
-        *out_ << question;
+        *out_ << shown(question);
         out_->flush();
     }
     std::string line;
-    if (!next_line(line)) return {" ", std::string(directory)};
+    if (!next_line(line)) {
+        echo(question, "(end of input)");
+        return {" ", std::string(directory)};
+    }
     echo(question, line);
     const auto first = line.find_first_not_of(' ');
     if (first == std::string::npos) return {" ", std::string(directory)};

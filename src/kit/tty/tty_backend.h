@@ -1,12 +1,13 @@
 // Terminal backend of the kit: the console on standard input and output.
 //
-// A typed line is Enter in the console; end of input is a close request, and every question
-// box asked after it is answered Yes. A yes/no box takes the next line (y/yes/n/no, any case;
-// anything else asks again); a box with one button is pressed by the next line (code 4,
-// code 1 at the end of the input); the file browser takes the next line as a path (empty: cancel);
-// error and information boxes print to the error stream and read nothing. When the input is
-// not a terminal, each prompt and typed line is echoed, so a scripted run reads as a session.
-// Fields of the status panel and the drawing are kept in memory for tests and for an SVG.
+// A typed line is Enter in the console; end of input is a close request, whose confirmation is
+// answered Yes; every other yes/no box asked after it is answered No. A yes/no box takes the
+// next line (y/yes/n/no, any case; anything else asks again); a box with one button is pressed
+// by the next line (code 4, code 1 at the end of the input); the file browser takes the next
+// line as a path (empty or end of input: cancel); error and information boxes print to the
+// error stream and read nothing; texts reach the terminal without control characters. When the
+// input is not a terminal, each prompt and typed line is echoed, so a scripted run reads as a
+// session. Fields of the status panel and the drawing are kept in memory for tests and for an SVG.
 #pragma once
 
 #include <iosfwd>
@@ -99,6 +100,7 @@ class TtyBackend : public Backend {
     std::ostream* err_;
     bool echo_;
     bool input_ended_ = false;
+    bool close_requested_ = false;  // the end of the input asked to close; no box since
     std::string typed_;
     std::string prompt_;
     bool warning_ = false;

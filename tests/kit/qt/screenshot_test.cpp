@@ -1,5 +1,6 @@
 // Screenshots of both layouts, checked for what must be seen in them; the pictures are kept in
-// the build directory (screenshots/) for a person to look at.
+// the test program's directory (screenshots/ in the build directory) for a person to look at.
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
@@ -36,8 +37,10 @@ int dark_pixels(const QImage& image, const QRect& area) {
 
 QImage screenshot(QWidget* window, const char* name) {
     const QImage image = window->grab().toImage();
-    QDir().mkpath("screenshots");
-    image.save(QString("screenshots/%1.png").arg(name));
+    // Beside the test program, wherever it is started from: never into the source tree.
+    const QString dir = QCoreApplication::applicationDirPath() + "/screenshots";
+    QDir().mkpath(dir);
+    image.save(QString("%1/%2.png").arg(dir, name));
     return image;
 }
 
