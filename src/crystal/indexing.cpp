@@ -427,6 +427,7 @@ static bool countable(const Observed& o, const Mat3& g) {
         box[static_cast<std::size_t>(k - 1)] = static_cast<int>(extent);
     }
     for (int h = box[0]; h >= -box[0]; --h) {
+        shell::keep_window_drawn();
         for (int k = box[1]; k >= -box[1]; --k) {
             LRange r;
             if (!l_range(h, k, box[2], o.q_low, o.q_high, r)) continue;
@@ -497,6 +498,7 @@ static bool fitting_triples(Search& search, int n) {
     const double qhi = q_at(static_cast<double>(tth) + tol);
     const std::array<int, 3>& lim = search.box;
     for (int h = lim[0]; h >= -lim[0]; --h) {
+        shell::keep_window_drawn();  // a large search may take a while
         for (int k = lim[1]; k >= -lim[1]; --k) {
             LRange r;
             if (!l_range(h, k, lim[2], qlo, qhi, r)) continue;
@@ -682,6 +684,7 @@ static PairEnd search_pair(Search& search, int i1, int i2, float phi_obs,
     const std::unique_ptr<PairFrame> frame = pair_frame(search, i1, i2);
     const std::size_t padded = second.root.size();
     for (const Fit* f1 : first.fits) {
+        shell::keep_window_drawn();  // a large search may take a while
         const float low = cos_low * f1->root;
         const float high = cos_high * f1->root;
         for (std::size_t k = 0; k < padded; k += Side::BLOCK) {

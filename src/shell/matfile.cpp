@@ -291,9 +291,10 @@ void MATFILE() {
             kit::gmFileBrowser(proposed, FILE_NAMES.DATADIR.trimmed(), "*.mat|Dravix        ",
                                "DRAVIX04: Open Mat File");
         const std::string base = cancelled(choice) ? std::string() : base_name(choice.file);
-        // An empty name never becomes the MAT file: it is a cancel.
+        // An empty name never becomes the MAT file: it is a cancel. A close request made while
+        // choosing ends the choice; the program's close question follows.
         if (base.empty()) {
-            if (choice_ends_empty()) break;
+            if (kit::close_requested() || choice_ends_empty()) break;
             proposed = choice.file;
             continue;
         }

@@ -6,6 +6,7 @@
 #include "measure/datacol_params.h"
 #include "runtime/free_format.h"
 #include "shell/command_state.h"
+#include "shell/data_dialog.h"
 #include "shell/files.h"
 #include "shell/log_switches.h"
 #include "shell/matfile.h"
@@ -28,14 +29,19 @@ void datf_option(bool) {
     SET_DATFILE();
 }
 
+// The dialog is modal: the option ends when it returns.
+void data_option(bool) {
+    RUN_DATA_DIALOG();
+    COMMAND_STATE.INPUT_STATE = PENDING_NONE;
+}
+
 struct Option {
     std::string_view word;  // found anywhere in the upper-cased line
     void (*dialogue)(bool first);
 };
 
-// Tested in this order; the first word found decides ("DATA", the data-collection dialog,
-// is not among them yet).
-constexpr std::array<Option, 7> OPTIONS{{
+// Tested in this order; the first word found decides.
+constexpr std::array<Option, 8> OPTIONS{{
     {"TITLE", SET_TITLE},
     {"WAVE", SET_WAVE},
     {"CENT", SET_CENTER},
@@ -43,6 +49,7 @@ constexpr std::array<Option, 7> OPTIONS{{
     {"MAT", mat_option},
     {"DATF", datf_option},
     {"LOG", SET_LOG},
+    {"DATA", data_option},
 }};
 
 // The option whose dialogue takes the pending lines; none between commands.

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "kit/dialog.h"
 #include "runtime/format.h"
 
 namespace kit::tty {
@@ -226,6 +227,121 @@ FileChoice TtyBackend::file_browser(std::string_view file, std::string_view dire
         dir = base + (base.empty() || base.back() == '/' ? "" : "/") + dir;
     }
     return {line.substr(slash + 1), dir.empty() ? "/" : dir};
+}
+
+bool TtyBackend::ask(const std::string& question, std::string& answer) {
+    if (!echo_) {
+        *out_ << shown(question);
+        out_->flush();
+    }
+    if (!next_line(answer)) return false;
+    echo(question, answer);
+    return true;
+}
+
+// The radio buttons of one choice set on a page, in their order.
+static std::vector<const DialogControl*> choice_set(const DialogPage& page, int choice) {
+    std::vector<const DialogControl*> set;
+    for (const DialogControl& c : page.controls) {
+        if (c.kind == ControlKind::radio && c.choice == choice) set.push_back(&c);
+    }
+    return set;
+}
+
+// A field's text without its leading and trailing blanks, as the form shows and takes it.
+static std::string trimmed_text(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+// A slash ends the form early, the fields not asked keeping their values.
+static bool ends_form(std::string_view answer) {
+    return trimmed_text(answer) == "/";
+}
+
+bool TtyBackend::ask_pages(Dialog& dialog) {
+    for (const DialogPage& page : dialog.pages()) {
+        *out_ << "  " << shown(page.title) << '\n';
+        std::vector<int> asked_choices;
+        for (std::size_t i = 0; i < page.controls.size(); ++i) {
+            // Copied: a click may change the control's state.
+            const DialogControl c = page.controls[i];
+            const std::string name = c.prompt.empty() ? c.caption : c.prompt;
+            std::string answer;
+            if (c.kind == ControlKind::label) {
+                if (c.id != 0 && !trimmed_text(c.text).empty()) {
+                    *out_ << shown(name + ": " + trimmed_text(c.text)) << '\n';
+                }
+            } else if (c.kind == ControlKind::edit) {
+                if (!c.enabled) continue;
+                if (!ask(name + " [" + trimmed_text(c.text) + "]> ", answer)) return false;
+                if (ends_form(answer)) return true;
+                if (!answer.empty()) dialog.type(page.id, c.id, answer);
+            } else if (c.kind == ControlKind::check) {
+                if (!c.enabled) continue;
+                while (true) {
+                    if (!ask(name + " <y/n> [" + (c.ticked ? "y" : "n") + "]> ", answer)) {
+                        return false;
+                    }
+                    if (ends_form(answer)) return true;
+                    const std::string a = lowered(answer);
+                    if (a.empty()) break;
+                    const bool yes = a == "y" || a == "yes";
+                    if (!yes && a != "n" && a != "no") continue;
+                    if (yes != dialog.ticked(page.id, c.id)) dialog.click(page.id, c.id);
+                    break;
+                }
+            } else {
+                if (std::find(asked_choices.begin(), asked_choices.end(), c.choice) !=
+                    asked_choices.end()) {
+                    continue;
+                }
+                asked_choices.push_back(c.choice);
+                const std::vector<const DialogControl*> set = choice_set(page, c.choice);
+                std::string question = name + ":";
+                std::string now;
+                for (std::size_t k = 0; k < set.size(); ++k) {
+                    question += " " + std::to_string(k + 1) + " " + set[k]->caption +
+                                (k + 1 < set.size() ? "," : "");
+                    if (set[k]->ticked) now = std::to_string(k + 1);
+                }
+                question += " [" + now + "]> ";
+                while (true) {
+                    if (!ask(question, answer)) return false;
+                    if (ends_form(answer)) return true;
+                    const std::string a = lowered(trimmed_text(answer));
+                    if (a.empty()) break;
+                    std::size_t picked = set.size();
+                    for (std::size_t k = 0; k < set.size(); ++k) {
+                        if (a == std::to_string(k + 1) || a == lowered(set[k]->caption)) picked = k;
+                    }
+                    if (picked == set.size()) continue;
+                    dialog.click(page.id, set[picked]->id);
+                    break;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+int TtyBackend::run_dialog(Dialog& dialog) {
+    while (true) {
+        *out_ << shown(dialog.title()) << '\n';
+        if (!ask_pages(dialog)) return DIALOG_CANCEL;
+        while (true) {
+            std::string answer;
+            if (!ask("OK or Cancel <o/c>> ", answer)) return DIALOG_CANCEL;
+            const std::string a = lowered(trimmed_text(answer));
+            if (a == "c" || a == "cancel") return DIALOG_CANCEL;
+            if (a != "o" && a != "ok") continue;
+            const std::string refusal = dialog.ok_refusal();
+            if (refusal.empty()) return DIALOG_OK;
+            *out_ << shown(refusal) << '\n';
+            break;
+        }
+    }
 }
 
 void TtyBackend::activate_frame(Widget frame) {
