@@ -565,6 +565,7 @@ static unsigned near_fits(const Hkl& h, float low, float high, const Side& side,
     };
     const Lanes s = h(1) * lanes(side.gx) + h(2) * lanes(side.gy) + h(3) * lanes(side.gz);
     const Lanes root = lanes(side.root);
+    static_assert(Side::BLOCK == 4, "one bit per lane");
     const Mask m = (s >= low * root) & (s <= high * root) & Mask{1, 2, 4, 8};
     return static_cast<unsigned>(m[0] | m[1] | m[2] | m[3]);
 }
@@ -580,7 +581,8 @@ enum class Look { indexed, missed, unsure };
 // tphi inverse(tc) B, taken here with the transposed triad for the inverse: its indices and
 // direction differ from the trial's own by rounding only, so an index near a half, or a
 // deviation near the tolerance, leaves the look unsure. Indices that are sure are the trial's
-// own, and so is the 2theta test of them.
+// own; h' G* h of them outside the reflection's window (wider than the fixed 2theta window)
+// misses for sure.
 static Look quick_look(const Search& search, const Observed& o, const Vec3& z) {
     if (o.d == 0.0F) return Look::missed;
     Hkl h;
