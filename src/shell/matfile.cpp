@@ -203,7 +203,7 @@ void write_whole_file(const std::string& path) {
     }
     const int status = runtime::replace_file(path, text, &mat_lock);
     if (status != runtime::REPLACE_OK) {
-        WARNING(runtime::explained("WRITE_MATFILE FAILED TO WRITE .MAT FILE CALLED " + name40(),
+        WARNING(runtime::explained("WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED " + name40(),
                                    status));
     }
 }
