@@ -111,6 +111,30 @@ TEST_F(DataDialogViewTest, TabGoesThroughTheFieldsAndTheButtonsInTheirOrder) {
     EXPECT_EQ(order, expected);
 }
 
+TEST_F(DataDialogViewTest, NoCaptionIsCutOnAnyTab) {
+    QStringList cut;
+    int looked_at = 0;
+    when_shown<DialogView>([&](DialogView* v) {
+        for (int tab = 0; tab < v->tabs()->count(); ++tab) {
+            v->tabs()->setCurrentIndex(tab);
+            QWidget* page = v->tabs()->currentWidget();
+            QApplication::processEvents();
+            for (QWidget* w : page->findChildren<QWidget*>()) {
+                QString text;
+                if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
+                if (auto* button = qobject_cast<QAbstractButton*>(w)) text = button->text();
+                if (text.isEmpty() || !w->isVisible()) continue;
+                ++looked_at;
+                if (w->width() < w->sizeHint().width()) cut << text;
+            }
+        }
+        v->cancel_button()->click();
+    });
+    shell::RUN_DATA_DIALOG();
+    EXPECT_GT(looked_at, 40);  // every caption of the four tabs
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
+}
+
 TEST_F(DataDialogViewTest, OkKeepsTheTypedValuesAndTheClicks) {
     bool enabled_after_click = false;
     when_shown<DialogView>([&](DialogView* v) {
