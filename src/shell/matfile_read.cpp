@@ -71,11 +71,10 @@ bool as_written(std::string_view line, int first, MatField f) {
     if (text.find_first_not_of('*') == std::string_view::npos) return true;
     if (f.d == MAT_INTEGER) {
         int v = 0;
-        return runtime::read_int_field(line, first, f.w, v) == 0 && runtime::I(v, f.w) == text;
+        return runtime::read_int_field(line, first, f.w, v) == 0 && matfile_field(f, v) == text;
     }
     float v = 0.0F;
-    return runtime::read_real_field(line, first, f.w, f.d, v) == 0 &&
-           runtime::F(v, f.w, f.d) == text;
+    return runtime::read_real_field(line, first, f.w, f.d, v) == 0 && matfile_field(f, v) == text;
 }
 
 // The values of a record as free-format items. A record in the writer's layout is split at the

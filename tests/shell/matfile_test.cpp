@@ -352,6 +352,23 @@ TEST_F(MatFileTest, ValuesBeforeAnUnreadableOneAreKept) {
 
 // A value that its field cannot hold would be written as asterisks and lost at the next reading:
 // the writer refuses the whole file, and the old one stays.
+// A 50 Angstrom cube has a volume of 125000 cubic Angstrom: the CELL record's volume field gives
+// up decimals, and the file reads back whole with the cell derived from its matrix.
+TEST_F(MatFileTest, TheVolumeOfALargeCellShedsDecimalsAndReadsBack) {
+    open_matfile();
+    for (int i = 1; i <= 3; ++i) crystal::CRYSTAL_BLOCK.UB(i, i) = 0.02F;
+    shell::WRITE_MATFILE();
+    const std::string written = mat();
+    EXPECT_NE(written.find("CELL     50.0000   50.0000   50.0000   90.0000   90.0000   90.0000"
+                           "125000.000"),
+              std::string::npos)
+        << written;
+    crystal::CRYSTAL_BLOCK.UB = crystal::Mat3{};
+    EXPECT_EQ(read_file(written), "");
+    EXPECT_FLOAT_EQ(crystal::CRYSTAL_BLOCK.CELL[6], 125000.0F);
+    EXPECT_FLOAT_EQ(crystal::CRYSTAL_BLOCK.UB(2, 2), 0.02F);
+}
+
 TEST_F(MatFileTest, AValueTooWideForItsFieldIsNeverWritten) {
     struct Case {
         const char* what;
