@@ -15,6 +15,7 @@
 #include "crystal/lsq.h"
 #include "crystal/transform.h"
 #include "crystal/tth_refinement.h"
+#include "measure/datacol.h"
 #include "measure/list_commands.h"
 #include "runtime/fixed_text.h"
 #include "runtime/free_format.h"
@@ -36,7 +37,7 @@ const std::array<Keyword, NKEYWORDS> KEYWORDS{{
     {"COM ", crystal::RUN_CALCOM, GATE_NONE},
     {"CALC", crystal::ANGCAL, GATE_NONE},
     {"DRIV", control::DRIVEP, GATE_REAL},
-    {"INTS", nullptr, GATE_REAL},
+    {"INTS", measure::RUN_INTEGR, GATE_REAL},
     {"MOT ", control::MOTORU, GATE_REAL},
     {"SET ", RUN_SET, GATE_NONE},
     {"CNTR", nullptr, GATE_REAL},
@@ -61,7 +62,7 @@ const std::array<Keyword, NKEYWORDS> KEYWORDS{{
     {"USE ", measure::USE_LIST, GATE_NONE},
     {"INDL", measure::INDEX_LIST, GATE_NONE},
     {"CONE", nullptr, GATE_NONE},  // accepted, does nothing
-    {"PSI ", nullptr, GATE_REAL},
+    {"PSI ", measure::RUN_PSI, GATE_REAL},
     {"PRNT", nullptr, GATE_NONE},  // discontinued
     {"CLSQ", crystal::RUN_LSVEC, GATE_NONE},
     {"CENT", nullptr, GATE_REAL},
