@@ -24,16 +24,24 @@ void OPEN_DIF();
 // Shut-down in the real mode: releases the port.
 void FINISH();
 
-// Sends the first n characters of text, then CR LF. Failures are warnings only.
+// Sends the first n characters of text, then CR LF, after discarding any reply bytes still
+// unread (exchanges alternate strictly, so such bytes are stale). Failures are warnings only.
 void SEND9000(std::string_view text, int n);
 void SEND9000(std::string_view text);
 
 // Sends ACK (byte 6, CR, LF).
 void SEND_ACK();
 
-// Reads one reply line, waiting a bounded time. A failed read (time-out included) goes to
-// ERRORLOG and gives an empty line.
+// Reads one reply line, waiting at most LINK_TIMING.REPLY_MS. A failed read (time-out included)
+// goes to ERRORLOG, gives an empty line, and drains the line (drain_line) so that a reply
+// arriving late is not taken for the answer to the next query.
 ReplyLine READ9000();
+
+// Discards whatever the controller sends until the line has been quiet for LINK_TIMING.QUIET_MS
+// (at most LINK_TIMING.REPLY_MS in all). Called after a reply that cannot be parsed, before the
+// query is repeated, so that the rest of a split or doubled reply never answers the next query.
+// SEND9000 itself discards what is already waiting before it sends.
+void drain_line();
 
 // The command DCOM.
 void DIRECT_COMM();
@@ -42,5 +50,12 @@ void DIRECT_COMM();
 int IFORMAT(float x);
 // Decimal digits of |i| (0 for 0), plus one for a minus sign.
 int JFORMAT(int i);
+
+// The number fields of command lines, without blanks: a position or step with three decimals
+// in width IFORMAT(x) (a negative value that rounds to zero keeps its sign: "-0.000"), a count
+// time with one decimal in width IFORMAT(t) - 2, an integer in width JFORMAT(i).
+std::string position_field(float x);
+std::string time_field(float t);
+std::string integer_field(int i);
 
 }  // namespace control

@@ -24,9 +24,15 @@ float RDMTR(int m);
 // WAIT, then 2theta, omega, chi, phi from the known positions; unchanged when the wait failed.
 void RDALLMTR(crystal::Setting& a);
 
-// Returns when every motor reports idle, or with ABORT set; bounded by the expected duration of
-// what was started last.
+// Returns when every motor reports idle, or with ABORT set. The wait is bounded: when the
+// motors are still busy LINK_TIMING.IDLE_MARGIN_S seconds after the expected end of what was
+// started last (expect_motion), all motion is stopped ("Q;"), the shutter closed, the failure
+// reported through ERRORLOG and the positions read back from the controller.
 void WAIT();
+
+// Called right after "START:;": the motion or program just started should take about `seconds`.
+// The next WAIT is bounded by that plus the idle margin; the expectation ends with that WAIT.
+void expect_motion(double seconds);
 
 // The command HALT: stops all motion and closes the shutter.
 void STPALL();

@@ -34,4 +34,10 @@ void WRAP(int m, float a);
 // x rounded to whole steps of motor m.
 float R_ANGLE(float x, int m);
 
+// Seconds motor m needs for `distance` (degrees, slit units) at `speed` steps per second.
+float travel_seconds(int m, float distance, float speed);
+// Declares that the batch being loaded (moves, or a scan or count program) is expected to take
+// `seconds`; START_DRIVE hands the longest of them to the next WAIT as its bound.
+void expect_batch_seconds(float seconds);
+
 }  // namespace control

@@ -3,6 +3,11 @@
 #include <string>
 
 #include "control/config_words.h"
+#include "control/instrument_commands.h"
+#include "control/link.h"
+#include "control/motors.h"
+#include "control/moves.h"
+#include "control/shutter.h"
 #include "crystal/com_command.h"
 #include "crystal/constrained_refinement.h"
 #include "crystal/crystal_commands.h"
@@ -30,16 +35,16 @@ const std::array<Keyword, NKEYWORDS> KEYWORDS{{
     {"OM  ", crystal::ENTOM, GATE_NONE},
     {"COM ", crystal::RUN_CALCOM, GATE_NONE},
     {"CALC", crystal::ANGCAL, GATE_NONE},
-    {"DRIV", nullptr, GATE_REAL},
+    {"DRIV", control::DRIVEP, GATE_REAL},
     {"INTS", nullptr, GATE_REAL},
-    {"MOT ", nullptr, GATE_REAL},
+    {"MOT ", control::MOTORU, GATE_REAL},
     {"SET ", RUN_SET, GATE_NONE},
     {"CNTR", nullptr, GATE_REAL},
     {"INDX", crystal::GETIDX, GATE_NONE},
     {"INTA", nullptr, GATE_REAL},
-    {"LDMT", nullptr, GATE_REAL},
-    {"OPSH", nullptr, GATE_REAL},
-    {"CLSH", nullptr, GATE_REAL},
+    {"LDMT", control::MTINIT, GATE_REAL},
+    {"OPSH", control::ONBEAM, GATE_REAL},
+    {"CLSH", control::OFBEAM, GATE_REAL},
     {"DEL ", measure::DELETE_LIST, GATE_NONE},
     {"INH ", measure::INSERT_HKL, GATE_NONE},
     {"INA ", measure::INSERT_ANGLES, GATE_NONE},
@@ -51,7 +56,7 @@ const std::array<Keyword, NKEYWORDS> KEYWORDS{{
     {"IND ", measure::INSERT_HKL_ANGLES, GATE_NONE},
     {"SRCH", nullptr, GATE_REAL},  // discontinued
     {"ZREF", nullptr, GATE_REAL},
-    {"HALT", nullptr, GATE_REAL},
+    {"HALT", control::STPALL, GATE_REAL},
     {"PROF", nullptr, GATE_REAL},
     {"USE ", measure::USE_LIST, GATE_NONE},
     {"INDL", measure::INDEX_LIST, GATE_NONE},
@@ -67,29 +72,29 @@ const std::array<Keyword, NKEYWORDS> KEYWORDS{{
     {"NOTE", RUN_NOTE, GATE_NONE},
     {"GRID", nullptr, GATE_NONE},  // discontinued
     {"CALI", nullptr, GATE_NONE},  // discontinued
-    {"DVLS", nullptr, GATE_REAL},
+    {"DVLS", control::DRIVE_LIST, GATE_REAL},
     {"POW ", nullptr, GATE_NONE},  // discontinued
-    {"ZERO", nullptr, GATE_REAL},
-    {"VIEW", nullptr, GATE_REAL},
+    {"ZERO", control::ZERO, GATE_REAL},
+    {"VIEW", control::RUN_VIEW, GATE_REAL},
     {"SCAN", nullptr, GATE_NONE},  // discontinued
     {"INDC", crystal::INDXC, GATE_NONE},
     {"FACE", nullptr, GATE_NONE},  // discontinued
-    {"CPOS", nullptr, GATE_REAL},
-    {"PARK", nullptr, GATE_REAL},
+    {"CPOS", control::READ_INTERFACE, GATE_REAL},
+    {"PARK", control::PARK, GATE_REAL},
     {"PHOT", nullptr, GATE_NONE},  // discontinued
     {"CALP", nullptr, GATE_NONE},  // discontinued
-    {"FILT", nullptr, GATE_REAL | GATE_FILTER},
-    {"HALF", nullptr, GATE_REAL | GATE_HALF_SLITS},
+    {"FILT", control::FILTER, GATE_REAL | GATE_FILTER},
+    {"HALF", control::HALF_SLITS, GATE_REAL | GATE_HALF_SLITS},
     {"LOG ", nullptr, GATE_NONE},  // discontinued
     {"TLSQ", crystal::RUN_TTHREFINE, GATE_NONE},
-    {"COUN", nullptr, GATE_REAL},
-    {"DCOM", nullptr, GATE_REAL},
-    {"DEMO", nullptr, GATE_REAL},
+    {"COUN", control::COUNTER, GATE_REAL},
+    {"DCOM", control::DIRECT_COMM, GATE_REAL},
+    {"DEMO", control::RUN_DEMO, GATE_REAL},
     {"PROM", DISPLAY_UB, GATE_NONE},
     {"OMIT", measure::OMIT_LIST, GATE_NONE},
     {"SHOW", SHOW, GATE_NONE},
     {"TEST", TEST, GATE_NONE},
-    {"GOTO", nullptr, GATE_REAL},
+    {"GOTO", control::GOTO_ANGLES, GATE_REAL},
 }};
 
 namespace {
@@ -156,9 +161,16 @@ void run(const Keyword& entry) {
     }
 }
 
-// EXIT; in the real mode the diffractometer is parked first.
+// EXIT; in the real mode the diffractometer is parked first, shutter closed. The program ends
+// even when parking failed.
 void exit_command() {
-    if (REALMODE == 1) WRITE_OUT("Parking the diffractometer");
+    if (REALMODE != 1) return;
+    WRITE_OUT("Parking the diffractometer");
+    control::OFBEAM();
+    if (COMMAND_STATE.ABORT != 0) return;
+    control::PARK();
+    if (COMMAND_STATE.ABORT != 0) return;
+    control::WAIT();
 }
 
 }  // namespace

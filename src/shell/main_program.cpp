@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "control/link.h"
 #include "control/motor_positions.h"
+#include "control/motors.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
 #include "kit/kit.h"
@@ -56,8 +58,13 @@ int start_instrument() {
         SET_MASTER_TITLE();
         return 0;
     }
-    ERRORLOG("THE CONTROLLER LINK IS NOT AVAILABLE IN THIS VERSION");
-    return 1;
+    control::OPEN_DIF();
+    if (COMMAND_STATE.ABORT != 0) return 1;
+    control::INIT_MOTORS();
+    if (COMMAND_STATE.ABORT != 0) return 1;
+    // The panel shows where the circles are; a link that fails here ends start-up as above.
+    DISPLAY_INIT();
+    return COMMAND_STATE.ABORT != 0 ? 1 : 0;
 }
 
 // Everything up to the first prompt; 0, or 1 when start-up failed.
@@ -130,6 +137,7 @@ namespace {
 
 void shut_down() {
     SET_PROMPT("");
+    if (REALMODE == 1) control::FINISH();
     INSTLOG(" Normal program termination");
     kit::gmDisplayInfoBox(BOX_TITLE, " Normal program termination");
     kit::gmCloseMenu();

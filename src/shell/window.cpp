@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "control/motors.h"
 #include "crystal/geometry.h"
 #include "kit/kit.h"
 #include "runtime/clock.h"
@@ -118,6 +119,15 @@ static std::string hkl_text(crystal::Setting ang) {
     crystal::Hkl h;
     if (crystal::HCALC(ang, h) != 0) return "";
     return runtime::F(h(1), 6, 1) + runtime::F(h(2), 6, 1) + runtime::F(h(3), 6, 1);
+}
+
+void DISPLAY_INIT() {
+    crystal::Setting angles;
+    control::RDALLMTR(angles);
+    if (COMMAND_STATE.ABORT != 0) return;
+    DISPLAY_ACTION(ACTION_WAITING, angles);
+    const float slits[2] = {control::RDMTR(5), control::RDMTR(6)};  // the slit positions
+    DISPLAY_SLITS(slits);
 }
 
 void DISPLAY_ACTION(int act, const crystal::Setting& ang) {

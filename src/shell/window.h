@@ -15,6 +15,9 @@ void SET_MASTER_TITLE();
 inline constexpr int ACTION_WAITING = 0;
 inline constexpr int ACTION_MOVING = 10;
 inline constexpr int ACTION_COUNTING = 11;
+// Real mode: reads the circle angles (waiting until the motors are idle) and shows them with
+// the slit positions; stops after a failed read, which the controller layer has reported.
+void DISPLAY_INIT();
 void DISPLAY_ACTION(int act, const crystal::Setting& ang);
 void DISPLAY_SHUTTER(int s);
 void DISPLAY_SLITS(const float (&sl)[2]);

@@ -55,7 +55,9 @@ TEST_F(DispatcherTest, FilterAndHalfSlitsNeedTheirDevicesInTheRealMode) {
     EXPECT_EQ(output_of("FILT"), "");
     EXPECT_EQ(output_of("HALF"), "");
     control::CONFIG_WORDS.FILTER_DEV = 1;
-    EXPECT_NE(output_of("FILT"), "");
+    (void)output_of("FILT");
+    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_FILT);
+    EXPECT_EQ(backend().prompt(), "FILT: Enter filter no.>");
 }
 
 TEST_F(DispatcherTest, HelpListsSevenKeywordsALineInTableOrder) {

@@ -1,0 +1,317 @@
+#include "control/instrument_commands.h"
+
+#include <cmath>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "control/config_words.h"
+#include "control/motors.h"
+#include "control/moves.h"
+#include "control/profile_positions.h"
+#include "control/scans.h"
+#include "control/shutter.h"
+#include "control/softlimits.h"
+#include "control/target_block.h"
+#include "measure/reflection_list.h"
+#include "runtime/format.h"
+#include "runtime/free_format.h"
+#include "shell/command_state.h"
+#include "shell/dispatcher.h"
+#include "shell/main_program.h"
+#include "shell/output.h"
+#include "shell/window.h"
+
+namespace control {
+
+using crystal::Setting;
+using shell::COMMAND_STATE;
+
+static constexpr std::string_view MOT_QUESTION = "MOT: Enter imot,angle>";
+static constexpr std::string_view DVLS_QUESTION = "DVLS: Enter list number>";
+static constexpr std::string_view GOTO_QUESTION = "GOTO: Enter angles>";
+static constexpr std::string_view DEMO_QUESTION = "SHUTTER OPERATION? <y/n>: ";
+static constexpr std::string_view OUT_OF_BOUNDS = "Target angle OUT OF BOUNDS";
+static constexpr std::string_view INVALID_INPUT = "*****INVALID INPUT: TRY AGAIN:";
+
+static constexpr int VIEW_EXIT = 9;
+static constexpr int DEMO_CYCLES = 10;
+static constexpr int DEMO_DWELL = 5000;  // milliseconds at each position
+
+// The viewing position of VIEW (1 to 8), kept from one answer to the next.
+static int view_position = 1;
+
+static bool aborted() {
+    return COMMAND_STATE.ABORT != 0;
+}
+
+// An empty line (columns 1 to 5 blank) enters the command's question on the keyword line and
+// leaves it as an answer; true when the line was empty.
+static bool question_entered_or_left(shell::PendingCode code) {
+    if (shell::has_arguments()) return false;
+    shell::CommandState& cs = COMMAND_STATE;
+    cs.INPUT_STATE = cs.INPUT_STATE == shell::PENDING_NONE ? code : shell::PENDING_NONE;
+    return true;
+}
+
+// The command's question is asked again while it is pending.
+static void ask_while_pending(shell::PendingCode code, std::string_view question) {
+    if (COMMAND_STATE.INPUT_STATE == code) shell::SET_PROMPT(question);
+}
+
+// A drive or wait failed: the question ends.
+static void leave_question() {
+    COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
+}
+
+// A line that does not give the items asked for: said so, nothing changes, nothing moves.
+static void unreadable(std::string_view what) {
+    shell::WRITE_OUT(" Input not read: " + std::string(what) + " expected");
+}
+
+// TANG := the setting when SOFTLIMITS allows it (folded as it folds it), then the drive; a
+// setting beyond the limits is refused with `refusal` and TANG is left as it was, so that no
+// later DRIV can reach it. `strict` refuses the sample device's result 2 as well.
+static void drive_to_if_allowed(Setting a, bool strict, std::string_view refusal) {
+    const int f = SOFTLIMITS(a);
+    if (f == LIMITS_REFUSED || (strict && f != LIMITS_ALLOWED)) {
+        shell::WRITE_OUT(refusal);
+        return;
+    }
+    TARGET_BLOCK.TANG = a;
+    DRIVEP();
+}
+
+void MOTORU() {
+    if (question_entered_or_left(shell::PENDING_MOT)) {
+        ask_while_pending(shell::PENDING_MOT, MOT_QUESTION);
+        return;
+    }
+    int m = 0;
+    float angle = 0.0F;
+    if (runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {m, angle}) != runtime::READ_OK) {
+        unreadable("motor number and angle");
+        ask_while_pending(shell::PENDING_MOT, MOT_QUESTION);
+        return;
+    }
+    if (m < 1 || m > 6) {
+        leave_question();
+        return;
+    }
+    if (m <= 4 || CONFIG_WORDS.NSLIT != 0) {
+        const int ifail = DRIVE(m, angle, 1);
+        if (aborted()) {
+            leave_question();
+            return;
+        }
+        if (ifail == LIMITS_REFUSED) shell::WRITE_OUT(OUT_OF_BOUNDS);
+    }
+    ask_while_pending(shell::PENDING_MOT, MOT_QUESTION);
+}
+
+void GOTO_ANGLES() {
+    if (question_entered_or_left(shell::PENDING_GOTO)) {
+        ask_while_pending(shell::PENDING_GOTO, GOTO_QUESTION);
+        return;
+    }
+    Setting a;
+    if (runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {std::span<float>(a.e)}) !=
+        runtime::READ_OK) {
+        unreadable("four angles");
+        ask_while_pending(shell::PENDING_GOTO, GOTO_QUESTION);
+        return;
+    }
+    if (std::fabs(a(1)) + std::fabs(a(2)) + std::fabs(a(3)) + std::fabs(a(4)) < 0.01F) {
+        leave_question();
+        return;
+    }
+    drive_to_if_allowed(a, true, OUT_OF_BOUNDS);
+    if (aborted()) {
+        leave_question();
+        return;
+    }
+    ask_while_pending(shell::PENDING_GOTO, GOTO_QUESTION);
+}
+
+void DRIVE_LIST() {
+    if (question_entered_or_left(shell::PENDING_DVLS)) {
+        ask_while_pending(shell::PENDING_DVLS, DVLS_QUESTION);
+        return;
+    }
+    int n = 0;
+    if (runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {n}) != runtime::READ_OK) {
+        unreadable("list number");
+        ask_while_pending(shell::PENDING_DVLS, DVLS_QUESTION);
+        return;
+    }
+    const measure::ReflectionList& list = measure::REFLECTION_LIST;
+    if (n < 1) {
+        leave_question();
+        return;
+    }
+    if (n > list.NREF) {
+        shell::WRITE_OUT("Error: only " + runtime::I(list.NREF, 3) + " peaks in list");
+    } else {
+        drive_to_if_allowed(list.ANG[n - 1], true, "  *** OUT OF BOUNDS ***");
+        if (aborted()) {
+            leave_question();
+            return;
+        }
+    }
+    ask_while_pending(shell::PENDING_DVLS, DVLS_QUESTION);
+}
+
+void ZERO() {
+    drive_to_if_allowed(Setting{}, false, OUT_OF_BOUNDS);
+}
+
+void PARK() {
+    const auto& park = PROFILE_POSITIONS.PARK_POS;
+    drive_to_if_allowed(Setting{{park[0], park[1], park[2], park[3]}}, false, OUT_OF_BOUNDS);
+    if (aborted()) return;
+    if (CONFIG_WORDS.NSLIT != 1) return;
+    (void)DRIVE(5, park[4], 0);  // a slit outside its limits is left where it is
+    if (aborted()) return;
+    (void)DRIVE(6, park[5], 0);
+}
+
+void DRIVE_VIEW(int n) {
+    const auto& view = PROFILE_POSITIONS.VIEW_POS;
+    Setting a{{view[0], view[1], view[2], view[3]}};
+    int k = n;
+    if (n > 4) {
+        a(3) = view[2] + 180.0F;
+        k = n - 4;
+    }
+    a(4) = view[3] + static_cast<float>(k - 1) * 90.0F;
+    drive_to_if_allowed(a, false, OUT_OF_BOUNDS);
+}
+
+// The next viewing position of the same group: a quarter turn of phi further.
+static int next_view(int position) {
+    return position <= 4 ? position % 4 + 1 : (position - 4) % 4 + 5;
+}
+
+// The answer to VIEW's question: the position it names, or 0 for none.
+static int view_answer() {
+    int k = 0;
+    const int status = runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {k});
+    if (status == runtime::READ_ERROR) {
+        shell::WRITE_OUT(INVALID_INPUT);
+        return 0;
+    }
+    if (k == 0) return next_view(view_position);
+    if (k >= 1 && k <= 8) return k;
+    if (k == VIEW_EXIT) {
+        leave_question();
+        shell::WRITE_OUT("*******DO NOT FORGET TO REMOVE THE TELESCOPE!!!************");
+        shell::WRITE_OUT_CR(1);
+        return 0;
+    }
+    shell::WRITE_OUT(INVALID_INPUT);
+    return 0;
+}
+
+void RUN_VIEW() {
+    shell::CommandState& cs = COMMAND_STATE;
+    if (cs.INPUT_STATE == shell::PENDING_NONE) {
+        shell::WRITE_OUT("View Utility - Driving to first view position");
+        DRIVE_VIEW(1);
+        if (aborted()) return;
+        view_position = 1;
+        cs.INPUT_STATE = shell::PENDING_VIEW;
+        shell::WRITE_OUT("Type Number or <CR> for next phi, 9 to EXIT:");
+    } else {
+        const int k = view_answer();
+        if (k != 0) view_position = k;
+    }
+    if (cs.INPUT_STATE != shell::PENDING_VIEW) return;
+    DRIVE_VIEW(view_position);
+    if (aborted()) {
+        leave_question();
+        return;
+    }
+    WAIT();
+    if (aborted()) {
+        leave_question();
+        return;
+    }
+    shell::SET_PROMPT("CURRENTLY AT POSITION " + runtime::I(view_position, 1) + " NEXT? ");
+}
+
+// The eight settings of one DEMO cycle at 2theta t.
+static Setting demo_setting(int position, float t) {
+    switch (position) {
+        case 1:
+            return Setting{{t, 10.0F, 30.0F, 25.0F}};
+        case 2:
+            return Setting{{-t, 10.0F, 30.0F, 25.0F}};
+        case 3:
+            return Setting{{-t, -10.0F, 210.0F, 25.0F}};
+        case 4:
+            return Setting{{t, -10.0F, 210.0F, 25.0F}};
+        case 5:
+        case 6:
+            return Setting{{t, -10.0F, 150.0F, 205.0F}};
+        default:
+            return Setting{{-t, 10.0F, -30.0F, 205.0F}};
+    }
+}
+
+// One DEMO cycle; returns with ABORT set after a failure.
+static void demo_cycle(int cycle, bool shutter) {
+    const float t = 5.0F * static_cast<float>(cycle);
+    Setting& tang = TARGET_BLOCK.TANG;
+    tang = demo_setting(1, t);
+    shell::WRITE_OUT("  Starting cycle " + runtime::I(cycle, 2) + " at " +
+                     runtime::F(tang(1), 8, 3) + runtime::F(tang(2), 8, 3) +
+                     runtime::F(tang(3), 8, 3) + runtime::F(tang(4), 8, 3));
+    for (int p = 1; p <= 8; ++p) {
+        WAIT();
+        if (shutter && !aborted()) ONBEAM();
+        if (aborted()) return;
+        shell::DELAY(DEMO_DWELL);
+        tang = demo_setting(p, t);
+        if (SOFTLIMITS(tang) == LIMITS_REFUSED) continue;
+        DRIVEP();
+        if (aborted()) return;
+    }
+}
+
+void RUN_DEMO() {
+    shell::CommandState& cs = COMMAND_STATE;
+    if (cs.INPUT_STATE == shell::PENDING_NONE) {
+        shell::WRITE_OUT_CR(1);
+        cs.INPUT_STATE = shell::PENDING_DEMO;
+        shell::SET_PROMPT(DEMO_QUESTION);
+        return;
+    }
+    cs.INPUT_STATE = shell::PENDING_NONE;
+    const char first = cs.INPUT_LINE(1);
+    const bool shutter = first == 'Y' || first == 'y';
+    for (int cycle = 1; cycle <= DEMO_CYCLES; ++cycle) {
+        demo_cycle(cycle, shutter);
+        if (aborted()) break;
+    }
+    if (aborted()) command_shutter_closed();
+}
+
+// One second counted with the shutter open; the rate goes to the status panel.
+static void count_one_second() {
+    WAIT();
+    if (aborted()) return;
+    ONBEAM();
+    if (aborted()) return;
+    float rate = 0.0F;
+    float tused = 0.0F;
+    XCOUNT(1.0F, rate, tused);
+    if (aborted()) return;
+    OFBEAM();
+}
+
+void COUNTER() {
+    count_one_second();
+    if (aborted()) command_shutter_closed();
+}
+
+}  // namespace control

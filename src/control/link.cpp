@@ -1,0 +1,279 @@
+#include "control/link.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "control/link_timing.h"
+#include "control/port_settings.h"
+#include "control/shutter.h"
+#include "runtime/fixed_text.h"
+#include "runtime/format.h"
+#include "serial/serial_port.h"
+#include "shell/command_state.h"
+#include "shell/file_names.h"
+#include "shell/log_switches.h"
+#include "shell/output.h"
+#include "shell/window.h"
+
+namespace control {
+
+namespace {
+
+constexpr char ACK = 6;
+// Replies of one "?GETP" listing read at most: a controller that never ends it cannot hold the
+// dialogue.
+constexpr int GETP_MAX_LINES = 200;
+
+std::string com_name() {
+    return "COM" + runtime::I(PORT_SETTINGS.IPORT, 1);
+}
+
+// The settings asked of the port, as the service reports them back.
+serial::PortState requested_state() {
+    const PortSettings& p = PORT_SETTINGS;
+    return {p.BAUD, p.PARITY, p.DBITS, p.SBITS};
+}
+
+std::string state_fields(const serial::PortState& s) {
+    return runtime::I(s.baud, 5) + runtime::I(s.parity, 5) + runtime::I(s.dbits, 5) +
+           runtime::I(s.sbits, 5);
+}
+
+void open_error() {
+    shell::ERRORLOG("****Error opening " + com_name() + " port***** ires=" +
+                    runtime::I(PORT_SETTINGS.IRES, 4));
+}
+
+// The port's device and what the system says of the failure, so that a wrong COMPOR record or
+// a missing link is plain to see.
+void explain_open_failure() {
+    const std::string device =
+        serial::device_path(PORT_SETTINGS.IPORT, shell::FILE_NAMES.PROGDIR.trimmed());
+    shell::WRITE_OUT(" " + com_name() + " is " + device + ": " +
+                     std::strerror(PORT_SETTINGS.IRES));
+}
+
+// Connects, purges and configures the port; 0, or 1 after its ERRORLOG.
+int configure_port() {
+    PortSettings& p = PORT_SETTINGS;
+    p.IRES = serial::serial_connect(p.IPORT, shell::FILE_NAMES.PROGDIR.trimmed());
+    if (p.IRES == PORT_IN_USE) {
+        shell::ERRORLOG("Error opening " + com_name() +
+                        " Check that no other version of the program is ruuning");
+        return 1;
+    }
+    if (p.IRES != 0) {
+        explain_open_failure();
+        open_error();
+        return 1;
+    }
+    p.IRES = serial::serial_cancel_io(p.IPORT);
+    if (p.IRES != 0) {
+        open_error();
+        return 1;
+    }
+    const serial::PortState wanted = requested_state();
+    p.IRES = serial::serial_set_state(p.IPORT, wanted);
+    serial::PortState got;
+    p.IRES = serial::serial_get_state(p.IPORT, got);
+    if (!(got == wanted)) {
+        shell::ERRORLOG(" Error opening comm port,   Requested port parameters: " +
+                        state_fields(wanted) + "       Returned port parameters: " +
+                        state_fields(got));
+        return 1;
+    }
+    if (p.IRES != 0) {
+        shell::ERRORLOG("ERROR OPENING " + com_name() + " IRES = " + runtime::I(p.IRES, 5));
+        return 1;
+    }
+    return 0;
+}
+
+// A number field in its exact width; a negative value written as zero keeps its sign, as the
+// controller reads it.
+std::string signed_field(float x, int w, int d) {
+    std::string s = runtime::F(x, w, d);
+    if (x < 0.0F && !s.empty() && s[0] == ' ') s[0] = '-';
+    return s;
+}
+
+void echo_reply(const std::string& text) {
+    const int n = static_cast<int>(text.size());
+    if (n < 50) {
+        shell::WRITE_OUT_LONG(" RETURNED STRING IS:" + text);
+        return;
+    }
+    shell::WRITE_OUT_LONG(" RETURNED STRING IS:" + text.substr(0, 50));
+    shell::WRITE_OUT_LONG("                   :" + text.substr(50));
+}
+
+void show_reply(const ReplyLine& r) {
+    shell::WRITE_OUT_LONG("Returned" + runtime::I(r.n, 5) + " characters:" + r.text);
+}
+
+// The end line of a "?GETP" listing: characters 2 to 5 are "END;".
+bool ends_listing(const ReplyLine& r) {
+    return r.text.size() >= 5 && r.text.compare(1, 4, "END;") == 0;
+}
+
+// Reads and shows the controller's answer to a typed query: one line, or for "?GETP" every
+// line up to the one ending the listing (stopped by a failed read or an endless listing).
+void show_answer(const runtime::FixedText<LINE_MAX>& text) {
+    if (text.columns(2, 5) != "GETP") {
+        show_reply(READ9000());
+        return;
+    }
+    for (int lines = 0; lines < GETP_MAX_LINES; ++lines) {
+        const ReplyLine r = READ9000();
+        if (shell::COMMAND_STATE.ABORT != 0) return;
+        show_reply(r);
+        if (ends_listing(r)) return;
+    }
+    shell::ERRORLOG("Listing from controller not ended after" + runtime::I(GETP_MAX_LINES, 4) +
+                    " lines");
+    drain_line();
+}
+
+}  // namespace
+
+void OPEN_DIF() {
+    shell::WRITE_OUT(runtime::X(5) + "*****OPENING COMMUNICATIONS ON " + com_name() +
+                     ":....please wait.....");
+    if (configure_port() != 0) return;
+    PortSettings& p = PORT_SETTINGS;
+    shell::WRITE_OUT("  Opened " + com_name() + ":");
+    p.IRES = serial::serial_set_timeouts(p.IPORT, 100, 0, 1000);
+    for (const int level : {3, 901}) {
+        std::string report;
+        p.IRES = serial::serial_show_state(p.IPORT, level, report);
+        if (p.IRES == 0) shell::INSTLOG(report);
+    }
+    OFBEAM();
+}
+
+void FINISH() {
+    PortSettings& p = PORT_SETTINGS;
+    p.IRES = serial::serial_release(p.IPORT);
+    if (p.IRES != 0) {
+        shell::ERRORLOG("Error closing com" + runtime::I(p.IPORT, 1) + " ires =" +
+                        runtime::I(p.IRES, 4));
+    }
+}
+
+void SEND9000(std::string_view text, int n) {
+    PortSettings& p = PORT_SETTINGS;
+    const std::string_view sent = text.substr(0, static_cast<std::size_t>(n));
+    (void)serial::serial_drain(p.IPORT, 0, 0);  // stale reply bytes never answer this line
+    for (const char c : sent) {
+        p.IRES = serial::serial_write_data(p.IPORT, std::string_view(&c, 1));
+        if (p.IRES != 0) {
+            shell::WARNING("*****SEND9000 RETURNED ERROR IRES= " + runtime::I(p.IRES, 4) +
+                           "     STRING SENT WAS: " + runtime::A(sent, 40) + "ERROR AT N= " +
+                           runtime::I(n, 3) + "CHARACTER = " + std::string(1, c));
+            return;
+        }
+    }
+    p.IRES = serial::serial_write_data(p.IPORT, "\r");
+    if (p.IRES != 0) {
+        shell::WARNING("***SEND9000 RETURNED ERROR IRES= " + runtime::I(p.IRES, 4) +
+                       " WHEN <cr> SENT");
+        return;
+    }
+    p.IRES = serial::serial_write_data(p.IPORT, "\n");
+    if (p.IRES != 0) {
+        shell::WARNING("***SEND9000 RETURNED ERROR IRES= " + runtime::I(p.IRES, 4) +
+                       " WHEN <LF> SENT");
+        return;
+    }
+    if (shell::LOG_SWITCHES.COMMECHO == 1) shell::WRITE_OUT_LONG(" SENT:" + std::string(sent));
+}
+
+void SEND9000(std::string_view text) {
+    SEND9000(text, static_cast<int>(text.size()));
+}
+
+void SEND_ACK() {
+    SEND9000(std::string_view(&ACK, 1), 1);
+}
+
+ReplyLine READ9000() {
+    PortSettings& p = PORT_SETTINGS;
+    ReplyLine r;
+    p.IRES = serial::serial_read_line(p.IPORT, r.text, LINK_TIMING.REPLY_MS);
+    p.NREAD = static_cast<int>(r.text.size());
+    if (p.IRES != 0) {
+        shell::ERRORLOG("****ERROR IN READ9000:  IRES = " + runtime::I(p.IRES, 4));
+        r.text.clear();
+        drain_line();
+        return r;
+    }
+    r.n = p.NREAD;
+    if (r.n == 0) return r;
+    if (shell::LOG_SWITCHES.COMMECHO == 1) echo_reply(r.text);
+    return r;
+}
+
+void drain_line() {
+    (void)serial::serial_drain(PORT_SETTINGS.IPORT, LINK_TIMING.QUIET_MS, LINK_TIMING.REPLY_MS);
+}
+
+void DIRECT_COMM() {
+    shell::CommandState& cs = shell::COMMAND_STATE;
+    if (cs.INPUT_STATE == shell::PENDING_NONE) {
+        cs.INPUT_STATE = shell::PENDING_DCOM;
+    } else {
+        const runtime::FixedText<LINE_MAX> text(cs.INPUT_LINE.view());
+        const std::string_view word = text.columns(1, 4);
+        if (word == "exit" || word == "EXIT") {
+            cs.INPUT_STATE = shell::PENDING_NONE;
+            return;
+        }
+        const int n = static_cast<int>(text.view().find("     "));
+        if (n > 0) {
+            shell::WRITE_OUT_LONG("  The " + runtime::I(n, 2) + " characters in alph are: " +
+                                  runtime::X(5) + std::string(text.view().substr(0, n)));
+            SEND9000(text.view(), n);
+            if (text(1) == '?') show_answer(text);
+        }
+    }
+    if (cs.INPUT_STATE == shell::PENDING_DCOM) shell::SET_PROMPT("INPUT STRING TO BE TRANSMITTED>");
+}
+
+int IFORMAT(float x) {
+    if (!std::isfinite(x)) return 5;
+    int digits = 1;
+    if (std::trunc(x) != 0.0F) {
+        // Whole thousandths, halves away from zero; exact in double for every float.
+        double k = std::round(std::fabs(static_cast<double>(x)) * 1000.0);
+        digits = 0;
+        while (k >= 1000.0) {
+            k = std::floor(k / 10.0);
+            ++digits;
+        }
+    }
+    return digits + (x < 0.0F ? 1 : 0) + 4;
+}
+
+int JFORMAT(int i) {
+    long long v = i < 0 ? -static_cast<long long>(i) : i;
+    int digits = 0;
+    while (v > 0) {
+        v /= 10;
+        ++digits;
+    }
+    return digits + (i < 0 ? 1 : 0);
+}
+
+std::string position_field(float x) {
+    return signed_field(x, IFORMAT(x), 3);
+}
+
+std::string time_field(float t) {
+    return signed_field(t, IFORMAT(t) - 2, 1);
+}
+
+std::string integer_field(int i) {
+    return runtime::I0(i);
+}
+
+}  // namespace control

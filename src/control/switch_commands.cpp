@@ -1,0 +1,121 @@
+// The instrument commands that set rather than drive: LDMT, FILT and HALF.
+#include <cmath>
+#include <string>
+
+#include "control/config_words.h"
+#include "control/instrument_commands.h"
+#include "control/motor_params.h"
+#include "control/motors.h"
+#include "control/shutter.h"
+#include "runtime/fixed_text.h"
+#include "runtime/format.h"
+#include "runtime/free_format.h"
+#include "runtime/read_status.h"
+#include "shell/command_state.h"
+#include "shell/device_block.h"
+#include "shell/output.h"
+#include "shell/window.h"
+
+namespace control {
+
+namespace {
+
+// Largest position given to a circle that turns freely: one turn either way.
+constexpr float FREE_CIRCLE_BOUND = 360.0F;
+
+shell::CommandState& cs() {
+    return shell::COMMAND_STATE;
+}
+
+// The question protocol's first step: a line whose first five columns are blank starts the
+// question mode on the keyword line and ends it as an answer. True when that was the case.
+bool toggled_question(int code) {
+    if (!runtime::trimmed(cs().INPUT_LINE.columns(1, 5)).empty()) return false;
+    cs().INPUT_STATE = cs().INPUT_STATE == shell::PENDING_NONE ? code : shell::PENDING_NONE;
+    return true;
+}
+
+void prompt_while(int code, std::string_view prompt) {
+    if (cs().INPUT_STATE == code) shell::SET_PROMPT(prompt);
+}
+
+// Whether x may become motor m's position: a finite value within its software limits (within
+// one turn for a chi or phi circle that turns freely).
+bool position_allowed(int m, float x) {
+    if (!std::isfinite(x)) return false;
+    const bool free_circle = (m == 3 && shell::DEVICE_BLOCK.CHILIM == 0) ||
+                             (m == 4 && shell::DEVICE_BLOCK.PHILIM == 0);
+    if (free_circle) return std::fabs(x) <= FREE_CIRCLE_BOUND;
+    return x >= LOLIM(m) && x <= HILIM(m);
+}
+
+void redefine_position(int m, float x) {
+    const bool theta_axis = CONFIG_WORDS.THETA_AXIS != 0 && m == 2;
+    if (theta_axis) {
+        x += RDMTR(1) / 2.0F;  // the typed omega as the theta-axis position
+        if (cs().ABORT != 0) return;
+    }
+    if (!position_allowed(m, x)) {
+        shell::WRITE_OUT("Target angle OUT OF BOUNDS");
+        return;
+    }
+    LDMTR(m, x);
+    if (cs().ABORT != 0) return;
+    float p = RDMTR(m);
+    if (theta_axis) p += RDMTR(1) / 2.0F;
+    shell::WRITE_OUT(" Motor position is now: " + runtime::F(p, 8, 3));
+}
+
+}  // namespace
+
+void MTINIT() {
+    if (!toggled_question(shell::PENDING_LDMT)) {
+        int m = 0;
+        float x = 0.0F;
+        if (runtime::read_list(cs().INPUT_LINE.view(), {m, x}) == runtime::READ_OK) {
+            if (m < 1 || m > 6) {
+                cs().INPUT_STATE = shell::PENDING_NONE;
+            } else {
+                redefine_position(m, x);
+                if (cs().ABORT != 0) cs().INPUT_STATE = shell::PENDING_NONE;
+            }
+        }
+    }
+    prompt_while(shell::PENDING_LDMT, "LDMT: Enter imot,angle>");
+}
+
+void FILTER() {
+    if (!toggled_question(shell::PENDING_FILT)) {
+        int n = 0;
+        if (runtime::read_list(cs().INPUT_LINE.view(), {n}) == runtime::READ_OK) {
+            if (n >= 1 && n <= 8) {
+                SET_FILTER(n);
+            } else {
+                cs().INPUT_STATE = shell::PENDING_NONE;
+            }
+        }
+    }
+    prompt_while(shell::PENDING_FILT, "FILT: Enter filter no.>");
+}
+
+void HALF_SLITS() {
+    if (toggled_question(shell::PENDING_HALF)) {
+        if (cs().INPUT_STATE == shell::PENDING_HALF)
+            shell::WRITE_OUT(" Half Slit Utility - Enter T,B,L,R OR O; E to Exit");
+    } else {
+        runtime::FixedText<10> word;
+        if (runtime::read_list(cs().INPUT_LINE.view(), {word}) == runtime::READ_OK) {
+            const std::string_view letters = runtime::trimmed(word.view());
+            const auto first = letters.find_first_not_of(' ');
+            const char c = first == std::string_view::npos ? 'E' : letters[first];
+            if (c == 'E' || c == 'e') {
+                cs().INPUT_STATE = shell::PENDING_NONE;
+            } else {
+                SET_SLIT(c);
+            }
+        }
+    }
+    prompt_while(shell::PENDING_HALF, "HALF: Enter slit name>");
+}
+
+}  // namespace control

@@ -1,0 +1,97 @@
+// Count-time table and the scan requests refused before anything is sent.
+#include "control/scans.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "control/motor_params.h"
+#include "shell/command_state.h"
+#include "support/shell_fixture.h"
+
+namespace {
+
+TEST(SetCountTime, RoundsToOneTwoOrFiveTimesAPowerOfTen) {
+    struct Case {
+        float t, expected;
+    };
+    const Case cases[] = {{0.7F, 0.5F},   {1.4F, 1.0F},     {1.5F, 2.0F},     {3.4F, 2.0F},
+                          {3.5F, 5.0F},   {10.0F, 10.0F},   {14.0F, 10.0F},   {40.0F, 50.0F},
+                          {99.0F, 50.0F}, {100.0F, 100.0F}, {400.0F, 500.0F}, {2000.0F, 500.0F},
+                          {0.05F, 0.05F}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.t);
+        EXPECT_FLOAT_EQ(control::SET_COUNTTIME(c.t), c.expected);
+    }
+}
+
+// The decade scaling never ends for such times: they give no count time at all.
+TEST(SetCountTime, TimeNotAboveZeroGivesZeroWithoutLooping) {
+    for (float t : {0.0F, -0.0F, -1.0F, -1.0E30F, std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(control::SET_COUNTTIME(t), 0.0F);
+    }
+}
+
+class RunscanRefusal : public testing_support::ShellTest {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        shell::REALMODE = 1;
+        control::MOTOR_PARAMS.SPD = {400.0F, 400.0F, 400.0F, 400.0F, 400.0F, 400.0F};
+    }
+};
+
+// Each request is refused with a warning before the controller is asked anything: no motion,
+// zero counts, a failure status, ABORT untouched.
+TEST_F(RunscanRefusal, BadRequestsNeverMoveAndReportFailure) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        int itype;
+        float step, time;
+        int n;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {2, 0.1F, 1.0F, 201, "*** Error calling runscan:   201 steps requested"},
+        {2, 0.1F, 1.0F, 100000, "*** Error calling runscan: *****"},
+        {2, 0.1F, 1.0F, 0, "Min allowed:     1"},
+        {2, 0.1F, 1.0F, -5, "Min allowed:     1"},
+        {0, 0.1F, 1.0F, 5, "scan type    0 unknown"},
+        {6, 0.1F, 1.0F, 5, "scan type    6 unknown"},
+        {2, 0.1F, 0.0F, 5, "count time     0.000 s, not above 0"},
+        {2, 0.1F, -2.0F, 5, "count time    -2.000 s, not above 0"},
+        {2, 0.1F, nan, 5, "not above 0"},
+        {2, 0.0F, 1.0F, 5, "is less than one motor step"},
+        {3, 0.001F, 1.0F, 5, "is less than one motor step"},  // 0.4 motor steps
+        {1, 0.002F, 1.0F, 5, "is less than one motor step"},  // omega half-step 0.4 steps
+        {4, nan, 1.0F, 5, "is less than one motor step"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.warning);
+        control::ScanCounts counts;
+        counts.fill(7);
+        control::ScanPoints x{};
+        float tout = -1.0F;
+        const auto before = console().size();
+        EXPECT_EQ(control::RUNSCAN(c.itype, c.step, c.time, c.n, counts, tout, x), 1);
+        EXPECT_NE(console().substr(before).find(c.warning), std::string::npos) << console();
+        for (int k : counts) ASSERT_EQ(k, 0);
+        EXPECT_EQ(tout, -1.0F);
+        EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0);
+    }
+}
+
+// The warning of a scan beyond 200 points is the one text, split at 80 columns by the console.
+TEST_F(RunscanRefusal, TooManyPointsWarningText) {
+    control::ScanCounts counts{};
+    control::ScanPoints x{};
+    float tout = 0.0F;
+    EXPECT_EQ(control::RUNSCAN(control::SCAN_OMEGA, 0.1F, 1.0F, 201, counts, tout, x), 1);
+    EXPECT_EQ(console(),
+              " **********WARNING**********\n"
+              "*** Error calling runscan:   201 steps requested              Max allowed:   200\n");
+}
+
+}  // namespace
