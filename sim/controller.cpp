@@ -135,13 +135,13 @@ class Planner {
                 }
                 case Statement::COUNT: {
                     flush();
-                    Segment g{pos_, pos_, s.value, false, count(s.value, pos_)};
+                    Segment g{pos_, pos_, s.value, 0.0, false, count(s.value, pos_)};
                     segments_.push_back(g);
                     break;
                 }
                 case Statement::CLEAR_COUNTS: {
                     flush();
-                    Segment g{pos_, pos_, 0.0, true, std::nullopt};
+                    Segment g{pos_, pos_, 0.0, 0.0, true, std::nullopt};
                     segments_.push_back(g);
                     break;
                 }
@@ -170,7 +170,7 @@ class Planner {
 
     // The moves loaded so far run together as one segment.
     void flush() {
-        Segment g{pos_, pos_, 0.0, false, std::nullopt};
+        Segment g{pos_, pos_, 0.0, 0.0, false, std::nullopt};
         bool any = false;
         for (int m = 0; m < MAX_MOTORS; ++m) {
             if (!target_[m]) continue;
@@ -244,12 +244,11 @@ bool Controller::running(double now) const {
 
 void Controller::replay(double t, Positions& pos, std::vector<int>* counts) const {
     for (const Segment& g : run_->segments) {
-        if (t < g.duration) {
-            const double f = g.duration > 0.0 ? t / g.duration : 1.0;
+        if (t < g.end) {
+            const double f = (t - (g.end - g.duration)) / g.duration;
             for (int m = 0; m < MAX_MOTORS; ++m) pos[m] = g.from[m] + (g.to[m] - g.from[m]) * f;
             return;
         }
-        t -= g.duration;
         pos = g.to;
         if (counts && g.clear_counts) counts->clear();
         if (counts && g.count) counts->push_back(*g.count);
@@ -304,8 +303,10 @@ void Controller::start(double now) {
     Run run;
     run.start = now;
     run.segments = planner.plan([this](double t, const Positions& at) { return count(t, at); });
-    for (const Segment& g : run.segments) {
+    // The same sums end every segment and the run, so the run's end completes them all.
+    for (Segment& g : run.segments) {
         run.total += g.duration;
+        g.end = run.total;
         check_hard_limits(g.to, g.from);
     }
     run_ = std::move(run);

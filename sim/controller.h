@@ -30,6 +30,7 @@ struct Segment {
     Positions from{};
     Positions to{};
     double duration = 0.0;
+    double end = 0.0;  // model seconds from the start of the run to the end of this segment
     bool clear_counts = false;
     std::optional<int> count;
 };

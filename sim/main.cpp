@@ -150,7 +150,15 @@ int main(int argc, char** argv) {
     for (;;) {
         const double now =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        if (terminated) return 0;
+        if (terminated) {
+            // What the program wrote before it ended is handled first.
+            for (auto lines = wire.receive(0); !lines.empty(); lines = wire.receive(0)) {
+                for (const std::string& line : lines) {
+                    exchange(line, now, controller, plan, wire, transcript);
+                }
+            }
+            return 0;
+        }
         if (now > options.max_seconds) {
             std::cerr << "smc9000-sim: ended after " << options.max_seconds << " s\n";
             return 3;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "support/transcript.h"
@@ -22,23 +23,6 @@ std::vector<std::string> transcript_names() {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// The user logs of the run: the one .LOG file of the program directory as it is, or, when a
-// session chose several MAT files, each log in name order behind a line naming it.
-std::string user_logs(const testing_support::TempDir& dir) {
-    std::vector<fs::path> logs;
-    for (const auto& e : fs::directory_iterator(dir.path())) {
-        if (e.path().extension() == ".LOG") logs.push_back(e.path());
-    }
-    std::sort(logs.begin(), logs.end());
-    std::string all;
-    for (const fs::path& log : logs) {
-        if (logs.size() > 1) all += "==> " + log.filename().string() + " <==\n";
-        std::ifstream f(log);
-        all.append(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    }
-    return all;
 }
 
 // With DRAVIX_UPDATE_TRANSCRIPTS=1 in the environment the golden files are rewritten.
@@ -60,8 +44,13 @@ TEST_P(Transcript, MatchesGoldenOutput) {
     const auto run = testing_support::run_transcript(dir, name);
     compare(name, name + ".out", masked(run.out, dir.path().string()));
     compare(name, name + ".err", masked(run.err, dir.path().string()));
-    compare(name, name + ".log", masked(user_logs(dir), dir.path().string()));
+    compare(name, name + ".log", masked(testing_support::user_logs(dir), dir.path().string()));
     compare(name, name + ".status", std::to_string(run.status) + "\n");
+    // A real-mode session's golden wire transcript, where it has one (an empty file to start
+    // one is filled by an update).
+    const fs::path wire = fs::path(DRAVIX_SOURCE_DIR) / "tests" / "transcripts" / (name + ".wire");
+    if (fs::exists(wire)) compare(name, name + ".wire", run.wire);
+    EXPECT_FALSE(run.timed_out) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

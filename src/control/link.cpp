@@ -40,8 +40,8 @@ std::string state_fields(const serial::PortState& s) {
 }
 
 void open_error() {
-    shell::ERRORLOG("****Error opening " + com_name() + " port***** ires=" +
-                    runtime::I(PORT_SETTINGS.IRES, 4));
+    shell::ERRORLOG("****Error opening " + com_name() +
+                    " port***** ires=" + runtime::I(PORT_SETTINGS.IRES, 4));
 }
 
 // The port's device and what the system says of the failure, so that a wrong COMPOR record or
@@ -49,8 +49,8 @@ void open_error() {
 void explain_open_failure() {
     const std::string device =
         serial::device_path(PORT_SETTINGS.IPORT, shell::FILE_NAMES.PROGDIR.trimmed());
-    shell::WRITE_OUT(" " + com_name() + " is " + device + ": " +
-                     std::strerror(PORT_SETTINGS.IRES));
+    shell::WRITE_OUT_LONG(" " + com_name() + " is " + device + ": " +
+                          std::strerror(PORT_SETTINGS.IRES));
 }
 
 // Connects, purges and configures the port; 0, or 1 after its ERRORLOG.
@@ -77,9 +77,9 @@ int configure_port() {
     serial::PortState got;
     p.IRES = serial::serial_get_state(p.IPORT, got);
     if (!(got == wanted)) {
-        shell::ERRORLOG(" Error opening comm port,   Requested port parameters: " +
-                        state_fields(wanted) + "       Returned port parameters: " +
-                        state_fields(got));
+        shell::ERRORLOG(
+            " Error opening comm port,   Requested port parameters: " + state_fields(wanted) +
+            "       Returned port parameters: " + state_fields(got));
         return 1;
     }
     if (p.IRES != 0) {
@@ -118,7 +118,7 @@ bool ends_listing(const ReplyLine& r) {
 
 // Reads and shows the controller's answer to a typed query: one line, or for "?GETP" every
 // line up to the one ending the listing (stopped by a failed read or an endless listing).
-void show_answer(const runtime::FixedText<LINE_MAX>& text) {
+void show_answer(const runtime::FixedText<LINE_LENGTH>& text) {
     if (text.columns(2, 5) != "GETP") {
         show_reply(READ9000());
         return;
@@ -155,21 +155,21 @@ void FINISH() {
     PortSettings& p = PORT_SETTINGS;
     p.IRES = serial::serial_release(p.IPORT);
     if (p.IRES != 0) {
-        shell::ERRORLOG("Error closing com" + runtime::I(p.IPORT, 1) + " ires =" +
-                        runtime::I(p.IRES, 4));
+        shell::ERRORLOG("Error closing com" + runtime::I(p.IPORT, 1) +
+                        " ires =" + runtime::I(p.IRES, 4));
     }
 }
 
 void SEND9000(std::string_view text, int n) {
     PortSettings& p = PORT_SETTINGS;
     const std::string_view sent = text.substr(0, static_cast<std::size_t>(n));
-    (void)serial::serial_drain(p.IPORT, 0, 0);  // stale reply bytes never answer this line
+    (void)serial::serial_drain(p.IPORT, 0, 0, 0);  // stale reply bytes never answer this line
     for (const char c : sent) {
         p.IRES = serial::serial_write_data(p.IPORT, std::string_view(&c, 1));
         if (p.IRES != 0) {
             shell::WARNING("*****SEND9000 RETURNED ERROR IRES= " + runtime::I(p.IRES, 4) +
-                           "     STRING SENT WAS: " + runtime::A(sent, 40) + "ERROR AT N= " +
-                           runtime::I(n, 3) + "CHARACTER = " + std::string(1, c));
+                           "     STRING SENT WAS: " + runtime::A(sent, 40) +
+                           "ERROR AT N= " + runtime::I(n, 3) + "CHARACTER = " + std::string(1, c));
             return;
         }
     }
@@ -204,7 +204,9 @@ ReplyLine READ9000() {
     if (p.IRES != 0) {
         shell::ERRORLOG("****ERROR IN READ9000:  IRES = " + runtime::I(p.IRES, 4));
         r.text.clear();
-        drain_line();
+        // A reply that comes late is discarded here, not taken for the next query's answer.
+        const LinkTiming& t = LINK_TIMING;
+        (void)serial::serial_drain(p.IPORT, t.LATE_MS, t.QUIET_MS, t.LATE_MS + t.REPLY_MS);
         return r;
     }
     r.n = p.NREAD;
@@ -214,7 +216,8 @@ ReplyLine READ9000() {
 }
 
 void drain_line() {
-    (void)serial::serial_drain(PORT_SETTINGS.IPORT, LINK_TIMING.QUIET_MS, LINK_TIMING.REPLY_MS);
+    const LinkTiming& t = LINK_TIMING;
+    (void)serial::serial_drain(PORT_SETTINGS.IPORT, t.QUIET_MS, t.QUIET_MS, t.REPLY_MS);
 }
 
 void DIRECT_COMM() {
@@ -222,7 +225,7 @@ void DIRECT_COMM() {
     if (cs.INPUT_STATE == shell::PENDING_NONE) {
         cs.INPUT_STATE = shell::PENDING_DCOM;
     } else {
-        const runtime::FixedText<LINE_MAX> text(cs.INPUT_LINE.view());
+        const runtime::FixedText<LINE_LENGTH> text(cs.INPUT_LINE.view());
         const std::string_view word = text.columns(1, 4);
         if (word == "exit" || word == "EXIT") {
             cs.INPUT_STATE = shell::PENDING_NONE;

@@ -9,9 +9,9 @@
 namespace control {
 
 // Longest command or reply line, in characters.
-inline constexpr int LINE_MAX = 255;
+inline constexpr int LINE_LENGTH = 255;
 
-// One reply line: its text without CR and LF (at most LINE_MAX characters) and its length.
+// One reply line: its text without CR and LF (at most LINE_LENGTH characters) and its length.
 struct ReplyLine {
     std::string text;  // the characters received, not blank-filled
     int n = 0;         // its length; 0 for an empty line or a failed read
@@ -33,8 +33,8 @@ void SEND9000(std::string_view text);
 void SEND_ACK();
 
 // Reads one reply line, waiting at most LINK_TIMING.REPLY_MS. A failed read (time-out included)
-// goes to ERRORLOG, gives an empty line, and drains the line (drain_line) so that a reply
-// arriving late is not taken for the answer to the next query.
+// goes to ERRORLOG and gives an empty line; a reply arriving up to LINK_TIMING.LATE_MS later is
+// then awaited and discarded, so that it is not taken for the answer to the next query.
 ReplyLine READ9000();
 
 // Discards whatever the controller sends until the line has been quiet for LINK_TIMING.QUIET_MS

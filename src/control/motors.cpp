@@ -71,12 +71,11 @@ void query_positions() {
         }
         SEND_ACK();
         std::string reply = r.text;
-        reply.resize(LINE_MAX, ' ');
+        reply.resize(LINE_LENGTH, ' ');
         std::array<float, 6> read{};
         int decoded = 0;
-        const int status =
-            decode_positions(reply, std::span<float>(read.data(), static_cast<std::size_t>(nmot())),
-                             decoded);
+        const int status = decode_positions(
+            reply, std::span<float>(read.data(), static_cast<std::size_t>(nmot())), decoded);
         for (int m = 1; m <= decoded; ++m) {
             pos(m) = read[m - 1] - PROFILE_POSITIONS.MOTOR_OFFSET[m - 1];
             MOTOR_POSITIONS.VALID[m - 1] = 1;
@@ -104,8 +103,8 @@ void stop_all_motion() {
 // report, and read back where they are.
 void wait_timed_out(double waited) {
     stop_all_motion();
-    shell::ERRORLOG("Wait timed out: motors not idle after" +
-                    runtime::I(std::lround(waited), 6) + " seconds, all motion stopped");
+    shell::ERRORLOG("Wait timed out: motors not idle after" + runtime::I(std::lround(waited), 6) +
+                    " seconds, all motion stopped");
     query_positions();
 }
 
@@ -173,9 +172,9 @@ void WAIT() {
     const double expected = expected_seconds;
     expected_seconds = 0.0;
     const auto start = Clock::now();
-    const auto deadline = start + std::chrono::duration_cast<Clock::duration>(
-                                      std::chrono::duration<double>(
-                                          expected + LINK_TIMING.IDLE_MARGIN_S));
+    const auto deadline =
+        start + std::chrono::duration_cast<Clock::duration>(
+                    std::chrono::duration<double>(expected + LINK_TIMING.IDLE_MARGIN_S));
     int count = 0;
     while (true) {
         SEND9000("?S;");
@@ -187,7 +186,7 @@ void WAIT() {
             return;
         }
         std::string reply = r.text;
-        reply.resize(LINE_MAX, ' ');
+        reply.resize(LINE_LENGTH, ' ');
         int limit_motor = 0;
         const int status = decode_status(reply, nmot(), limit_motor);
         if (status == STATUS_IDLE) return;

@@ -24,9 +24,9 @@ inline constexpr int STATUS_DECODE_ERROR = 3;  // the reply cannot be read
 [[nodiscard]] int decode_status(std::string& reply, int n, int& limit_motor);
 
 // Results of decode_shutter besides the state 0 or 1 it returns.
-inline constexpr int SHUTTER_EMPTY = -1;     // nothing received
-inline constexpr int SHUTTER_STRING = -2;    // more than one character, or one that is not a digit
-inline constexpr int SHUTTER_OTHER = -3;     // one character, not 0 or 1: `value` holds it
+inline constexpr int SHUTTER_EMPTY = -1;   // nothing received
+inline constexpr int SHUTTER_STRING = -2;  // more than one character, or one that is not a digit
+inline constexpr int SHUTTER_OTHER = -3;   // one character, not 0 or 1: `value` holds it
 
 // Reads a "?IO;" reply of exactly one character: 0 closed, 1 open, or one of the codes above.
 [[nodiscard]] int decode_shutter(const std::string& reply, int& value);

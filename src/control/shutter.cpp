@@ -36,12 +36,18 @@ std::string failure_text(int result, const std::string& reply, int value) {
 // The half-slit code of a letter, -1 for none.
 int slit_code(char c) {
     switch (std::toupper(static_cast<unsigned char>(c))) {
-        case 'T': return 4;
-        case 'B': return 1;
-        case 'L': return 3;
-        case 'R': return 2;
-        case 'O': return 0;
-        default: return -1;
+        case 'T':
+            return 4;
+        case 'B':
+            return 1;
+        case 'L':
+            return 3;
+        case 'R':
+            return 2;
+        case 'O':
+            return 0;
+        default:
+            return -1;
     }
 }
 

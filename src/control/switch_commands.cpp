@@ -43,8 +43,8 @@ void prompt_while(int code, std::string_view prompt) {
 // one turn for a chi or phi circle that turns freely).
 bool position_allowed(int m, float x) {
     if (!std::isfinite(x)) return false;
-    const bool free_circle = (m == 3 && shell::DEVICE_BLOCK.CHILIM == 0) ||
-                             (m == 4 && shell::DEVICE_BLOCK.PHILIM == 0);
+    const bool free_circle =
+        (m == 3 && shell::DEVICE_BLOCK.CHILIM == 0) || (m == 4 && shell::DEVICE_BLOCK.PHILIM == 0);
     if (free_circle) return std::fabs(x) <= FREE_CIRCLE_BOUND;
     return x >= LOLIM(m) && x <= HILIM(m);
 }

@@ -6,10 +6,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <algorithm>
 #include <filesystem>
 
 #include "runtime/format.h"
@@ -84,16 +84,26 @@ bool take_line(Port& p, std::string& line) {
 
 speed_t speed_code(int baud) {
     switch (baud) {
-        case 300: return B300;
-        case 1200: return B1200;
-        case 2400: return B2400;
-        case 4800: return B4800;
-        case 9600: return B9600;
-        case 19200: return B19200;
-        case 38400: return B38400;
-        case 57600: return B57600;
-        case 115200: return B115200;
-        default: return B0;
+        case 300:
+            return B300;
+        case 1200:
+            return B1200;
+        case 2400:
+            return B2400;
+        case 4800:
+            return B4800;
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        case 115200:
+            return B115200;
+        default:
+            return B0;
     }
 }
 
@@ -106,19 +116,27 @@ int baud_of(speed_t code) {
 
 tcflag_t size_flag(int dbits) {
     switch (dbits) {
-        case 5: return CS5;
-        case 6: return CS6;
-        case 7: return CS7;
-        default: return CS8;
+        case 5:
+            return CS5;
+        case 6:
+            return CS6;
+        case 7:
+            return CS7;
+        default:
+            return CS8;
     }
 }
 
 int dbits_of(tcflag_t cflag) {
     switch (cflag & CSIZE) {
-        case CS5: return 5;
-        case CS6: return 6;
-        case CS7: return 7;
-        default: return 8;
+        case CS5:
+            return 5;
+        case CS6:
+            return 6;
+        case CS7:
+            return 7;
+        default:
+            return 8;
     }
 }
 
@@ -196,11 +214,20 @@ int serial_set_state(int port, const PortState& state) {
     t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
     t.c_cflag |= size_flag(state.dbits);
     switch (state.parity) {
-        case 1: t.c_cflag |= PARENB | PARODD; break;
-        case 2: t.c_cflag |= PARENB; break;
-        case 3: t.c_cflag |= PARENB | PARODD | CMSPAR; break;
-        case 4: t.c_cflag |= PARENB | CMSPAR; break;
-        default: break;
+        case 1:
+            t.c_cflag |= PARENB | PARODD;
+            break;
+        case 2:
+            t.c_cflag |= PARENB;
+            break;
+        case 3:
+            t.c_cflag |= PARENB | PARODD | CMSPAR;
+            break;
+        case 4:
+            t.c_cflag |= PARENB | CMSPAR;
+            break;
+        default:
+            break;
     }
     if (state.sbits != 0) t.c_cflag |= CSTOPB;  // one and a half stop bits become two
     return ::tcsetattr(p->fd, TCSANOW, &t) == 0 ? 0 : errno;
@@ -278,17 +305,19 @@ int serial_read_line(int port, std::string& line, int timeout_ms) {
     return 0;
 }
 
-int serial_drain(int port, int quiet_ms, int limit_ms) {
+int serial_drain(int port, int first_ms, int quiet_ms, int limit_ms) {
     Port* p = open_port(port);
     if (p == nullptr) return EBADF;
     p->pending.clear();
     const auto deadline = Clock::now() + std::chrono::milliseconds(limit_ms);
+    int wait_ms = first_ms;
     while (true) {
-        const int status = receive(*p, std::min(quiet_ms, remaining_ms(deadline)));
+        const int status = receive(*p, std::min(wait_ms, remaining_ms(deadline)));
         p->pending.clear();
         if (status == ETIMEDOUT) return 0;
         if (status != 0) return status;
         if (remaining_ms(deadline) == 0) return 0;
+        wait_ms = quiet_ms;
     }
 }
 

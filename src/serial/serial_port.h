@@ -45,8 +45,9 @@ std::string device_path(int port, std::string_view program_dir);
 // characters) into `line`, waiting at most `timeout_ms`; ETIMEDOUT when no complete line came.
 // Bytes received stay queued in arrival order between calls.
 [[nodiscard]] int serial_read_line(int port, std::string& line, int timeout_ms);
-// Reads and discards what arrives until nothing has come for `quiet_ms`, at most `limit_ms`.
-[[nodiscard]] int serial_drain(int port, int quiet_ms, int limit_ms);
+// Reads and discards what has arrived and what arrives next: waits up to `first_ms` for
+// something to come, then until nothing has come for `quiet_ms`; at most `limit_ms` in all.
+[[nodiscard]] int serial_drain(int port, int first_ms, int quiet_ms, int limit_ms);
 // Purges and closes the port; EBADF when it is not open.
 [[nodiscard]] int serial_release(int port);
 

@@ -1,11 +1,14 @@
 #include "transcript.h"
 
-#include <sys/wait.h>
-
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
+#include <vector>
+
+#include "real_session.h"
 
 namespace testing_support {
 
@@ -16,14 +19,21 @@ static std::string slurp(const fs::path& p) {
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-RunResult run_program(const TempDir& dir, const std::string& input) {
+BoundedRun run_program_bounded(const TempDir& dir, const std::string& input,
+                               std::chrono::milliseconds bound) {
     fs::copy_file(DRAVIX_TTY_PATH, dir.path() / "dravix-tty", fs::copy_options::overwrite_existing);
     dir.write(".typed", input);
-    const std::string command =
-        "cd '" + dir.path().string() + "' && ./dravix-tty < .typed > .stdout 2> .stderr";
-    const int raw = std::system(command.c_str());
+    const ChildStreams streams{dir.path() / ".typed", dir.path() / ".stdout",
+                               dir.path() / ".stderr", false};
+    return run_bounded({(dir.path() / "dravix-tty").string()}, dir.path(), streams, bound);
+}
+
+RunResult run_program(const TempDir& dir, const std::string& input) {
+    const BoundedRun b = run_program_bounded(dir, input, SESSION_BOUND);
+    EXPECT_FALSE(b.timed_out) << "dravix-tty still ran after " << SESSION_BOUND.count() << " ms";
     RunResult r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.status = b.status;
+    r.timed_out = b.timed_out;
     r.out = dir.read(".stdout");
     r.err = dir.read(".stderr");
     return r;
@@ -64,7 +74,32 @@ RunResult run_transcript(const TempDir& dir, const std::string& name) {
         fs::copy(files, dir.path(),
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
-    return run_program(dir, transcript_file(name + ".in"));
+    std::unique_ptr<SimProcess> sim;
+    if (fs::exists(base / (name + ".sim"))) {
+        const auto options = with_motor_count(option_words(transcript_file(name + ".sim")),
+                                              slurp(dir.path() / "DIFPROF.DAT"));
+        sim = std::make_unique<SimProcess>(dir.path(), options);
+    }
+    RunResult r = run_program(dir, transcript_file(name + ".in"));
+    if (sim) {
+        sim->finish();
+        r.wire = sim->transcript();
+    }
+    return r;
+}
+
+std::string user_logs(const TempDir& dir) {
+    std::vector<fs::path> logs;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        if (e.path().extension() == ".LOG") logs.push_back(e.path());
+    }
+    std::sort(logs.begin(), logs.end());
+    std::string all;
+    for (const fs::path& log : logs) {
+        if (logs.size() > 1) all += "==> " + log.filename().string() + " <==\n";
+        all += slurp(log);
+    }
+    return all;
 }
 
 }  // namespace testing_support

@@ -1,0 +1,106 @@
+// clang-format off
+// The link's LINE_MAX before the system headers that define a macro of that name.
+#include "control/link.h"
+// clang-format on
+#include "control/sim_fixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "control/link_timing.h"
+#include "control/motors.h"
+#include "runtime/clock.h"
+#include "shell/command_state.h"
+#include "shell/config_file.h"
+
+namespace testing_support {
+
+std::string theta_axis_difprof() {
+    std::ifstream f(std::string(DRAVIX_SOURCE_DIR) + "/resources/DIFPROF.DAT");
+    std::stringstream text;
+    text << f.rdbuf();
+    std::string s = text.str();
+    // CONFIG value 5: motor 2 carries omega + 2theta / 2.
+    const std::string plain = "CONFIG    1    1    1    1    0";
+    const auto at = s.find(plain);
+    if (at != std::string::npos) s.replace(at, plain.size(), "CONFIG    1    1    1    1    1");
+    return s;
+}
+
+bool SimControlTest::start(const std::vector<std::string>& options, const std::string& difprof,
+                           int seconds) {
+    watchdog_ = std::thread([this, seconds] {
+        std::unique_lock lock(mutex_);
+        if (!done_.wait_for(lock, std::chrono::seconds(seconds), [this] { return finished_; })) {
+            std::fprintf(stderr, "test timed out after %d s\n", seconds);
+            std::_Exit(1);
+        }
+    });
+    static std::atomic<long long> ticks{0};
+    runtime::set_clock([] {
+        const long long ms = 10 * ++ticks;
+        return runtime::LocalTime{2026,
+                                  12,
+                                  17,
+                                  10,
+                                  static_cast<int>(ms / 60000 % 60),
+                                  static_cast<int>(ms / 1000 % 60),
+                                  static_cast<int>(ms % 1000)};
+    });
+    dir().write("DIFPROF.DAT", difprof);
+    std::vector<std::string> args = {"--max-seconds", std::to_string(seconds + 5)};
+    args.insert(args.end(), options.begin(), options.end());
+    sim_ = std::make_unique<SimProcess>(dir().path(), args);
+    if (!sim_->ready()) return false;
+    control::LINK_TIMING = {400, 50, 3, 500};
+    shell::REALMODE = 1;
+    if (shell::READ_DIFPROF() != 0) return false;
+    control::OPEN_DIF();
+    if (shell::COMMAND_STATE.ABORT != 0) return false;
+    control::INIT_MOTORS();
+    return shell::COMMAND_STATE.ABORT == 0;
+}
+
+void SimControlTest::stop_watchdog() {
+    {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+    }
+    done_.notify_all();
+    if (watchdog_.joinable()) watchdog_.join();
+}
+
+void SimControlTest::TearDown() {
+    if (shell::REALMODE == 1) control::FINISH();
+    sim_.reset();
+    control::LINK_TIMING = {};
+    stop_watchdog();
+    ShellTest::TearDown();
+}
+
+std::string SimControlTest::wire() const {
+    return sim_ ? sim_->transcript() : std::string();
+}
+
+void SimControlTest::mark() {
+    mark_ = wire().size();
+}
+
+std::vector<std::string> SimControlTest::commands_since_mark() const {
+    std::istringstream in(wire().substr(mark_));
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("> ", 0) != 0) continue;
+        const std::string text = line.substr(2);
+        if (text == "<ACK>" || text.rfind('?', 0) == 0) continue;
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+}  // namespace testing_support
