@@ -187,6 +187,7 @@ TEST_F(Motors, HaltStopsClosesTheShutterAndReadsThePositions) {
     EXPECT_EQ(std::vector<std::string>(wire.begin() + static_cast<long>(before), wire.end()),
               (std::vector<std::string>{"Q;", "ACK", "IO0;", "?S;", "ACK", "?P;", "ACK"}));
     EXPECT_EQ(control::SHUTTER_STATE.SHUT_SET, 0);
+    EXPECT_EQ(field(shell::GUI_BLOCK.shutter), "Shutter: closed");
 }
 
 TEST_F(Motors, StartUpReportsMotorsAwayFromPark) {
