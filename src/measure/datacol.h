@@ -45,7 +45,7 @@ void SETISEQ();
 
 // The psi positions of the list and shell collections: one at psi 0 when psi scans are off.
 struct PsiSeries {
-    int positions = 1;  // number of psi positions
+    int positions = 1;   // number of psi positions
     float first = 0.0F;  // psi of the first position, degrees
     float increment = 0.0F;
 };

@@ -91,7 +91,8 @@ void load_point() {
 // A whole number of the record's columns first..last (1-based).
 int column_int(const std::string& line, std::size_t first, std::size_t last) {
     int v = 0;
-    runtime::FixedText<12> field(line.size() >= last ? line.substr(first - 1, last - first + 1) : "");
+    runtime::FixedText<12> field(line.size() >= last ? line.substr(first - 1, last - first + 1)
+                                                     : "");
     if (runtime::read_list(field.view(), {v}) != runtime::READ_OK) return 0;
     return v;
 }
@@ -112,10 +113,10 @@ void recover_from_data_file() {
         if (column_int(line, 94, 97) != 0 || hkl != point.hkl) continue;
         float psi = 0.0F;
         if (runtime::read_list(line.substr(19, 10), {psi}) != runtime::READ_OK) continue;
-        const int j = point.psi.positions == 1 || point.psi.increment == 0.0F
-                          ? 1
-                          : static_cast<int>(std::lround((psi - point.psi.first) /
-                                                         point.psi.increment)) + 1;
+        const int j =
+            point.psi.positions == 1 || point.psi.increment == 0.0F
+                ? 1
+                : static_cast<int>(std::lround((psi - point.psi.first) / point.psi.increment)) + 1;
         point.psi_next = std::max(point.psi_next, j + 1);
     }
     DATACOL_PARAMS.ISEQ = std::max(DATACOL_PARAMS.ISEQ, point.iseq);

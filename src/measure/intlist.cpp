@@ -1,9 +1,8 @@
-#include "measure/datacol.h"
-
 #include <cmath>
 #include <string>
 
 #include "control/target_block.h"
+#include "measure/datacol.h"
 #include "measure/datacol_params.h"
 #include "measure/list_file.h"
 #include "measure/listscan.h"
@@ -83,8 +82,8 @@ int find_first(ListSource& src) {
 void list_file_error(const ListSource& src) {
     const crystal::Hkl& h = control::TARGET_BLOCK.HKLNOW;
     shell::WARNING("DATA COLLECTION STOPPED BY ERROR IN LIST FILE: LAST REFLECTION READ WAS: " +
-                   F(h(1), 7, 2) + F(h(2), 7, 2) + F(h(3), 7, 2) + " (LINE " + runtime::I0(src.line) +
-                   ")");
+                   F(h(1), 7, 2) + F(h(2), 7, 2) + F(h(3), 7, 2) + " (LINE " +
+                   runtime::I0(src.line) + ")");
     end_of_data();
 }
 
@@ -92,7 +91,8 @@ void list_banner() {
     WRITE_OUT_CR(2);
     WRITE_OUT(std::string(50, '*'));
     WRITE_OUT(X(10) + std::string(DATACOL_PARAMS.TITLE.view()));
-    WRITE_OUT(X(10) + "LIST-BASED DATA COLLECTION STARTED ON " + runtime::date_text(runtime::now()));
+    WRITE_OUT(X(10) + "LIST-BASED DATA COLLECTION STARTED ON " +
+              runtime::date_text(runtime::now()));
     PRINTHEADER();
 }
 

@@ -45,8 +45,8 @@ void drive_back(const crystal::Setting& first) {
 
 // The step scans of one reflection, summed, until the precision tests end them. False when
 // the scan was refused or failed (the shutter is then closed).
-bool scan_reflection(int n, std::array<long long, control::MAXSCAN>& sums, int& scans,
-                     float& tused, control::ScanPoints& x) {
+bool scan_reflection(int n, std::array<long long, control::MAXSCAN>& sums, int& scans, float& tused,
+                     control::ScanPoints& x) {
     const DatacolParams& d = DATACOL_PARAMS;
     const PrecisionSettings p = precision_settings();
     crystal::Setting first;
@@ -58,8 +58,8 @@ bool scan_reflection(int n, std::array<long long, control::MAXSCAN>& sums, int& 
         if (aborted()) return false;
         control::ONBEAM();
         if (aborted()) return false;
-        const int status = control::RUNSCAN(3 - scan_type(), d.DSCAN[2], d.DSCAN[3], n, counts,
-                                            tused, x);
+        const int status =
+            control::RUNSCAN(3 - scan_type(), d.DSCAN[2], d.DSCAN[3], n, counts, tused, x);
         if (aborted()) return false;
         if (status != 0) {
             control::OFBEAM();
@@ -132,7 +132,8 @@ int SCANREF() {
     if (aborted()) return 0;
 
     IndexTriple ihkl{};
-    for (int i = 0; i < 3; ++i) ihkl[i] = static_cast<int>(std::lround(control::TARGET_BLOCK.HKLNOW.e[i]));
+    for (int i = 0; i < 3; ++i)
+        ihkl[i] = static_cast<int>(std::lround(control::TARGET_BLOCK.HKLNOW.e[i]));
     const PrecisionSettings p = precision_settings();
     const ScanIntegral s = integrate_scan(sums, n, tused, scans);
     const std::string flags = console_flags(p, scans, s, d.ISTD);

@@ -4,13 +4,14 @@
 // clang-format off
 #include "shell/dispatcher.h"  // before gtest, whose macro TEST would hide the routine TEST
 // clang-format on
+#include "measure/datacol.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "control/target_block.h"
 #include "crystal/crystal_block.h"
-#include "measure/datacol.h"
 #include "measure/datacol_params.h"
 #include "measure/intall.h"
 #include "measure/list_file.h"
@@ -192,7 +193,8 @@ TEST_F(DatacolDialogueTest, PsiWithAnEmptyFirstAnswerPrintsTheHeaderOnly) {
     output_of("y");
     output_of("0 360 10");
     const std::string out = output_of("");
-    EXPECT_EQ(out, "\n SEQ    H   K   L 2TH   OMEGA     CHI     PHI    PSI    INT   SIGI FLAG TIME\n\n");
+    EXPECT_EQ(out,
+              "\n SEQ    H   K   L 2TH   OMEGA     CHI     PHI    PSI    INT   SIGI FLAG TIME\n\n");
     EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
 }
 
