@@ -258,6 +258,25 @@ TEST(DatacolReal, IntaCollectsTheShell) {
     expect_no_hard_limit_and_shutter_closed(s->wire());
 }
 
+// A standard that cannot be reached is reported at the start, after every ten reflections and
+// at the end of the shell; the collection goes on.
+TEST(DatacolReal, IntaReportsAStandardOutOfBoundsAtItsIntervals) {
+    Settings st;
+    st.allstd = "    1   10";
+    st.standard1 = "   30    0    0    1";
+    auto s = session(st);
+    const auto run = s->run(std::string(START) + "INTA\ny\nEXIT\n", 60s);
+    int reported = 0;
+    for (std::size_t at = 0;
+         (at = run.out.find("      30   0   0 Standard out of bounds", at)) != std::string::npos;
+         ++at) {
+        ++reported;
+    }
+    EXPECT_EQ(reported, 4);
+    EXPECT_NE(run.out.find("****END OF DATA****"), std::string::npos);
+    EXPECT_EQ(ordinary(records_of(s->dir().read("data.rfl"))).size(), expected_shell().size());
+}
+
 // Count arrays that never come right stop the collection in the middle; INTA typed again
 // resumes there: in the end every reflection of the shell is in the file once.
 TEST(DatacolReal, IntaInterruptedByAnAbortResumesWithoutRepeatOrGap) {
