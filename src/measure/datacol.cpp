@@ -78,6 +78,22 @@ Answer read_answer() {
     return c(1) == 'Y' || c(1) == 'y' ? ANSWER_YES : ANSWER_NO;
 }
 
+bool start_collection_command(int pending_code, int listing) {
+    shell::CommandState& cs = COMMAND_STATE;
+    if (cs.INPUT_STATE != shell::PENDING_NONE) return false;
+    cs.INPUT_STATE = pending_code;
+    LISTSCAN(listing);
+    ask(CONTINUE_QUESTION);
+    return true;
+}
+
+bool confirmed() {
+    const Answer a = read_answer();
+    if (a == ANSWER_UNREADABLE) ask(INPUT_ERROR);
+    if (a == ANSWER_NO) end_command();
+    return a == ANSWER_YES;
+}
+
 void PRINTHEADER() {
     WRITE_OUT_CR(1);
     WRITE_OUT(" SEQ" + X(4) + "H" + X(3) + "K" + X(3) + "L" + " 2TH  " + X(1) + "OMEGA" + X(5) +
@@ -160,18 +176,12 @@ int ints_step = INTS_CONFIRM;
 }  // namespace
 
 void RUN_INTEGR() {
-    shell::CommandState& cs = COMMAND_STATE;
-    if (cs.INPUT_STATE == shell::PENDING_NONE) {
-        cs.INPUT_STATE = shell::PENDING_INTS;
-        LISTSCAN(LISTING_REFLECTIONS);
+    if (start_collection_command(shell::PENDING_INTS, LISTING_REFLECTIONS)) {
         ints_step = INTS_CONFIRM;
-        ask(CONTINUE_QUESTION);
         return;
     }
     if (ints_step == INTS_CONFIRM) {
-        const Answer a = read_answer();
-        if (a == ANSWER_UNREADABLE) return ask(INPUT_ERROR);
-        if (a == ANSWER_NO) return end_command();
+        if (!confirmed()) return;
         SETISEQ();
         PRINTHEADER();
         ints_step = INTS_INDICES;
@@ -226,18 +236,13 @@ void PSISCAN(float psimin, float psimax, float psistep) {
 }
 
 void RUN_PSI() {
-    shell::CommandState& cs = COMMAND_STATE;
-    if (cs.INPUT_STATE == shell::PENDING_NONE) {
-        cs.INPUT_STATE = shell::PENDING_PSI;
-        LISTSCAN(LISTING_PSI);
+    const shell::CommandState& cs = COMMAND_STATE;
+    if (start_collection_command(shell::PENDING_PSI, LISTING_PSI)) {
         psi_step = PSI_CONFIRM;
-        ask(CONTINUE_QUESTION);
         return;
     }
     if (psi_step == PSI_CONFIRM) {
-        const Answer a = read_answer();
-        if (a == ANSWER_UNREADABLE) return ask(INPUT_ERROR);
-        if (a == ANSWER_NO) return end_command();
+        if (!confirmed()) return;
         SETISEQ();
         psi_step = PSI_RANGE;
         return ask("Input psi min,max,step: ");

@@ -17,6 +17,14 @@ inline constexpr std::string_view INPUT_ERROR = "Error on input, try again:";
 enum Answer { ANSWER_NO, ANSWER_YES, ANSWER_UNREADABLE };
 Answer read_answer();
 
+// The first step of a collection command typed as a keyword: its pending code, the parameter
+// listing (LISTSCAN mode) and the question whether to go on. False when a pending answer came.
+bool start_collection_command(int pending_code, int listing);
+
+// The answer to the question whether to go on: true for yes; an unreadable answer asks again,
+// any other ends the command.
+bool confirmed();
+
 // h, k, l of the typed line into HKLNOW (first set to 0, so missing numbers are 0); false when
 // the line cannot be read.
 bool read_indices();

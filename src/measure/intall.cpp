@@ -360,20 +360,10 @@ void INTALL() {
 }
 
 void RUN_INTALL() {
-    shell::CommandState& cs = shell::COMMAND_STATE;
-    if (cs.INPUT_STATE == shell::PENDING_NONE) {
-        cs.INPUT_STATE = shell::PENDING_INTA;
-        LISTSCAN(LISTING_SHELLS);
-        shell::SET_PROMPT(CONTINUE_QUESTION);
-        return;
-    }
-    const Answer a = read_answer();
-    if (a == ANSWER_UNREADABLE) {
-        shell::SET_PROMPT(INPUT_ERROR);
-        return;
-    }
-    cs.INPUT_STATE = shell::PENDING_NONE;
-    if (a == ANSWER_YES) INTALL();
+    if (start_collection_command(shell::PENDING_INTA, LISTING_SHELLS)) return;
+    if (!confirmed()) return;
+    shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
+    INTALL();
 }
 
 }  // namespace measure

@@ -135,18 +135,12 @@ void INTLIST(int listflag) {
 }
 
 void RUN_INTLIST() {
-    shell::CommandState& cs = shell::COMMAND_STATE;
-    if (cs.INPUT_STATE == shell::PENDING_NONE) {
-        cs.INPUT_STATE = shell::PENDING_INTL;
-        LISTSCAN(LISTING_REFLECTIONS);
+    if (start_collection_command(shell::PENDING_INTL, LISTING_REFLECTIONS)) {
         intl_step = INTL_CONFIRM;
-        ask(CONTINUE_QUESTION);
         return;
     }
     if (intl_step == INTL_CONFIRM) {
-        const Answer a = read_answer();
-        if (a == ANSWER_UNREADABLE) return ask(INPUT_ERROR);
-        if (a == ANSWER_NO) return end_command();
+        if (!confirmed()) return;
         intl_step = INTL_FILE;
         return ask("Open file with reflection list <y/n><N>?");
     }

@@ -82,6 +82,17 @@ void set_up(const ShellCase& c, const std::array<int, 3>& order) {
     DATACOL_PARAMS.INCORD = order;
 }
 
+// A case of P 1 at Mo K-alpha with a shell from 0 to `tth_max` degrees.
+ShellCase p1_case(const std::array<float, 6>& cell, const std::array<int, 6>& quad, float tth_max) {
+    ShellCase c;
+    c.cell = cell;
+    c.group = "p 1";
+    c.wave = 0.71073F;
+    c.shell = {0.0F, tth_max};
+    c.quad = quad;
+    return c;
+}
+
 struct Generated {
     IndexTriple hkl;
     float tth;
@@ -172,13 +183,7 @@ TEST(ShellIndex, ObliqueTableReachesBeyondOrthogonalRanges) {
 // The worked example: a = b = c = 10, wavelength 0.71073, shell 0 to 50 degrees, boxes h- h+
 // k+ l+, order h, k, l: l runs 0 to 12, and for l = 3, h -12 to 12 and k 0 to 12.
 TEST(ShellIndex, CubicRangesOfTheWorkedExample) {
-    ShellCase c;
-    c.cell = {10, 10, 10, 90, 90, 90};
-    c.group = "p 1";
-    c.wave = 0.71073F;
-    c.shell = {0.0F, 50.0F};
-    c.quad = {-1, 1, 0, 1, 0, 1};
-    set_up(c, {1, 2, 3});
+    set_up(p1_case({10, 10, 10, 90, 90, 90}, {-1, 1, 0, 1, 0, 1}, 50.0F), {1, 2, 3});
     measure::SETINDEX();
     EXPECT_EQ(DATACOL_PARAMS.HKLSTART[2], 0);
     EXPECT_EQ(DATACOL_PARAMS.HKLEND[2], 12);
@@ -197,13 +202,7 @@ TEST(ShellIndex, CubicRangesOfTheWorkedExample) {
 }
 
 TEST(ShellIndex, BoxesBothOffKeepTheIndexAtZero) {
-    ShellCase c;
-    c.cell = {7, 8, 9, 80, 100, 110};
-    c.group = "p 1";
-    c.wave = 0.71073F;
-    c.shell = {0.0F, 40.0F};
-    c.quad = {-1, 1, 0, 0, -1, 1};
-    set_up(c, {2, 1, 3});
+    set_up(p1_case({7, 8, 9, 80, 100, 110}, {-1, 1, 0, 0, -1, 1}, 40.0F), {2, 1, 3});
     const std::vector<Generated> got = walk_shell();
     EXPECT_FALSE(got.empty());
     for (const Generated& g : got) EXPECT_EQ(g.hkl[1], 0);
@@ -212,13 +211,7 @@ TEST(ShellIndex, BoxesBothOffKeepTheIndexAtZero) {
 // The shell is half-open: a reflection at exactly its maximum belongs to the next shell, one
 // at exactly its minimum to this one.
 TEST(ShellIndex, ShellIsHalfOpen) {
-    ShellCase c;
-    c.cell = {10, 10, 10, 90, 90, 90};
-    c.group = "p 1";
-    c.wave = 0.71073F;
-    c.shell = {0.0F, 50.0F};
-    c.quad = {-1, 1, -1, 1, -1, 1};
-    set_up(c, {1, 2, 3});
+    set_up(p1_case({10, 10, 10, 90, 90, 90}, {-1, 1, -1, 1, -1, 1}, 50.0F), {1, 2, 3});
     ASSERT_EQ(measure::INSHELL({2, 0, 0}), 0);
     int ierr = 0;
     const float tth = measure::TTHETA(ierr);
