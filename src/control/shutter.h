@@ -13,8 +13,8 @@ void SET_SHUTTER_STATUS(int s);
 // last commanded state. -1 after six failed queries (ABORT set).
 int GET_SHUTTER_STATUS();
 // Closes the shutter by the raw command, without verification, recording and showing it closed
-// but not verified (the next OFBEAM sends and verifies again). Used where motion was stopped or a wait
-// failed: the shutter is never left open after a failure.
+// but not verified (the next OFBEAM sends and verifies again). Used where motion was stopped or a
+// wait failed: the shutter is never left open after a failure.
 void command_shutter_closed();
 // Selects filter n (1 to 8; the caller checks the range).
 void SET_FILTER(int n);
