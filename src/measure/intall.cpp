@@ -85,7 +85,9 @@ void load_point() {
     if (!in) return;
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     CollectionPoint p;
-    if (read_resume_text(text, p)) point = p;
+    if (!read_resume_text(text, p)) return;
+    p.datafile = data_file_path();
+    point = p;
 }
 
 // A whole number of the record's columns first..last (1-based).
@@ -128,6 +130,7 @@ void take_up(const IndexTriple& hkl) {
     point.at_start = 0;
     point.hkl = hkl;
     point.psi_next = 1;
+    point.datafile = data_file_path();
     point.offset = data_file_chosen() ? std::max(data_file_length(), 0LL) : -1;
     point.iseq = DATACOL_PARAMS.ISEQ;
     save_point();
@@ -138,6 +141,7 @@ void at_shell_start(int shell) {
     CollectionPoint p = validity_now();
     p.shell = shell;
     p.at_start = 1;
+    p.datafile = data_file_path();
     p.offset = data_file_chosen() ? std::max(data_file_length(), 0LL) : -1;
     p.iseq = DATACOL_PARAMS.ISEQ;
     point = p;
@@ -175,6 +179,10 @@ bool start_point(int first, IndexTriple& start) {
     DatacolParams& d = DATACOL_PARAMS;
     if (point.shell == 0) load_point();
     if (point.shell != 0 && !same_validity(point, validity_now())) point = {};
+    // Another data file chosen since (after a full disk, say): the point holds, but the old
+    // file's length says nothing of the new one.
+    if (point.datafile != data_file_path() || !data_file_chosen()) point.offset = -1;
+    // The data file is shorter than when the point was taken: it is not the file of the point.
     if (point.shell != 0 && point.offset >= 0 && data_file_length() < point.offset) point = {};
     recover_from_data_file();
     const bool open = point.shell != 0 && point.complete == 0;

@@ -32,6 +32,7 @@ struct CollectionPoint {
     int psi_next = 1;       // its next psi position to measure (past the last: all measured)
     int complete = 0;       // 1 after a completed collection: the next one starts afresh
     long long offset = -1;  // data file length when the reflection in hand was taken up
+    std::string datafile;   // the data file that offset belongs to (not in the resume file)
     int iseq = 0;           // ISEQ then
     // What the point is valid for.
     crystal::Mat3 ub{};

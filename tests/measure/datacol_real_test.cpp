@@ -314,6 +314,25 @@ TEST(DatacolReal, IntaAfterACompletedOneWarnsAndStartsAgain) {
     for (const auto& [hkl, n] : got) EXPECT_EQ(n, 2);
 }
 
+// After a failure a new data file may be chosen (the old disk full, say): INTA resumes into it,
+// and the two files together hold every reflection once.
+TEST(DatacolReal, IntaResumesIntoANewDataFile) {
+    std::vector<std::string> faults;
+    for (int n = 9; n <= 14; ++n) {
+        faults.insert(faults.end(), {"--fault", "garbled@" + std::to_string(n) + "/CNT"});
+    }
+    auto s = session(one_shell(), faults);
+    const auto run =
+        s->run(std::string(START) + "INTA\ny\nSET DATF\nsecond.rfl\ny\nINTA\ny\nEXIT\n", 60s);
+    EXPECT_EQ(run.status, 0);
+    auto got = ordinary(records_of(s->dir().read("data.rfl")));
+    const auto first_part = got.size();
+    for (const auto& [hkl, n] : ordinary(records_of(s->dir().read("second.rfl")))) got[hkl] += n;
+    EXPECT_GT(first_part, 3U);
+    EXPECT_EQ(got.size(), expected_shell().size());
+    for (const auto& [hkl, n] : got) EXPECT_EQ(n, 1) << hkl[0] << hkl[1] << hkl[2];
+}
+
 // A changed orientation matrix clears the resume point: the next INTA starts the shell afresh.
 TEST(DatacolReal, IntaAfterANewMatrixStartsTheShellAfresh) {
     std::vector<std::string> faults;
