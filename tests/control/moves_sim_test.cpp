@@ -39,6 +39,7 @@ class MovesSim : public testing_support::SimControlTest {
         ASSERT_TRUE(start(SIM, testing_support::theta_axis_difprof())) << errors();
     }
     void TearDown() override {
+        settle();
         EXPECT_EQ(wire().find("HARD LIMIT"), std::string::npos);
         SimControlTest::TearDown();
     }
@@ -117,6 +118,7 @@ class MovesOwnSim : public testing_support::SimControlTest {
         return commands_since_mark();
     }
     void TearDown() override {
+        settle();
         EXPECT_EQ(wire().find("HARD LIMIT"), std::string::npos);
         SimControlTest::TearDown();
     }

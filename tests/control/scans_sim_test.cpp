@@ -50,6 +50,7 @@ class ScansSim : public testing_support::SimControlTest {
         return start(sim_options("20,20,0,0,2,2", more), testing_support::theta_axis_difprof());
     }
     void TearDown() override {
+        settle();
         EXPECT_EQ(wire().find("HARD LIMIT"), std::string::npos);
         SimControlTest::TearDown();
     }

@@ -90,7 +90,17 @@ void SimControlTest::mark() {
     mark_ = wire().size();
 }
 
-std::vector<std::string> SimControlTest::commands_since_mark() const {
+void SimControlTest::settle() {
+    // The simulator has handled every line sent before it answers this query.
+    const int abort = shell::COMMAND_STATE.ABORT;
+    control::SEND9000("?IO;");
+    (void)control::READ9000();
+    control::SEND_ACK();
+    shell::COMMAND_STATE.ABORT = abort;
+}
+
+std::vector<std::string> SimControlTest::commands_since_mark() {
+    settle();
     std::istringstream in(wire().substr(mark_));
     std::vector<std::string> lines;
     std::string line;

@@ -31,8 +31,10 @@ class SimControlTest : public ShellTest {
                int seconds = 20);
     // The simulator's transcript so far: every line it received ("> ") and sent ("< ").
     std::string wire() const;
-    // The lines the program sent since the last mark(), ACK and queries left out.
-    std::vector<std::string> commands_since_mark() const;
+    // The lines the program sent since the last mark(), ACK and queries left out (after a
+    // query of the shutter, answered only when the simulator has handled all lines before).
+    std::vector<std::string> commands_since_mark();
+    void settle();
     void mark();
 
   private:

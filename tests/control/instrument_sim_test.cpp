@@ -1,0 +1,179 @@
+// VIEW, DEMO, ZERO, PARK and EXIT's parking against the simulated controller.
+// clang-format off
+#include "shell/dispatcher.h"  // before gtest, whose macro TEST would hide the routine TEST
+// clang-format on
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+
+#include "control/sim_fixture.h"
+#include "control/target_block.h"
+#include "kit/kit.h"
+#include "shell/command_state.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using crystal::Setting;
+
+std::vector<std::string> sim_options(const std::vector<std::string>& more = {}) {
+    std::vector<std::string> o = {"--motors",
+                                  "6",
+                                  "--theta-axis",
+                                  "--positions",
+                                  "0,0,0,0,2,2",
+                                  "--timing",
+                                  "instant",
+                                  "--hard-limits",
+                                  "1:-10:120,2:-60:60,3:-180:180,4:-180:180,5:0:10,6:0:10"};
+    o.insert(o.end(), more.begin(), more.end());
+    return o;
+}
+
+std::size_t count_of(const Lines& lines, const std::string& line) {
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+std::string last_shutter_command(const Lines& lines) {
+    std::string last;
+    for (const std::string& l : lines) {
+        if (l == "IO1;" || l == "IO0;") last = l;
+    }
+    return last;
+}
+
+class InstrumentSim : public testing_support::SimControlTest {
+  protected:
+    // The console text of a typed line without the status panel's changes, which the terminal
+    // backend shows in the console too (an empty line, then the field's text).
+    std::string typed(const std::string& line) {
+        static const std::regex panel("\n(Moving to:|Waiting at:|Shutter: )[^\n]*\n");
+        return std::regex_replace(output_of(line), panel, "");
+    }
+    void TearDown() override {
+        settle();
+        EXPECT_EQ(wire().find("HARD LIMIT"), std::string::npos);
+        SimControlTest::TearDown();
+    }
+    std::string prompt() const { return std::string(shell::COMMAND_STATE.PROMPT.trimmed()); }
+    Setting& tang() { return control::TARGET_BLOCK.TANG; }
+};
+
+// Positions 1 to 4 turn phi by quarter turns, 5 to 8 the same with chi turned by half a turn;
+// phi and chi restricted to -180..180 are folded by a turn.
+TEST_F(InstrumentSim, ViewStepsThroughItsPositions) {
+    ASSERT_TRUE(start(sim_options(), testing_support::theta_axis_difprof()));
+    EXPECT_EQ(typed("VIEW"),
+              "View Utility - Driving to first view position\n"
+              "Type Number or <CR> for next phi, 9 to EXIT:\n");
+    EXPECT_EQ(prompt(), "CURRENTLY AT POSITION 1 NEXT?");
+    EXPECT_EQ(tang(), (Setting{{0.0F, 0.0F, 90.0F, 0.0F}}));
+    struct Step {
+        const char* typed;
+        int position;
+        Setting at;
+        const char* output;
+    };
+    const Step steps[] = {
+        {"", 2, {{0.0F, 0.0F, 90.0F, 90.0F}}, ""},
+        {"4", 4, {{0.0F, 0.0F, 90.0F, -90.0F}}, ""},
+        {"", 1, {{0.0F, 0.0F, 90.0F, 0.0F}}, ""},
+        {"8", 8, {{0.0F, 0.0F, -90.0F, -90.0F}}, ""},
+        {"", 5, {{0.0F, 0.0F, -90.0F, 0.0F}}, ""},
+        {"12", 5, {{0.0F, 0.0F, -90.0F, 0.0F}}, "*****INVALID INPUT: TRY AGAIN:\n"},
+        {"x", 5, {{0.0F, 0.0F, -90.0F, 0.0F}}, "*****INVALID INPUT: TRY AGAIN:\n"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.typed);
+        EXPECT_EQ(typed(s.typed), s.output);
+        EXPECT_EQ(prompt(), "CURRENTLY AT POSITION " + std::to_string(s.position) + " NEXT?");
+        EXPECT_EQ(tang(), s.at);
+        EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_VIEW);
+    }
+    EXPECT_EQ(typed("9"), "*******DO NOT FORGET TO REMOVE THE TELESCOPE!!!************\n\n");
+    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
+    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+}
+
+TEST_F(InstrumentSim, ZeroAndParkDriveTheCirclesAndSlits) {
+    ASSERT_TRUE(start(sim_options(), testing_support::theta_axis_difprof()));
+    (void)output_of("GOTO 20 5 10 30");
+    mark();
+    (void)output_of("ZERO");
+    EXPECT_EQ(commands_since_mark(),
+              (Lines{"CLR;", "1:A0.000S500L500B20;", "2:A0.000S500L500B20;", "3:A0.000S500L500B20;",
+                     "4:A0.000S500L500B20;", "START:;"}));
+    EXPECT_EQ(tang(), Setting{});
+    (void)output_of("MOT 5 4");
+    mark();
+    (void)output_of("PARK");
+    EXPECT_EQ(commands_since_mark(),
+              (Lines{"CLR;", "5:A2.000S200;", "START:;", "CLR;", "6:A2.000S200;", "START:;"}));
+    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+}
+
+// DEMO: ten cycles of eight settings; settings beyond the limits are skipped; with the shutter
+// answer N the shutter is never opened.
+TEST_F(InstrumentSim, DemoWithoutShutterRunsTenCycles) {
+    ASSERT_TRUE(start(sim_options(), testing_support::theta_axis_difprof(), 60));
+    (void)output_of("DEMO");
+    mark();
+    const std::string out = output_of("n");
+    std::size_t cycles = 0;
+    for (auto at = out.find("  Starting cycle "); at != std::string::npos;
+         at = out.find("  Starting cycle ", at + 1)) {
+        ++cycles;
+    }
+    EXPECT_EQ(cycles, 10U);
+    EXPECT_NE(out.find("  Starting cycle  1 at    5.000  10.000  30.000  25.000"),
+              std::string::npos);
+    const Lines lines = commands_since_mark();
+    EXPECT_EQ(count_of(lines, "IO1;"), 0U);
+    // 2theta -t is within the limits (-10) only in the first two cycles.
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "1:A-10.000S500L500B20;"), lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "1:A-15.000S500L500B20;"), lines.end());
+    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+}
+
+// DEMO with the shutter: a limit switch in the middle ends it with the shutter closed.
+TEST_F(InstrumentSim, DemoFailingWithTheShutterOpenClosesIt) {
+    ASSERT_TRUE(
+        start(sim_options({"--fault", "limit:3@60/S"}), testing_support::theta_axis_difprof(), 60));
+    (void)output_of("DEMO");
+    mark();
+    (void)output_of("y");
+    const Lines lines = commands_since_mark();
+    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+    EXPECT_GT(count_of(lines, "IO1;"), 0U);
+    EXPECT_EQ(last_shutter_command(lines), "IO0;");
+}
+
+TEST_F(InstrumentSim, ExitParksWithTheShutterClosed) {
+    ASSERT_TRUE(start(sim_options(), testing_support::theta_axis_difprof()));
+    (void)output_of("GOTO 20 5 10 30");
+    (void)output_of("OPSH");
+    mark();
+    type("EXIT\n");
+    ASSERT_EQ(backend().action(), kit::CALLBACK_CONSOLE);
+    EXPECT_EQ(shell::DRVX_DISP(), 1);
+    EXPECT_EQ(commands_since_mark(),
+              (Lines{"IO0;", "CLR;", "1:A0.000S500L500B20;", "2:A0.000S500L500B20;",
+                     "3:A0.000S500L500B20;", "4:A0.000S500L500B20;", "START:;", "CLR;",
+                     "5:A2.000S200;", "START:;", "CLR;", "6:A2.000S200;", "START:;"}));
+    EXPECT_NE(console().find("Parking the diffractometer"), std::string::npos);
+}
+
+// A controller that stops answering while parking (at the status query of PARK's first wait,
+// after eleven of start-up and GOTO and one of the shutter's closing): EXIT still ends.
+TEST_F(InstrumentSim, ExitEndsEvenWhenParkingFails) {
+    ASSERT_TRUE(
+        start(sim_options({"--fault", "dead@14/S"}), testing_support::theta_axis_difprof()));
+    (void)output_of("GOTO 20 5 10 30");
+    type("EXIT\n");
+    ASSERT_EQ(backend().action(), kit::CALLBACK_CONSOLE);
+    EXPECT_EQ(shell::DRVX_DISP(), 1);
+    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+}
+
+}  // namespace
