@@ -86,21 +86,39 @@ static double gaussian_term(double d, double fwhm) {
     return 4.0 * std::numbers::ln2 * u * u;
 }
 
-// The height fraction of reflection h's peak at true angles a.
-static double peak_fraction(const CrystalModel& m, const Matrix& rotation,
-                            const std::array<double, 4>& a, const Vec& h) {
+// The rate of reflection h's peaks at true angles a, its indices integers.
+static double peak_rate(const CrystalModel& m, const Matrix& rotation,
+                        const std::array<double, 4>& a, const Vec& h) {
     const Vec x = times(m.ub, h);
-    const double s = 0.5 * length(x) * m.wavelength;  // sine of theta
-    if (s <= 0.0 || s >= 1.0 || a[0] == 0.0) return 0.0;
+    if (a[0] == 0.0) return 0.0;
+    const double sign = a[0] < 0.0 ? -1.0 : 1.0;
     Vec v = times(rotation, x);
-    if (a[0] < 0.0) v = {-v[0], -v[1], -v[2]};
+    v = {sign * v[0], sign * v[1], sign * v[2]};
     if (v[0] <= 0.0) return 0.0;
     const double in_plane = std::atan2(v[1], v[0]) / RAD;
     const double across = std::atan2(v[2], std::hypot(v[0], v[1])) / RAD;
-    const double tth = std::fabs(a[0]) - 2.0 * std::asin(s) / RAD;
-    const double e = gaussian_term(in_plane, m.fwhm_omega) + gaussian_term(across, m.fwhm_chi) +
-                     gaussian_term(tth, m.fwhm_2theta);
-    return e > 700.0 ? 0.0 : std::exp(-e);
+    const double theta = 0.5 * std::fabs(a[0]);
+    const double s1 = 0.5 * length(x) * m.wavelength;
+    if (s1 >= 1.0) return 0.0;
+    const double bragg1 = std::asin(s1) / RAD;
+    double rate = 0.0;
+    const std::array<std::pair<double, double>, 2> components = {
+        {{m.wavelength, 1.0}, {m.wavelength2, m.ratio2}}};
+    for (const auto& [wave, weight] : components) {
+        const double s = 0.5 * length(x) * wave;  // sine of theta for this wavelength
+        if (weight <= 0.0 || s <= 0.0 || s >= 1.0) continue;
+        const double bragg = std::asin(s) / RAD;
+        const double e = gaussian_term(in_plane + sign * (bragg - bragg1), m.fwhm_omega) +
+                         gaussian_term(2.0 * s * across, m.fwhm_chi) +
+                         gaussian_term(2.0 * (theta - bragg), m.fwhm_2theta);
+        if (e < 700.0) rate += weight * std::exp(-e);
+    }
+    if (rate == 0.0) return 0.0;
+    const std::array<int, 3> key = {static_cast<int>(h[0]), static_cast<int>(h[1]),
+                                    static_cast<int>(h[2])};
+    auto given = m.heights.find(key);
+    if (given == m.heights.end()) given = m.heights.find({-key[0], -key[1], -key[2]});
+    return rate * (given != m.heights.end() ? given->second : m.height);
 }
 
 double count_rate(const CrystalModel& m, const std::array<double, 4>& reading) {
@@ -110,26 +128,35 @@ double count_rate(const CrystalModel& m, const std::array<double, 4>& reading) {
     if (!inverse(m.ub, ub_inverse)) return m.background;
     const Vec hf = times(ub_inverse, diffracting_vector(m, a));
     const Matrix rotation = setting_rotation(m, a);
-    double fraction = 0.0;
+    double rate = m.background;
     // The lattice points around the indices of the diffracting vector: the nearest peaks.
     for (int i = -1; i <= 1; ++i) {
         for (int j = -1; j <= 1; ++j) {
             for (int k = -1; k <= 1; ++k) {
                 const Vec h = {std::round(hf[0]) + i, std::round(hf[1]) + j, std::round(hf[2]) + k};
                 if (h[0] == 0.0 && h[1] == 0.0 && h[2] == 0.0) continue;
-                fraction += peak_fraction(m, rotation, a, h);
+                rate += peak_rate(m, rotation, a, h);
             }
         }
     }
-    return m.background + m.height * fraction;
+    return rate;
 }
 
-static bool read_numbers(std::istringstream& line, double* values, int n) {
+// The numbers of the rest of the line, at most `most`: how many, or -1 for a word that is not
+// a number or one too many.
+static int read_values(std::istringstream& line, double* values, int most) {
     std::string word;
-    for (int i = 0; i < n; ++i) {
-        if (!(line >> word) || !parse_number(word, values[i])) return false;
+    int n = 0;
+    while (line >> word) {
+        if (n == most || !parse_number(word, values[n])) return -1;
+        ++n;
     }
-    return !(line >> word);
+    return n;
+}
+
+// Exactly n numbers.
+static bool read_numbers(std::istringstream& line, double* values, int n) {
+    return read_values(line, values, n) == n;
 }
 
 bool parse_crystal_model(const std::string& text, CrystalModel& m, std::string& error) {
@@ -150,7 +177,12 @@ bool parse_crystal_model(const std::string& text, CrystalModel& m, std::string& 
             for (int i = 0; i < 9; ++i) m.ub[i / 3][i % 3] = e[i];
             have_ub = ok;
         } else if (key == "wavelength") {
-            ok = read_numbers(line, &m.wavelength, 1) && m.wavelength > 0.0;
+            std::array<double, 3> w{};
+            const int n = read_values(line, w.data(), 3);
+            ok = (n == 1 || n == 3) && w[0] > 0.0 && w[1] >= 0.0 && w[2] >= 0.0;
+            m.wavelength = w[0];
+            m.wavelength2 = w[1];
+            m.ratio2 = w[2];
             have_wave = ok;
         } else if (key == "fwhm") {
             std::array<double, 3> w{};
@@ -162,6 +194,15 @@ bool parse_crystal_model(const std::string& text, CrystalModel& m, std::string& 
             ok = read_numbers(line, &m.height, 1) && m.height >= 0.0;
         } else if (key == "background") {
             ok = read_numbers(line, &m.background, 1) && m.background >= 0.0;
+        } else if (key == "peak") {
+            std::array<double, 4> p{};
+            ok = read_numbers(line, p.data(), 4) && p[3] >= 0.0;
+            for (int i = 0; i < 3; ++i)
+                ok = ok && p[i] == std::round(p[i]) && std::fabs(p[i]) < 1e6;
+            if (ok) {
+                m.heights[{static_cast<int>(p[0]), static_cast<int>(p[1]),
+                           static_cast<int>(p[2])}] = p[3];
+            }
         } else if (key == "zero") {
             ok = read_numbers(line, m.zero.data(), 3);
         } else {

@@ -17,12 +17,26 @@
 //   side of the beam) and 2theta = 2 asin(|x| lambda / 2).
 // - The zero errors: a circle's true angle is its reading less its zero error. Omega's reading
 //   is the omega circle's (motor 2, or motor 2 less half of 2theta on a theta axis).
-// Each reflection is a Gaussian peak in its three angular distances from the diffraction
-// condition: in the diffraction plane (about the omega axis), across it (out of the plane), and
-// in 2theta, each with its own full width at half maximum.
+// Each reflection h and each wavelength lambda (alpha1, and alpha2 when given) make a Gaussian
+// peak in three angular distances, each with its own full width at half maximum:
+// - rocking in the diffraction plane: the in-plane angle of x_inst from the first axis, for
+//   alpha1 whatever the detector's 2theta (omega measured from the bisecting position is the
+//   crystal's own: the spread of the line's wavelengths and of the mosaic is taken to cover the
+//   detector's offsets, so a 2theta scan with omega kept shows the detector alone); alpha2
+//   diffracts where the Bragg angle of its wavelength is met, at the in-plane angle
+//   -sgn(2theta) (theta2 - theta1): its peak lies at omega higher by theta2 - theta1 at
+//   positive 2theta, lower at negative, where the program's profile fit expects it;
+// - across the plane: x_inst tilted out of the plane of the first two axes by an angle e still
+//   diffracts (the Bragg angle changes only to second order), but the diffracted beam leaves
+//   the plane by 2 sin(theta_lambda) e, and the detector's height limits that: the distance is
+//   2 sin(theta_lambda) e, so a peak's width in chi grows as 1 / sin(theta);
+// - the detector: |2theta| - 2 theta_lambda.
+// At the exact setting of h for alpha1 (as the program's CALC gives it) all three are 0: the
+// peak's maximum.
 #pragma once
 
 #include <array>
+#include <map>
 #include <string>
 
 namespace sim {
@@ -31,15 +45,18 @@ using Vec = std::array<double, 3>;
 using Matrix = std::array<Vec, 3>;  // by rows: m[i][j] is row i, column j
 
 struct CrystalModel {
-    Matrix ub{};                               // orientation matrix, reciprocal Angstrom
-    double wavelength = 0.0;                   // Angstrom
-    double fwhm_omega = 0.1;                   // degrees, rocking in the diffraction plane
-    double fwhm_chi = 0.3;                     // degrees, rocking across the diffraction plane
-    double fwhm_2theta = 0.2;                  // degrees, in 2theta
-    double height = 1000.0;                    // counts per second at a peak's maximum
-    double background = 5.0;                   // counts per second everywhere
-    std::array<double, 3> zero{};              // zero errors of 2theta, omega, chi, degrees
-    std::array<double, 4> senses{1, 1, 1, 1};  // of 2theta (not used), omega, chi, phi
+    Matrix ub{};                                   // orientation matrix, reciprocal Angstrom
+    double wavelength = 0.0;                       // alpha1, Angstrom
+    double wavelength2 = 0.0;                      // alpha2, Angstrom (0: one wavelength)
+    double ratio2 = 0.0;                           // alpha2 / alpha1 peak height
+    double fwhm_omega = 0.25;                      // degrees, rocking in the diffraction plane
+    double fwhm_chi = 0.6;                         // degrees, the detector across the plane
+    double fwhm_2theta = 1.0;                      // degrees, the detector in 2theta
+    double height = 1000.0;                        // counts per second at an alpha1 peak's maximum
+    std::map<std::array<int, 3>, double> heights;  // of given reflections h (and -h)
+    double background = 5.0;                       // counts per second everywhere
+    std::array<double, 3> zero{};                  // zero errors of 2theta, omega, chi, degrees
+    std::array<double, 4> senses{1, 1, 1, 1};      // of 2theta (not used), omega, chi, phi
 };
 
 // Reads a crystal model file (format in sim/main.cpp); false with a message on an error.

@@ -3,7 +3,7 @@
 namespace sim {
 
 // Whether a fault of this kind concerns an exchange of the named query.
-static bool concerns(const FaultSpec& f, std::string_view query) {
+static bool concerns(const FaultRequest& f, std::string_view query) {
     if (!f.query.empty() && f.query != query) return false;
     switch (f.kind) {
         case FaultKind::SHORT_COUNT:
@@ -19,7 +19,7 @@ static bool concerns(const FaultSpec& f, std::string_view query) {
 ExchangeFaults FaultPlan::exchange(std::string_view query) {
     ExchangeFaults e;
     for (std::size_t i = 0; i < faults_.size(); ++i) {
-        const FaultSpec& f = faults_[i];
+        const FaultRequest& f = faults_[i];
         if (!concerns(f, query)) continue;
         ++seen_[i];
         if (f.nth != 0 && seen_[i] != f.nth) continue;

@@ -23,7 +23,7 @@ struct ExchangeFaults {
 
 class FaultPlan {
   public:
-    explicit FaultPlan(std::vector<FaultSpec> faults) : faults_(std::move(faults)) {}
+    explicit FaultPlan(std::vector<FaultRequest> faults) : faults_(std::move(faults)) {}
     // Counts one query exchange (the query's name: "P", "S", "IO", "CNT", "GETP" or another) for
     // every fault that concerns it; the faults that act on this one.
     ExchangeFaults exchange(std::string_view query);
@@ -31,7 +31,7 @@ class FaultPlan {
     bool dead() const { return dead_; }
 
   private:
-    std::vector<FaultSpec> faults_;
+    std::vector<FaultRequest> faults_;
     std::vector<int> seen_ = std::vector<int>(faults_.size(), 0);
     bool dead_ = false;
 };

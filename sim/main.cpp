@@ -58,16 +58,22 @@
 // The crystal model file: one item per line, "#" starts a comment.
 //   ub r11 r12 r13 r21 r22 r23 r31 r32 r33   orientation matrix by rows (required):
 //                                            scattering vector = UB h, reciprocal Angstrom
-//   wavelength L                             Angstrom (required)
+//   wavelength L1 [L2 RATIO]                 alpha1 (required) and alpha2 wavelengths,
+//                                            Angstrom, with the alpha2/alpha1 height ratio
 //   fwhm W_OMEGA W_CHI W_2THETA              peak widths, degrees: rocking in the diffraction
-//                                            plane, across it, and in 2theta (0.1 0.3 0.2)
+//                                            plane; the detector's height, as an angle of the
+//                                            diffracted beam out of the plane (a peak's chi
+//                                            width at omega 0 is W_CHI / (2 sin theta)); the
+//                                            detector in 2theta (0.25 0.6 1.0)
 //   height H                                 counts per second at a peak's maximum (1000)
+//   peak h k l H                             the height of reflection h k l (and of -h -k -l)
 //   background B                             counts per second everywhere (5)
 //   zero Z_2THETA Z_OMEGA Z_CHI              hidden zero errors, degrees: a circle's true angle
 //                                            is its reading less its zero error (0 0 0)
 // The readings are the controller positions: 2theta motor 1, omega motor 2 (less half of motor
 // 1 with --theta-axis), chi motor 3, phi motor 4. Every reflection with non-zero indices is a
-// peak (no absences); sim/crystal_model.h gives the geometry.
+// peak unless a "peak" line gives it height 0; sim/crystal_model.h gives the geometry (an
+// alpha2 peak lies at omega higher by theta2 - theta1 at positive 2theta, lower at negative).
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -147,24 +153,25 @@ int main(int argc, char** argv) {
     }
     std::cout << wire.slave() << "\nREADY" << std::endl;
     const auto begin = std::chrono::steady_clock::now();
+    const auto seconds = [begin] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    };
     for (;;) {
-        const double now =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         if (terminated) {
             // What the program wrote before it ended is handled first.
             for (auto lines = wire.receive(0); !lines.empty(); lines = wire.receive(0)) {
                 for (const std::string& line : lines) {
-                    exchange(line, now, controller, plan, wire, transcript);
+                    exchange(line, seconds(), controller, plan, wire, transcript);
                 }
             }
             return 0;
         }
-        if (now > options.max_seconds) {
+        if (seconds() > options.max_seconds) {
             std::cerr << "smc9000-sim: ended after " << options.max_seconds << " s\n";
             return 3;
         }
         for (const std::string& line : wire.receive(50)) {
-            exchange(line, now, controller, plan, wire, transcript);
+            exchange(line, seconds(), controller, plan, wire, transcript);
         }
         if (wire.hung_up()) return 0;
     }

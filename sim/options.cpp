@@ -117,7 +117,7 @@ static bool parse_query_name(std::string_view text, std::string& query) {
 
 // KIND[:ARG][@N][/QUERY]
 static bool parse_fault(std::string_view text, Options& o) {
-    FaultSpec f;
+    FaultRequest f;
     if (const auto slash = text.find('/'); slash != std::string_view::npos) {
         if (!parse_query_name(text.substr(slash + 1), f.query)) return false;
         text = text.substr(0, slash);

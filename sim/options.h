@@ -31,7 +31,7 @@ enum class FaultKind {
 
 // One --fault: a kind, on every matching exchange (nth 0) or on the nth only, optionally only for
 // one query ("P", "S", "IO", "CNT", "GETP"; empty: any query its kind concerns).
-struct FaultSpec {
+struct FaultRequest {
     FaultKind kind = FaultKind::SILENT;
     int arg = 0;
     int nth = 0;
@@ -49,21 +49,21 @@ struct Options {
     std::string link;                        // path of the symbolic link to the pty's slave
     int motors = 4;                          // motors reported by "?P;" and "?S;": 4 or 6
     std::array<double, MAX_MOTORS> start{};  // start positions, controller coordinates
-    Timing timing = Timing::INSTANT;         //
+    Timing timing = Timing::INSTANT;         // how long a started run takes
     int polls = 0;                           // busy status polls of each run (POLLS)
     double scale = 1.0;                      // wall seconds per model second (REAL)
     std::array<double, MAX_MOTORS> steps_per_degree{400, 400, 400, 400, 400, 400};
     std::array<double, MAX_MOTORS> steps_per_second{500, 500, 500, 500, 500, 500};
-    std::vector<HardLimit> hard_limits;        //
+    std::vector<HardLimit> hard_limits;        // moves beyond are recorded
     bool theta_axis = false;                   // motor 2 carries omega + 2theta / 2
     std::array<double, 4> senses{1, 1, 1, 1};  // 2theta, omega, chi, phi; 2theta's is not used
     double rate = 100.0;                       // counts per second without a crystal
     std::string crystal;                       // crystal model file, "" for none
     unsigned long long seed = 1;               // seed of the counting noise
     ShutterStuck shutter_stuck = ShutterStuck::NONE;
-    std::vector<FaultSpec> faults;  //
-    std::string transcript;         // transcript file, "" for none
-    double max_seconds = 120.0;     // the simulator ends itself after this long
+    std::vector<FaultRequest> faults;  // in the order given
+    std::string transcript;            // transcript file, "" for none
+    double max_seconds = 120.0;        // the simulator ends itself after this long
 };
 
 // Reads the arguments into `options`; on an error returns false with a message in `error`.

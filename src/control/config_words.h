@@ -16,6 +16,12 @@ struct ConfigWords {
 
 inline ConfigWords CONFIG_WORDS{};
 
+// The part of motor 2's position that follows 2theta: half of it on a theta axis; none when
+// motor 2 is the omega circle itself, so that reading, limits and drives agree on either kind.
+inline float theta_axis_share(float two_theta) {
+    return CONFIG_WORDS.THETA_AXIS != 0 ? two_theta / 2.0F : 0.0F;
+}
+
 // Number of motors handled: 4, or 6 with the slit motors.
 inline int nmot() {
     return 2 * CONFIG_WORDS.NSLIT + 4;

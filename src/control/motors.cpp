@@ -37,9 +37,9 @@ float& pos(int m) {
     return MOTOR_POSITIONS.MOTOR_POS[static_cast<std::size_t>(m - 1)];
 }
 
-// 2theta, omega (from the theta axis), chi, phi of the known positions.
+// 2theta, omega (motor 2 less its share of 2theta), chi, phi of the known positions.
 crystal::Setting known_angles() {
-    return {{pos(1), pos(2) - pos(1) / 2.0F, pos(3), pos(4)}};
+    return {{pos(1), pos(2) - theta_axis_share(pos(1)), pos(3), pos(4)}};
 }
 
 void show_positions() {
@@ -159,7 +159,7 @@ void LDMTR(int m, float x) {
 float RDMTR(int m) {
     if ((m == 5 || m == 6) && CONFIG_WORDS.NSLIT != 1) return pos(m);
     WAIT();
-    return m == 2 ? pos(2) - pos(1) / 2.0F : pos(m);
+    return m == 2 ? pos(2) - theta_axis_share(pos(1)) : pos(m);
 }
 
 void RDALLMTR(crystal::Setting& a) {

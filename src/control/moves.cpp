@@ -127,12 +127,13 @@ void WRAP(int m, float a) {
     if (!unrestricted(m)) return;
     for (int turns = 0;; ++turns) {
         float c = RDMTR(m);
+        if (aborted()) return;
         const float d = a - c;
         if (std::fabs(d) <= HALF_TURN) return;
         if (turns == MAX_WRAP_TURNS || !(std::fabs(d) <= HALF_TURN + 360.0F * MAX_WRAP_TURNS)) {
-            shell::ERRORLOG("Target angle" + runtime::F(a, 12, 3) + " of motor" + runtime::I(m, 2) +
-                            " is more than" + runtime::I(MAX_WRAP_TURNS, 3) +
-                            " turns from its position" + runtime::F(c, 12, 3));
+            shell::ERRORLOG("Target angle " + runtime::F(a, 12, 3) + " of motor" +
+                            runtime::I(m, 2) + " is more than" + runtime::I(MAX_WRAP_TURNS, 3) +
+                            " turns from its position " + runtime::F(c, 12, 3));
             return;
         }
         c += 360.0F * (d > 0.0001F ? 1.0F : -1.0F);

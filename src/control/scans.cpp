@@ -263,6 +263,7 @@ static void step_through(int itype, float s, float h, float tout, int n, float& 
     WAIT();
     if (aborted()) return;
     p0 = RDMTR(m);
+    if (aborted()) return;
     START_LOAD_SCAN(n);
     if (aborted()) return;
     if (itype == SCAN_OMEGA_2THETA) {

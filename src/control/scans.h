@@ -18,7 +18,7 @@ enum ScanType : int {
 // Most points of one scan.
 inline constexpr int MAXSCAN = 200;
 
-using ScanCounts = std::array<int, MAXSCAN>;     // counts of the points, in order
+using ScanCounts = std::array<int, MAXSCAN>;    // counts of the points, in order
 using ScanPoints = std::array<float, MAXSCAN>;  // positions of the points, degrees
 
 // A step scan of n points centred on the present position: step in degrees of the scanned circle

@@ -82,6 +82,7 @@ void command_shutter_closed() {
     SEND9000("IO0;");
     SET_SHUTTER_STATUS(0);
     SHUTTER_STATE.SHUT_OK = 0;
+    shell::DISPLAY_SHUTTER(0);
 }
 
 void OFBEAM() {

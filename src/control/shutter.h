@@ -12,9 +12,9 @@ void SET_SHUTTER_STATUS(int s);
 // The shutter state, 0 closed or 1 open: asked of the controller when it can report it, else the
 // last commanded state. -1 after six failed queries (ABORT set).
 int GET_SHUTTER_STATUS();
-// Closes the shutter by the raw command, without verification, recording it closed but not
-// verified (the next OFBEAM sends and verifies again). Used where motion was stopped or a wait
-// failed: the shutter is never left open after a failure.
+// Closes the shutter by the raw command, without verification, recording and showing it closed
+// but not verified (the next OFBEAM sends and verifies again). Used where motion was stopped or a
+// wait failed: the shutter is never left open after a failure.
 void command_shutter_closed();
 // Selects filter n (1 to 8; the caller checks the range).
 void SET_FILTER(int n);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/config_words.h"
 #include "control/motor_params.h"
 #include "shell/device_block.h"
 #include "shell/instrument.h"
@@ -19,12 +20,12 @@ static bool finite_setting(const crystal::Setting& a) {
     return true;
 }
 
-// 2theta, the theta axis (omega + 2theta / 2 against the limits of motor 2) and the clearance
+// 2theta, motor 2 (omega plus its share of 2theta against the limits of motor 2) and the clearance
 // of the chi circle from the incident and diffracted beams.
 static bool inside_circle_limits(const crystal::Setting& a) {
     if (a(1) > HILIM(1) || a(1) < LOLIM(1)) return false;
-    const float theta_axis = a(1) / 2.0F + a(2);
-    if (theta_axis > HILIM(2) || theta_axis < LOLIM(2)) return false;
+    const float motor2 = theta_axis_share(a(1)) + a(2);
+    if (motor2 > HILIM(2) || motor2 < LOLIM(2)) return false;
     const float s = a(1) < 0.0F ? -1.0F : 1.0F;
     const float clearance = 90.0F - std::fabs(a(1)) / 2.0F + s * a(2);
     const float clear = MOTOR_PARAMS.CLEAR;

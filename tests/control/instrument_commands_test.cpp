@@ -42,7 +42,7 @@ TEST_F(InstrumentCommands, GotoRefusesAndKeepsTarget) {
         {"GOTO 130 0 0 0", "Target angle OUT OF BOUNDS\n", 0},
         {"GOTO 1e30 0 0 0", "Target angle OUT OF BOUNDS\n", 0},
         {"GOTO 20 -1e38 0 0", "Target angle OUT OF BOUNDS\n", 0},
-        {"GOTO 20 55 0 0", "Target angle OUT OF BOUNDS\n", 0},  // chi-circle clearance
+        {"GOTO 20 65 0 0", "Target angle OUT OF BOUNDS\n", 0},  // omega beyond motor 2
         {"GOTO 20 10 0", " Input not read: four angles expected\n", 0},
         {"GOTO 20 ten 0 0", " Input not read: four angles expected\n", 0},
         {"GOTO 1e99 0 0 0", " Input not read: four angles expected\n", 0},  // beyond a real

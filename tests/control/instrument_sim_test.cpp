@@ -17,30 +17,8 @@ namespace {
 using Lines = std::vector<std::string>;
 using crystal::Setting;
 
-std::vector<std::string> sim_options(const std::vector<std::string>& more = {}) {
-    std::vector<std::string> o = {"--motors",
-                                  "6",
-                                  "--theta-axis",
-                                  "--positions",
-                                  "0,0,0,0,2,2",
-                                  "--timing",
-                                  "instant",
-                                  "--hard-limits",
-                                  "1:-10:120,2:-60:60,3:-180:180,4:-180:180,5:0:10,6:0:10"};
-    o.insert(o.end(), more.begin(), more.end());
-    return o;
-}
-
 std::size_t count_of(const Lines& lines, const std::string& line) {
     return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
-}
-
-std::string last_shutter_command(const Lines& lines) {
-    std::string last;
-    for (const std::string& l : lines) {
-        if (l == "IO1;" || l == "IO0;") last = l;
-    }
-    return last;
 }
 
 class InstrumentSim : public testing_support::SimControlTest {
@@ -51,11 +29,6 @@ class InstrumentSim : public testing_support::SimControlTest {
         static const std::regex panel("\n(Moving to:|Waiting at:|Shutter: )[^\n]*\n");
         return std::regex_replace(output_of(line), panel, "");
     }
-    void TearDown() override {
-        settle();
-        EXPECT_EQ(wire().find("HARD LIMIT"), std::string::npos);
-        SimControlTest::TearDown();
-    }
     std::string prompt() const { return std::string(shell::COMMAND_STATE.PROMPT.trimmed()); }
     Setting& tang() { return control::TARGET_BLOCK.TANG; }
 };
@@ -63,7 +36,7 @@ class InstrumentSim : public testing_support::SimControlTest {
 // Positions 1 to 4 turn phi by quarter turns, 5 to 8 the same with chi turned by half a turn;
 // phi and chi restricted to -180..180 are folded by a turn.
 TEST_F(InstrumentSim, ViewStepsThroughItsPositions) {
-    ASSERT_TRUE(start(sim_options(), testing_support::theta_axis_difprof()));
+    ASSERT_TRUE(start_instrument("0,0,0,0,2,2"));
     EXPECT_EQ(typed("VIEW"),
               "View Utility - Driving to first view position\n"
               "Type Number or <CR> for next phi, 9 to EXIT:\n");
@@ -97,7 +70,7 @@ TEST_F(InstrumentSim, ViewStepsThroughItsPositions) {
 }
 
 TEST_F(InstrumentSim, ZeroAndParkDriveTheCirclesAndSlits) {
-    ASSERT_TRUE(start(sim_options(), testing_support::theta_axis_difprof()));
+    ASSERT_TRUE(start_instrument("0,0,0,0,2,2"));
     (void)output_of("GOTO 20 5 10 30");
     mark();
     (void)output_of("ZERO");
@@ -116,7 +89,7 @@ TEST_F(InstrumentSim, ZeroAndParkDriveTheCirclesAndSlits) {
 // DEMO: ten cycles of eight settings; settings beyond the limits are skipped; with the shutter
 // answer N the shutter is never opened.
 TEST_F(InstrumentSim, DemoWithoutShutterRunsTenCycles) {
-    ASSERT_TRUE(start(sim_options(), testing_support::theta_axis_difprof(), 60));
+    ASSERT_TRUE(start_instrument("0,0,0,0,2,2", {}, 60));
     (void)output_of("DEMO");
     mark();
     const std::string out = output_of("n");
@@ -138,19 +111,18 @@ TEST_F(InstrumentSim, DemoWithoutShutterRunsTenCycles) {
 
 // DEMO with the shutter: a limit switch in the middle ends it with the shutter closed.
 TEST_F(InstrumentSim, DemoFailingWithTheShutterOpenClosesIt) {
-    ASSERT_TRUE(
-        start(sim_options({"--fault", "limit:3@60/S"}), testing_support::theta_axis_difprof(), 60));
+    ASSERT_TRUE(start_instrument("0,0,0,0,2,2", {"--fault", "limit:3@60/S"}, 60));
     (void)output_of("DEMO");
     mark();
     (void)output_of("y");
     const Lines lines = commands_since_mark();
     EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
     EXPECT_GT(count_of(lines, "IO1;"), 0U);
-    EXPECT_EQ(last_shutter_command(lines), "IO0;");
+    EXPECT_EQ(testing_support::last_shutter_command(lines), "IO0;");
 }
 
 TEST_F(InstrumentSim, ExitParksWithTheShutterClosed) {
-    ASSERT_TRUE(start(sim_options(), testing_support::theta_axis_difprof()));
+    ASSERT_TRUE(start_instrument("0,0,0,0,2,2"));
     (void)output_of("GOTO 20 5 10 30");
     (void)output_of("OPSH");
     mark();
@@ -167,8 +139,7 @@ TEST_F(InstrumentSim, ExitParksWithTheShutterClosed) {
 // A controller that stops answering while parking (at the status query of PARK's first wait,
 // after eleven of start-up and GOTO and one of the shutter's closing): EXIT still ends.
 TEST_F(InstrumentSim, ExitEndsEvenWhenParkingFails) {
-    ASSERT_TRUE(
-        start(sim_options({"--fault", "dead@14/S"}), testing_support::theta_axis_difprof()));
+    ASSERT_TRUE(start_instrument("0,0,0,0,2,2", {"--fault", "dead@14/S"}));
     (void)output_of("GOTO 20 5 10 30");
     type("EXIT\n");
     ASSERT_EQ(backend().action(), kit::CALLBACK_CONSOLE);

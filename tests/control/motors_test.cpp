@@ -45,6 +45,7 @@ class Motors : public testing_support::LinkTest {
 };
 
 TEST_F(Motors, CposReadsThePositionsLessTheOffsetsAndShowsThem) {
+    control::CONFIG_WORDS.THETA_AXIS = 1;
     controller->positions = {40.5F, 30.0F, -12.25F, 180.0F};
     control::PROFILE_POSITIONS.MOTOR_OFFSET = {0.5F, 0, 0, 0, 0, 0};
     const auto before = controller->received().size();
@@ -58,6 +59,16 @@ TEST_F(Motors, CposReadsThePositionsLessTheOffsetsAndShowsThem) {
               (std::vector<std::string>{"?S;", "ACK", "?P;", "ACK"}));
     EXPECT_DOUBLE_EQ(value(shell::GUI_BLOCK.angles[1]), 10.0);  // omega = 30 - 40 / 2
     EXPECT_EQ(field(shell::GUI_BLOCK.action).substr(0, 11), "Waiting at:");
+}
+
+// Without a theta axis motor 2 is the omega circle: its position is omega as read.
+TEST_F(Motors, WithoutThetaAxisMotor2IsOmega) {
+    control::CONFIG_WORDS.THETA_AXIS = 0;
+    controller->positions = {40.0F, 30.0F, 0, 0};
+    control::READ_INTERFACE();
+    EXPECT_EQ(abort(), 0);
+    EXPECT_FLOAT_EQ(control::RDMTR(2), 30.0F);
+    EXPECT_DOUBLE_EQ(value(shell::GUI_BLOCK.angles[1]), 30.0);
 }
 
 TEST_F(Motors, AnUndecodableOrEmptyPositionReplyIsRepeatedAndTheSixthIsAnError) {
@@ -187,6 +198,7 @@ TEST_F(Motors, HaltStopsClosesTheShutterAndReadsThePositions) {
     EXPECT_EQ(std::vector<std::string>(wire.begin() + static_cast<long>(before), wire.end()),
               (std::vector<std::string>{"Q;", "ACK", "IO0;", "?S;", "ACK", "?P;", "ACK"}));
     EXPECT_EQ(control::SHUTTER_STATE.SHUT_SET, 0);
+    EXPECT_EQ(field(shell::GUI_BLOCK.shutter), "Shutter: closed");
 }
 
 TEST_F(Motors, StartUpReportsMotorsAwayFromPark) {
@@ -212,6 +224,7 @@ class StatusPanel : public testing_support::LinkTest {};
 TEST_F(StatusPanel, DisplayInitShowsTheAnglesAndSlitsJustRead) {
     connect();
     control::CONFIG_WORDS.NSLIT = 1;
+    control::CONFIG_WORDS.THETA_AXIS = 1;
     controller->motors = 6;
     controller->positions = {40.0F, 30.0F, 45.0F, -90.0F, 1.5F, 2.5F};
     EXPECT_EQ(field(shell::GUI_BLOCK.action), "WAITING");

@@ -22,32 +22,11 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const std::vector<std::string> SIM = {"--motors",
-                                      "6",
-                                      "--theta-axis",
-                                      "--positions",
-                                      "0,0,0,0,2,2",
-                                      "--timing",
-                                      "instant",
-                                      "--hard-limits",
-                                      "1:-10:120,2:-60:60,3:-180:180,4:-180:180,5:0:10,6:0:10"};
-
 class MovesSim : public testing_support::SimControlTest {
   protected:
     void SetUp() override {
         SimControlTest::SetUp();
-        ASSERT_TRUE(start(SIM, testing_support::theta_axis_difprof())) << errors();
-    }
-    void TearDown() override {
-        settle();
-        EXPECT_EQ(wire().find("HARD LIMIT"), std::string::npos);
-        SimControlTest::TearDown();
-    }
-    // The command lines a typed line sends (queries and ACK left out).
-    Lines sent_by(const std::string& line) {
-        mark();
-        (void)output_of(line);
-        return commands_since_mark();
+        ASSERT_TRUE(start_instrument("0,0,0,0,2,2")) << errors();
     }
 };
 
@@ -110,26 +89,14 @@ TEST_F(MovesSim, TypedTargetsBeyondTheLimitsSendNothing) {
 
 // A drive bounded by its own expected duration: a long move whose controller takes longer than
 // the idle margin still ends well, a controller that never reports idle fails within the bound.
-class MovesOwnSim : public testing_support::SimControlTest {
-  protected:
-    Lines sent_by(const std::string& line) {
-        mark();
-        (void)output_of(line);
-        return commands_since_mark();
-    }
-    void TearDown() override {
-        settle();
-        EXPECT_EQ(wire().find("HARD LIMIT"), std::string::npos);
-        SimControlTest::TearDown();
-    }
-};
+// Each test starts its own simulator.
+class MovesOwnSim : public testing_support::SimControlTest {};
 
 // An unrestricted phi is relabelled by whole turns so that the move is the short way; an absurd
 // target is refused through ERRORLOG before anything is relabelled or moved.
 TEST_F(MovesOwnSim, WrapRelabelsAFewTurnsAndRefusesAnAbsurdAngle) {
     // Phi has no hard limits: it turns freely.
-    ASSERT_TRUE(start({"--motors", "6", "--theta-axis", "--positions", "0,0,0,0,2,2",
-                       "--hard-limits", "1:-10:120,2:-60:60,3:-180:180"},
+    ASSERT_TRUE(start(testing_support::instrument_options("0,0,0,0,2,2", {}, false),
                       testing_support::theta_axis_difprof()));
     shell::DEVICE_BLOCK.PHILIM = 0;
     EXPECT_EQ(sent_by("MOT 4 -170"), (Lines{"CLR;", "4:A-170.000S500L500B20;", "START:;"}));
@@ -151,29 +118,17 @@ TEST_F(MovesOwnSim, WrapRelabelsAFewTurnsAndRefusesAnAbsurdAngle) {
 
 TEST_F(MovesOwnSim, LongMoveIsWaitedForBeyondTheMargin) {
     // 100 degrees at 500 steps per second: 80 model seconds, 4 s of wall time; margin 3 s.
-    ASSERT_TRUE(start(
-        {"--motors", "6", "--theta-axis", "--positions", "0,0,0,0,2,2", "--timing", "real:0.05"},
-        testing_support::theta_axis_difprof()));
+    ASSERT_TRUE(start_instrument("0,0,0,0,2,2", {"--timing", "real:0.05"}));
     (void)output_of("MOT 1 100");
     EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
     EXPECT_FLOAT_EQ(control::MOTOR_POSITIONS.MOTOR_POS[0], 100.0F);
 }
 
-// The last shutter command in the lines sent.
-std::string last_shutter_command(const Lines& lines) {
-    std::string last;
-    for (const std::string& l : lines) {
-        if (l == "IO1;" || l == "IO0;") last = l;
-    }
-    return last;
-}
-
 TEST_F(MovesOwnSim, MoveFarSlowerThanExpectedFailsWithinTheBoundAndClosesTheShutter) {
     // The controller's 2theta and theta axis creep at 5 steps per second: half a degree takes
     // 40 s where 1 s is expected. The wait gives up 3 s (the margin) after the expected end.
-    ASSERT_TRUE(start({"--motors", "6", "--theta-axis", "--positions", "10,5,0,0,2,2", "--timing",
-                       "real:1", "--speeds", "1:400:5,2:400:5"},
-                      testing_support::theta_axis_difprof()));
+    ASSERT_TRUE(
+        start_instrument("10,5,0,0,2,2", {"--timing", "real:1", "--speeds", "1:400:5,2:400:5"}));
     mark();
     (void)output_of("OPSH");
     ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
@@ -185,7 +140,7 @@ TEST_F(MovesOwnSim, MoveFarSlowerThanExpectedFailsWithinTheBoundAndClosesTheShut
     EXPECT_GT(seconds, 3.5);
     EXPECT_LT(seconds, 10.0);
     const Lines lines = commands_since_mark();
-    EXPECT_EQ(last_shutter_command(lines), "IO0;");
+    EXPECT_EQ(testing_support::last_shutter_command(lines), "IO0;");
     EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
 }
 

@@ -19,43 +19,34 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::vector<std::string> sim_options(const std::string& positions,
-                                     const std::vector<std::string>& more = {}) {
-    std::vector<std::string> o = {"--motors",
-                                  "6",
-                                  "--theta-axis",
-                                  "--positions",
-                                  positions,
-                                  "--timing",
-                                  "instant",
-                                  "--hard-limits",
-                                  "1:-10:120,2:-60:60,3:-180:180,4:-180:180"};
-    o.insert(o.end(), more.begin(), more.end());
-    return o;
-}
-
-// The last shutter command among the lines sent.
-std::string last_shutter_command(const Lines& lines) {
-    std::string last;
-    for (const std::string& l : lines) {
-        if (l == "IO1;" || l == "IO0;") last = l;
-    }
-    return last;
-}
-
 class ScansSim : public testing_support::SimControlTest {
   protected:
     // 2theta 20, omega 10 (theta axis 20).
     bool start_at_omega_10(const std::vector<std::string>& more = {}) {
-        return start(sim_options("20,20,0,0,2,2", more), testing_support::theta_axis_difprof());
-    }
-    void TearDown() override {
-        settle();
-        EXPECT_EQ(wire().find("HARD LIMIT"), std::string::npos);
-        SimControlTest::TearDown();
+        return start_instrument("20,20,0,0,2,2", more);
     }
     int scan(int type, float step, float time, int n) {
         return control::RUNSCAN(type, step, time, n, counts, tout, x);
+    }
+    // A scan under the simulator's fault that fails with " Error in reading count array" and
+    // the shutter commanded closed; the number of count queries it made.
+    std::size_t queries_of_failed_scan(const std::string& fault) {
+        if (!start_at_omega_10({"--fault", fault})) return 0;
+        EXPECT_EQ(scan(control::SCAN_OMEGA, 0.1F, 1.0F, 5), 1);
+        EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+        EXPECT_NE(console().find(" Error in reading count array"), std::string::npos);
+        EXPECT_EQ(control::SHUTTER_STATE.SHUT_SET, 0);
+        return count_queries();
+    }
+    // The "?CNT;" queries the simulator received.
+    std::size_t count_queries() {
+        settle();
+        const std::string w = wire();
+        std::size_t queries = 0;
+        for (auto at = w.find("> ?CNT;"); at != std::string::npos; at = w.find("> ?CNT;", at + 1)) {
+            ++queries;
+        }
+        return queries;
     }
     control::ScanCounts counts{};
     control::ScanPoints x{};
@@ -108,7 +99,7 @@ TEST_F(ScansSim, OmegaTwoThetaScanStepsBothMotors) {
 
 // An end of the scan beyond a software limit: refused before anything is sent.
 TEST_F(ScansSim, ScanLeavingTheLimitsIsRefusedBeforeAnyMotion) {
-    ASSERT_TRUE(start(sim_options("119,59.5,0,0,2,2"), testing_support::theta_axis_difprof()));
+    ASSERT_TRUE(start_instrument("119,59.5,0,0,2,2"));
     struct Case {
         int type;
         float step;
@@ -137,17 +128,22 @@ TEST_F(ScansSim, CountArrayNeverRightFailsAndClosesTheShutter) {
     EXPECT_EQ(scan(control::SCAN_OMEGA, 0.1F, 1.0F, 5), 1);
     EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
     for (int k : counts) ASSERT_EQ(k, 0);
-    EXPECT_EQ(last_shutter_command(commands_since_mark()), "IO0;");
-    const std::string w = wire().substr(0);
-    std::size_t queries = 0;
-    for (auto at = w.find("> ?CNT;"); at != std::string::npos; at = w.find("> ?CNT;", at + 1)) {
-        ++queries;
-    }
-    EXPECT_EQ(queries, 5U);
+    EXPECT_EQ(testing_support::last_shutter_command(commands_since_mark()), "IO0;");
+    EXPECT_EQ(count_queries(), 5U);
     EXPECT_NE(console().find("Error in Read Count: Recovered   4 step counts, expected   5"),
               std::string::npos);
     EXPECT_NE(instrument_log().find("Unable to recover from read error of count array"),
               std::string::npos);
+}
+
+// Count lines that are no counts: a warning and a repeat each time, then the error.
+TEST_F(ScansSim, CountLinesThatAreNoCountsAreQueriedFiveTimes) {
+    EXPECT_EQ(queries_of_failed_scan("garbled/CNT"), 5U);
+}
+
+// A count reply that never comes: the failed read ends the reading at once.
+TEST_F(ScansSim, CountReplyThatNeverComesEndsAtOnce) {
+    EXPECT_EQ(queries_of_failed_scan("silent/CNT"), 1U);
 }
 
 TEST_F(ScansSim, CountArrayRecoveredOnTheSecondQuery) {

@@ -31,6 +31,36 @@ std::string theta_axis_difprof() {
     return s;
 }
 
+std::vector<std::string> instrument_options(const std::string& positions,
+                                            const std::vector<std::string>& more,
+                                            bool phi_limited) {
+    std::string limits = "1:-10:120,2:-60:60,3:-180:180,5:0:10,6:0:10";
+    if (phi_limited) limits += ",4:-180:180";
+    std::vector<std::string> o = {"--motors", "6",       "--theta-axis",  "--positions", positions,
+                                  "--timing", "instant", "--hard-limits", limits};
+    o.insert(o.end(), more.begin(), more.end());
+    return o;
+}
+
+std::string last_shutter_command(const std::vector<std::string>& lines) {
+    std::string last;
+    for (const std::string& l : lines) {
+        if (l == "IO1;" || l == "IO0;") last = l;
+    }
+    return last;
+}
+
+bool SimControlTest::start_instrument(const std::string& positions,
+                                      const std::vector<std::string>& more, int seconds) {
+    return start(instrument_options(positions, more), theta_axis_difprof(), seconds);
+}
+
+std::vector<std::string> SimControlTest::sent_by(const std::string& line) {
+    mark();
+    (void)output_of(line);
+    return commands_since_mark();
+}
+
 bool SimControlTest::start(const std::vector<std::string>& options, const std::string& difprof,
                            int seconds) {
     watchdog_ = std::thread([this, seconds] {
@@ -56,7 +86,7 @@ bool SimControlTest::start(const std::vector<std::string>& options, const std::s
     args.insert(args.end(), options.begin(), options.end());
     sim_ = std::make_unique<SimProcess>(dir().path(), args);
     if (!sim_->ready()) return false;
-    control::LINK_TIMING = {400, 50, 3, 500};
+    control::LINK_TIMING = {.REPLY_MS = 400, .QUIET_MS = 50, .IDLE_MARGIN_S = 3, .LATE_MS = 200};
     shell::REALMODE = 1;
     if (shell::READ_DIFPROF() != 0) return false;
     control::OPEN_DIF();
@@ -75,6 +105,10 @@ void SimControlTest::stop_watchdog() {
 }
 
 void SimControlTest::TearDown() {
+    if (sim_) {
+        settle();
+        EXPECT_EQ(wire().find("HARD LIMIT"), std::string::npos) << wire();
+    }
     if (shell::REALMODE == 1) control::FINISH();
     sim_.reset();
     control::LINK_TIMING = {};

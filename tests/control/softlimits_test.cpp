@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "control/config_words.h"
 #include "control/motor_params.h"
 #include "shell/device_block.h"
 #include "shell/instrument.h"
@@ -20,6 +21,7 @@ class Softlimits : public testing_support::ShellTest {
     void SetUp() override {
         ShellTest::SetUp();
         shell::SENSE = {1, 1, 1, 1};
+        control::CONFIG_WORDS.THETA_AXIS = 1;
         control::LOLIM(1) = -90.0F;
         control::HILIM(1) = 150.0F;
         control::LOLIM(2) = -100.0F;
@@ -44,6 +46,16 @@ void check(const LimitCase& c) {
     Setting a = c.in;
     EXPECT_EQ(control::SOFTLIMITS(a), c.result);
     EXPECT_EQ(a, c.out);
+}
+
+// Without a theta axis motor 2 is the omega circle itself: its limits apply to omega alone.
+TEST_F(Softlimits, Motor2IsOmegaWithoutThetaAxis) {
+    control::CONFIG_WORDS.THETA_AXIS = 0;
+    const LimitCase cases[] = {
+        {"omega inside, theta axis would be below", {{-80, -61, 0, 0}}, 0, {{-80, -61, 0, 0}}},
+        {"omega below", {{20, -101, 0, 0}}, 1, {{20, -101, 0, 0}}},
+    };
+    for (const LimitCase& c : cases) check(c);
 }
 
 TEST_F(Softlimits, CircleLimitsAndClearance) {

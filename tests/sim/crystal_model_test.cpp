@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -184,24 +185,77 @@ TEST_F(SimCrystal, EquivalentSettingsOfBothSignsOfTwoThetaDiffract) {
     }
 }
 
-TEST_F(SimCrystal, HalfHeightAtHalfTheWidthOnEachCircle) {
+TEST_F(SimCrystal, PeakWidthsAreTheRockingAndDetectorWidths) {
     const sim::CrystalModel m = test_model();
     const Angles a = to_angles(calc(Hkl{{0, 2, 1}}));
-    const double half = m.background + m.height / 2;
+    const double wo = m.fwhm_omega, wt = m.fwhm_2theta;
+    // The chi width: the detector's height over 2 sin(theta).
+    const double wc = m.fwhm_chi / (2.0 * std::sin(a[0] / 2.0 * std::numbers::pi / 180.0));
     struct Case {
-        int circle;
-        double offset;
+        const char* name;
+        Angles offset;
+        double fraction;
     };
-    for (const Case c : {Case{1, m.fwhm_omega / 2}, Case{1, -m.fwhm_omega / 2},
-                         Case{2, m.fwhm_chi / 2}, Case{0, -m.fwhm_2theta / 2}}) {
-        SCOPED_TRACE("circle " + std::to_string(c.circle + 1));
+    for (const Case& c : {
+             Case{"omega", {0, wo / 2, 0, 0}, 0.5},
+             Case{"omega, other side", {0, -wo / 2, 0, 0}, 0.5},
+             Case{"chi", {0, 0, wc / 2, 0}, 0.5},
+             // 2theta with omega from the bisecting position kept: the detector alone.
+             Case{"2theta", {wt / 2, 0, 0, 0}, 0.5},
+             Case{"2theta, other side", {-wt / 2, 0, 0, 0}, 0.5},
+             Case{"omega and 2theta", {wt / 2, wo / 2, 0, 0}, 0.25},
+             Case{"far in omega", {0, 2.0, 0, 0}, 0.0},
+         }) {
+        SCOPED_TRACE(c.name);
         Angles b = a;
-        b[c.circle] += c.offset;
-        EXPECT_NEAR(sim::count_rate(m, b), half, 0.002 * m.height);
+        for (int i = 0; i < 4; ++i) b[i] += c.offset[i];
+        EXPECT_NEAR(sim::count_rate(m, b), m.background + c.fraction * m.height, 0.002 * m.height);
     }
-    Angles far = a;
-    far[1] += 2.0;
-    EXPECT_NEAR(sim::count_rate(m, far), m.background, 1e-6);
+}
+
+TEST_F(SimCrystal, AlphaTwoPeaksWhereTheProfileFitExpectsThem) {
+    sim::CrystalModel m = test_model();
+    m.wavelength2 = 0.71359;
+    m.ratio2 = 0.5;
+    m.fwhm_omega = 0.03;
+    m.fwhm_2theta = 2.0;  // a wide detector, open to both components
+    const Setting s = calc(Hkl{{8, 4, -3}});
+    // The alpha2 peak lies at omega + asin(R sin(theta)) - theta, R = lambda2 / lambda1, on
+    // either side of the beam with the sign of 2theta.
+    const double theta = s(1) / 2.0;
+    const double shift =
+        std::asin(m.wavelength2 / m.wavelength * std::sin(theta * std::numbers::pi / 180)) * 180 /
+            std::numbers::pi -
+        theta;
+    ASSERT_GT(shift, 0.07);
+    for (const double side : {1.0, -1.0}) {
+        SCOPED_TRACE(side);
+        Angles a = to_angles(s);
+        a[0] *= side;
+        // Omega scanned from 0.03 after the alpha1 peak past the alpha2 peak.
+        Angles b = a;
+        double best = 0.0, best_rate = 0.0;
+        for (int i = 0; i <= 2000; ++i) {
+            b[1] = a[1] + side * (0.03 + i * shift / 1000);
+            const double r = sim::count_rate(m, b);
+            if (r > best_rate && i > 0) {
+                best_rate = r;
+                best = b[1];
+            }
+        }
+        EXPECT_NEAR(best, a[1] + side * shift, 0.003);
+        EXPECT_NEAR(sim::count_rate(m, a), m.background + m.height, 0.05 * m.height);
+    }
+}
+
+TEST_F(SimCrystal, GivenReflectionsHaveTheirOwnHeights) {
+    sim::CrystalModel m = test_model();
+    m.heights[{0, 2, 1}] = 300.0;
+    m.heights[{1, 0, 0}] = 0.0;
+    EXPECT_NEAR(sim::count_rate(m, to_angles(calc(Hkl{{0, 2, 1}}))), 310.0, 1.0);
+    EXPECT_NEAR(sim::count_rate(m, to_angles(calc(Hkl{{0, -2, -1}}))), 310.0, 1.0);
+    EXPECT_NEAR(sim::count_rate(m, to_angles(calc(Hkl{{1, 0, 0}}))), 10.0, 1.0);
+    EXPECT_NEAR(sim::count_rate(m, to_angles(calc(Hkl{{2, -1, 3}}))), 2010.0, 4.0);
 }
 
 TEST_F(SimCrystal, ZeroErrorsMoveThePeaksByThemselves) {
@@ -243,6 +297,38 @@ TEST_F(SimCrystal, ControllerCountsThePeakWithPoissonNoiseWhileTheShutterIsOpen)
     for (std::size_t i = 0; i + 1 < 21; ++i) EXPECT_EQ(counts(false)[i], "    0");
 }
 
+TEST(SimCrystalFile, ReadsEveryItem) {
+    sim::CrystalModel m;
+    std::string error;
+    ASSERT_TRUE(
+        sim::parse_crystal_model("ub 0.1 0 0  0 0.2 0  0 0 0.3\n"
+                                 "wavelength 0.7093 0.71359 0.5\n"
+                                 "fwhm 0.11 0.33 0.22\n"
+                                 "height 1500\nbackground 7\n"
+                                 "zero 0.05 -0.03 0.02\n"
+                                 "peak 1 -2 3 250   # a weak one\n",
+                                 m, error))
+        << error;
+    EXPECT_EQ(m.ub, (sim::Matrix{{{0.1, 0, 0}, {0, 0.2, 0}, {0, 0, 0.3}}}));
+    EXPECT_EQ(m.wavelength, 0.7093);
+    EXPECT_EQ(m.wavelength2, 0.71359);
+    EXPECT_EQ(m.ratio2, 0.5);
+    EXPECT_EQ(m.fwhm_omega, 0.11);
+    EXPECT_EQ(m.fwhm_chi, 0.33);
+    EXPECT_EQ(m.fwhm_2theta, 0.22);
+    EXPECT_EQ(m.height, 1500);
+    EXPECT_EQ(m.background, 7);
+    EXPECT_EQ(m.zero, (std::array<double, 3>{0.05, -0.03, 0.02}));
+    EXPECT_EQ(m.heights.at({1, -2, 3}), 250);
+}
+
+TEST(SimCrystalFile, TheDemonstrationCrystalReads) {
+    sim::CrystalModel m;
+    std::string error;
+    EXPECT_TRUE(sim::read_crystal_model(DRAVIX_SOURCE_DIR "/sim/demo.crystal", m, error)) << error;
+    EXPECT_EQ(m.zero, (std::array<double, 3>{0.05, -0.03, 0.02}));
+}
+
 TEST(SimCrystalFile, RefusesIncompleteOrUnreadableModels) {
     const std::vector<std::string> bad = {
         "wavelength 0.7\n",
@@ -252,6 +338,8 @@ TEST(SimCrystalFile, RefusesIncompleteOrUnreadableModels) {
         "ub 1 0 0 0 1 0 0 0 1\nwavelength 0.7\nheight x\n",
         "ub 1 0 0 0 1 0 0 0 1 5\nwavelength 0.7\n",
         "ub 1 0 0 0 1 0 0 0 1\nwavelength 0.7\ncolour red\n",
+        "ub 1 0 0 0 1 0 0 0 1\nwavelength 0.7 0.71\n",
+        "ub 1 0 0 0 1 0 0 0 1\nwavelength 0.7\npeak 1 0.5 0 100\n",
     };
     for (const std::string& text : bad) {
         SCOPED_TRACE(text);

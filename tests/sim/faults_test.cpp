@@ -6,14 +6,11 @@
 #include <vector>
 
 #include "sim/sim_wire.h"
-#include "support/real_session.h"
-#include "support/shell_fixture.h"
 
 namespace {
 
+using sim_testing::SimOnLine;
 using sim_testing::SimWire;
-using testing_support::SimProcess;
-using testing_support::TempDir;
 using Lines = std::vector<std::string>;
 using std::chrono::milliseconds;
 
@@ -92,12 +89,9 @@ TEST(SimFaults, EachFaultSpoilsTheExchangesItConcerns) {
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        std::vector<std::string> options = c.options;
-        options.insert(options.end(), {"--max-seconds", "20"});
-        SimProcess sim(dir.path(), options);
-        ASSERT_TRUE(sim.ready());
-        SimWire wire(sim.link().string());
+        SimOnLine s(c.options);
+        ASSERT_TRUE(s.wire.is_open());
+        SimWire& wire = s.wire;
         for (const std::string& line : c.before) wire.send(line);
         for (const Ask& a : c.asks) {
             SCOPED_TRACE(a.query);
@@ -111,10 +105,9 @@ TEST(SimFaults, EachFaultSpoilsTheExchangesItConcerns) {
 }
 
 TEST(SimFaults, LateReplyComesAfterItsDelay) {
-    TempDir dir;
-    SimProcess sim(dir.path(), {"--fault", "late:400@1", "--max-seconds", "20"});
-    ASSERT_TRUE(sim.ready());
-    SimWire wire(sim.link().string());
+    SimOnLine s({"--fault", "late:400@1"});
+    ASSERT_TRUE(s.wire.is_open());
+    SimWire& wire = s.wire;
     const auto sent = std::chrono::steady_clock::now();
     wire.send("?IO;");
     EXPECT_EQ(wire.line(milliseconds(3000)), "0");
@@ -123,10 +116,9 @@ TEST(SimFaults, LateReplyComesAfterItsDelay) {
 }
 
 TEST(SimFaults, SplitReplyArrivesInTwoPieces) {
-    TempDir dir;
-    SimProcess sim(dir.path(), {"--fault", "split/S", "--max-seconds", "20"});
-    ASSERT_TRUE(sim.ready());
-    SimWire wire(sim.link().string());
+    SimOnLine s({"--fault", "split/S"});
+    ASSERT_TRUE(s.wire.is_open());
+    SimWire& wire = s.wire;
     wire.send("?S;");
     const std::string first = wire.first_piece(milliseconds(2000));
     EXPECT_FALSE(first.empty());

@@ -11,6 +11,7 @@
 
 namespace {
 
+using sim_testing::SimOnLine;
 using sim_testing::SimWire;
 using testing_support::SimProcess;
 using testing_support::TempDir;
@@ -32,12 +33,9 @@ void expect_dialogue(SimWire& wire, const std::vector<Exchange>& dialogue) {
 }
 
 TEST(SimProtocol, AnswersTheQueriesAndCommandsAsTheControllerDoes) {
-    TempDir dir;
-    SimProcess sim(dir.path(),
-                   {"--positions", "10,5,-20,30", "--rate", "250", "--max-seconds", "20"});
-    ASSERT_TRUE(sim.ready());
-    SimWire wire(sim.link().string());
-    ASSERT_TRUE(wire.is_open());
+    SimOnLine s({"--positions", "10,5,-20,30", "--rate", "250"});
+    ASSERT_TRUE(s.wire.is_open());
+    SimWire& wire = s.wire;
     expect_dialogue(wire, {
                               {"?P;", {":10.000:5.000:-20.000:30.000"}},
                               {"\x06", {}},
@@ -111,11 +109,9 @@ TEST(SimProtocol, AnswersTheQueriesAndCommandsAsTheControllerDoes) {
 }
 
 TEST(SimProtocol, ReportsSixMotorsWhenAsked) {
-    TempDir dir;
-    SimProcess sim(dir.path(),
-                   {"--motors", "6", "--positions", "1,2,3,4,5.5,-6", "--max-seconds", "20"});
-    ASSERT_TRUE(sim.ready());
-    SimWire wire(sim.link().string());
+    SimOnLine s({"--motors", "6", "--positions", "1,2,3,4,5.5,-6"});
+    ASSERT_TRUE(s.wire.is_open());
+    SimWire& wire = s.wire;
     expect_dialogue(wire, {
                               {"?P;", {":1.000:2.000:3.000:4.000:5.500:-6.000"}},
                               {"?S;", {":1;:1;:1;:1;:1;:1;"}},
@@ -127,14 +123,13 @@ TEST(SimProtocol, ReportsSixMotorsWhenAsked) {
 }
 
 TEST(SimProtocol, WritesEveryLineToItsTranscript) {
-    TempDir dir;
-    SimProcess sim(dir.path(), {"--max-seconds", "20"});
-    ASSERT_TRUE(sim.ready());
-    SimWire wire(sim.link().string());
+    SimOnLine s({});
+    ASSERT_TRUE(s.wire.is_open());
+    SimWire& wire = s.wire;
     expect_dialogue(wire, {{"?S;", {":1;:1;:1;:1;"}}, {"\x06", {}}, {"IO1;", {}}, {"?IO;", {"1"}}});
     wire.close();
-    EXPECT_EQ(sim.wait_for(std::chrono::seconds(3)), 0);
-    EXPECT_EQ(sim.transcript(), "> ?S;\n< :1;:1;:1;:1;\n> <ACK>\n> IO1;\n> ?IO;\n< 1\n");
+    EXPECT_EQ(s.sim.wait_for(std::chrono::seconds(3)), 0);
+    EXPECT_EQ(s.sim.transcript(), "> ?S;\n< :1;:1;:1;:1;\n> <ACK>\n> IO1;\n> ?IO;\n< 1\n");
 }
 
 TEST(SimProtocol, EndsWhenTheProgramHangsUpAndRemovesItsLink) {
@@ -149,6 +144,15 @@ TEST(SimProtocol, EndsWhenTheProgramHangsUpAndRemovesItsLink) {
     }
     EXPECT_EQ(sim.wait_for(std::chrono::seconds(3)), 0);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(sim.link())));
+}
+
+TEST(SimProtocol, HandlesWhatWasSentBeforeItIsEnded) {
+    SimOnLine s({});
+    ASSERT_TRUE(s.wire.is_open());
+    s.wire.send("IO1;");
+    s.wire.send("CLR;");
+    EXPECT_EQ(s.sim.finish(), 0);
+    EXPECT_EQ(s.sim.transcript(), "> IO1;\n> CLR;\n");
 }
 
 TEST(SimProtocol, EndsItselfAfterItsMaximumTime) {

@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include "support/child_process.h"
+
 namespace sim_testing {
 
 using Clock = std::chrono::steady_clock;
@@ -62,24 +64,9 @@ std::string SimWire::first_piece(std::chrono::milliseconds bound) {
 }
 
 std::optional<std::string> SimWire::line(std::chrono::milliseconds bound) {
-    const auto deadline = Clock::now() + bound;
-    for (;;) {
-        if (const auto lf = pending_.find('\n'); lf != std::string::npos) {
-            std::string text = pending_.substr(0, lf);
-            pending_.erase(0, lf + 1);
-            std::erase(text, '\r');
-            return text;
-        }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (fd_ < 0 || left.count() <= 0) return std::nullopt;
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-        char chunk[1024];
-        const ssize_t n = ::read(fd_, chunk, sizeof chunk);
-        if (n <= 0) return std::nullopt;
-        pending_.append(chunk, static_cast<std::size_t>(n));
-    }
+    auto text = testing_support::read_line_bounded(fd_, pending_, bound);
+    if (text) std::erase(*text, '\r');
+    return text;
 }
 
 std::vector<std::string> SimWire::lines(int n, std::chrono::milliseconds bound) {
@@ -95,6 +82,14 @@ std::vector<std::string> SimWire::lines(int n, std::chrono::milliseconds bound) 
 std::vector<std::string> SimWire::ask(const std::string& query, int n) {
     send(query);
     return lines(n);
+}
+
+SimOnLine::SimOnLine(std::vector<std::string> options)
+    : sim(dir.path(), with_bound(std::move(options))), wire(sim.link().string()) {}
+
+std::vector<std::string> SimOnLine::with_bound(std::vector<std::string> options) {
+    options.insert(options.end(), {"--max-seconds", "20"});
+    return options;
 }
 
 }  // namespace sim_testing

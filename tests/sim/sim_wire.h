@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "support/real_session.h"
+#include "support/shell_fixture.h"
+
 namespace sim_testing {
 
 class SimWire {
@@ -36,6 +39,18 @@ class SimWire {
   private:
     int fd_ = -1;
     std::string pending_;
+};
+
+// The simulator started with `options` (and at most 20 s to live) in a temporary directory, and
+// the line to it: not open when the simulator did not come up.
+struct SimOnLine {
+    explicit SimOnLine(std::vector<std::string> options);
+    testing_support::TempDir dir;
+    testing_support::SimProcess sim;
+    SimWire wire;
+
+  private:
+    static std::vector<std::string> with_bound(std::vector<std::string> options);
 };
 
 }  // namespace sim_testing

@@ -7,14 +7,11 @@
 #include <vector>
 
 #include "sim/sim_wire.h"
-#include "support/real_session.h"
-#include "support/shell_fixture.h"
 
 namespace {
 
+using sim_testing::SimOnLine;
 using sim_testing::SimWire;
-using testing_support::SimProcess;
-using testing_support::TempDir;
 using Lines = std::vector<std::string>;
 
 void move_motor1_to(SimWire& wire, const std::string& target) {
@@ -25,10 +22,9 @@ void move_motor1_to(SimWire& wire, const std::string& target) {
 }
 
 TEST(SimTiming, PollsTimingIsBusyForItsPollsWithPositionsPartWay) {
-    TempDir dir;
-    SimProcess sim(dir.path(), {"--timing", "polls:3", "--max-seconds", "20"});
-    ASSERT_TRUE(sim.ready());
-    SimWire wire(sim.link().string());
+    SimOnLine s({"--timing", "polls:3"});
+    ASSERT_TRUE(s.wire.is_open());
+    SimWire& wire = s.wire;
     move_motor1_to(wire, "30.000");
     EXPECT_EQ(wire.ask("?P;"), Lines{":0.000:0.000:0.000:0.000"});
     EXPECT_EQ(wire.ask("?S;"), Lines{":0;:0;:0;:0;"});
@@ -40,10 +36,9 @@ TEST(SimTiming, PollsTimingIsBusyForItsPollsWithPositionsPartWay) {
 }
 
 TEST(SimTiming, StopLeavesTheMotorsWhereTheyAre) {
-    TempDir dir;
-    SimProcess sim(dir.path(), {"--timing", "polls:4", "--max-seconds", "20"});
-    ASSERT_TRUE(sim.ready());
-    SimWire wire(sim.link().string());
+    SimOnLine s({"--timing", "polls:4"});
+    ASSERT_TRUE(s.wire.is_open());
+    SimWire& wire = s.wire;
     move_motor1_to(wire, "-40.000");
     EXPECT_EQ(wire.ask("?S;"), Lines{":0;:0;:0;:0;"});
     wire.send("Q;");
@@ -53,11 +48,10 @@ TEST(SimTiming, StopLeavesTheMotorsWhereTheyAre) {
 }
 
 TEST(SimTiming, RealTimingTakesDistanceOverSpeedTimesScale) {
-    TempDir dir;
     // 10 degrees at 400 steps per degree and 500 steps per second: 8 s, scaled to 80 ms.
-    SimProcess sim(dir.path(), {"--timing", "real:0.01", "--max-seconds", "20"});
-    ASSERT_TRUE(sim.ready());
-    SimWire wire(sim.link().string());
+    SimOnLine s({"--timing", "real:0.01"});
+    ASSERT_TRUE(s.wire.is_open());
+    SimWire& wire = s.wire;
     move_motor1_to(wire, "10.000");
     EXPECT_EQ(wire.ask("?S;"), Lines{":0;:0;:0;:0;"});
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -66,11 +60,10 @@ TEST(SimTiming, RealTimingTakesDistanceOverSpeedTimesScale) {
 }
 
 TEST(SimTiming, RealTimingCountsForTheCountTimes) {
-    TempDir dir;
     // Two counts of 1 s at scale 0.05: 100 ms.
-    SimProcess sim(dir.path(), {"--timing", "real:0.05", "--rate", "30", "--max-seconds", "20"});
-    ASSERT_TRUE(sim.ready());
-    SimWire wire(sim.link().string());
+    SimOnLine s({"--timing", "real:0.05", "--rate", "30"});
+    ASSERT_TRUE(s.wire.is_open());
+    SimWire& wire = s.wire;
     for (const char* line : {"CLR;", "CCNT;", "GSB10*2;", "NL;", "END;", "LIN10;", "CNT1.0;", "NL;",
                              "RET;", "NL;", "START:;"}) {
         wire.send(line);
@@ -82,17 +75,16 @@ TEST(SimTiming, RealTimingCountsForTheCountTimes) {
 }
 
 TEST(SimTiming, MovesBeyondTheHardLimitsAreRecorded) {
-    TempDir dir;
-    SimProcess sim(dir.path(), {"--hard-limits", "1:-10:100,3:-90:90", "--max-seconds", "20"});
-    ASSERT_TRUE(sim.ready());
-    SimWire wire(sim.link().string());
+    SimOnLine s({"--hard-limits", "1:-10:100,3:-90:90"});
+    ASSERT_TRUE(s.wire.is_open());
+    SimWire& wire = s.wire;
     move_motor1_to(wire, "99.000");
     move_motor1_to(wire, "120.000");
     for (const char* line : {"CLR;", "3:-95.000S400;", "START:;"}) wire.send(line);
     EXPECT_EQ(wire.ask("?P;"), Lines{":120.000:0.000:-95.000:0.000"});
     wire.close();
-    EXPECT_EQ(sim.wait_for(std::chrono::seconds(3)), 0);
-    const std::string t = sim.transcript();
+    EXPECT_EQ(s.sim.wait_for(std::chrono::seconds(3)), 0);
+    const std::string t = s.sim.transcript();
     EXPECT_NE(t.find("> START:;\nHARD LIMIT motor 1 to 120.000 outside -10.000 to 100.000\n"),
               std::string::npos)
         << t;

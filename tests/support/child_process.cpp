@@ -85,22 +85,27 @@ int ChildProcess::stop(std::chrono::milliseconds bound) {
 }
 
 std::optional<std::string> ChildProcess::read_line(std::chrono::milliseconds bound) {
+    return read_line_bounded(out_, buffered_, bound);
+}
+
+std::optional<std::string> read_line_bounded(int fd, std::string& pending,
+                                             std::chrono::milliseconds bound) {
     const auto deadline = Clock::now() + bound;
     for (;;) {
-        if (const auto lf = buffered_.find('\n'); lf != std::string::npos) {
-            std::string line = buffered_.substr(0, lf);
-            buffered_.erase(0, lf + 1);
+        if (const auto lf = pending.find('\n'); lf != std::string::npos) {
+            std::string line = pending.substr(0, lf);
+            pending.erase(0, lf + 1);
             return line;
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (out_ < 0 || left.count() <= 0) return std::nullopt;
-        pollfd p{out_, POLLIN, 0};
+        if (fd < 0 || left.count() <= 0) return std::nullopt;
+        pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-        char chunk[512];
-        const ssize_t n = ::read(out_, chunk, sizeof chunk);
+        char chunk[1024];
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n <= 0) return std::nullopt;
-        buffered_.append(chunk, static_cast<std::size_t>(n));
+        pending.append(chunk, static_cast<std::size_t>(n));
     }
 }
 

@@ -47,6 +47,11 @@ class ChildProcess {
     std::string buffered_;
 };
 
+// The next line (without its LF) from descriptor fd, with `pending` the bytes read before and
+// not yet taken; waits at most `bound`, nullopt when no whole line comes or the stream ends.
+std::optional<std::string> read_line_bounded(int fd, std::string& pending,
+                                             std::chrono::milliseconds bound);
+
 struct BoundedRun {
     int status = -1;         // exit status, or -1 when killed on expiry
     bool timed_out = false;  // the bound passed and the child was killed
