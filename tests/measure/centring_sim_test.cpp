@@ -307,10 +307,10 @@ TEST_F(CentringSim, ProfWritesItsFileAndReturns) {
     shell::LOG_SWITCHES.LOGPROF = 1;
     Setting before;
     control::RDALLMTR(before);
+    // the file goes to the working directory: the test's own
     const std::filesystem::path here = std::filesystem::current_path();
     std::filesystem::current_path(dir().path());
     for (const char* line : {"PROF", "5", "11", "0.1", "0.5"}) output_of(line);
-    std::filesystem::current_path(here);
     ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
     const std::string file = dir().read(measure::PROFILE_FILE);
     EXPECT_EQ(file.substr(0, 23), " PEAK PROFILE IN 2THETA") << file;
@@ -340,6 +340,7 @@ TEST_F(CentringSim, ProfWritesItsFileAndReturns) {
         EXPECT_NE(c, "LIN10;");
         EXPECT_EQ(c.find("1:-"), std::string::npos) << c;  // no relative pre-move
     }
+    std::filesystem::current_path(here);
     control::RDALLMTR(after);
     EXPECT_EQ(after, before);
     EXPECT_LT(wire().rfind("> IO1;"), wire().rfind("> IO0;"));
