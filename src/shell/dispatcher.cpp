@@ -16,6 +16,8 @@
 #include "crystal/transform.h"
 #include "crystal/tth_refinement.h"
 #include "measure/centring.h"
+#include "measure/datacol.h"
+#include "measure/intall.h"
 #include "measure/list_commands.h"
 #include "measure/profile.h"
 #include "measure/recentring.h"
@@ -39,12 +41,12 @@ const std::array<Keyword, NKEYWORDS> KEYWORDS{{
     {"COM ", crystal::RUN_CALCOM, GATE_NONE},
     {"CALC", crystal::ANGCAL, GATE_NONE},
     {"DRIV", control::DRIVEP, GATE_REAL},
-    {"INTS", nullptr, GATE_REAL},
+    {"INTS", measure::RUN_INTEGR, GATE_REAL},
     {"MOT ", control::MOTORU, GATE_REAL},
     {"SET ", RUN_SET, GATE_NONE},
     {"CNTR", [] { measure::CNTR(measure::CENTRE_BOTH_SIDES); }, GATE_REAL},
     {"INDX", crystal::GETIDX, GATE_NONE},
-    {"INTA", nullptr, GATE_REAL},
+    {"INTA", measure::RUN_INTALL, GATE_REAL},
     {"LDMT", control::MTINIT, GATE_REAL},
     {"OPSH", control::ONBEAM, GATE_REAL},
     {"CLSH", control::OFBEAM, GATE_REAL},
@@ -64,12 +66,12 @@ const std::array<Keyword, NKEYWORDS> KEYWORDS{{
     {"USE ", measure::USE_LIST, GATE_NONE},
     {"INDL", measure::INDEX_LIST, GATE_NONE},
     {"CONE", nullptr, GATE_NONE},  // accepted, does nothing
-    {"PSI ", nullptr, GATE_REAL},
+    {"PSI ", measure::RUN_PSI, GATE_REAL},
     {"PRNT", nullptr, GATE_NONE},  // discontinued
     {"CLSQ", crystal::RUN_LSVEC, GATE_NONE},
     {"CENT", [] { measure::CNTR(measure::CENTRE_THIS_SIDE); }, GATE_REAL},
     {"ANGL", crystal::ANGLETABLE, GATE_NONE},
-    {"INTL", nullptr, GATE_REAL},
+    {"INTL", measure::RUN_INTLIST, GATE_REAL},
     {"SORT", measure::SORT_LIST, GATE_NONE},
     {"BRAV", nullptr, GATE_NONE},  // discontinued
     {"NOTE", RUN_NOTE, GATE_NONE},
