@@ -16,9 +16,11 @@
 #include "measure/centring_steps.h"
 #include "measure/peak_fit.h"
 #include "measure/reflection_list.h"
+#include "measure/std_data.h"
 #include "runtime/format.h"
 #include "shell/center_parms.h"
 #include "shell/command_state.h"
+#include "shell/log_switches.h"
 #include "shell/matfile.h"
 #include "shell/output.h"
 #include "shell/scan_plot.h"
@@ -432,6 +434,7 @@ void OMSTEP(int& ifnd, float& ompos, float& time, float& fwhm, float& step, int 
     chi2 = fit_chi2;
     shell::PLOT_DATA_LINE(x, ycalc, n, shell::PLOT_COLOUR_FIT);
     shell::PLOT_MARKER(ompos);
+    if (shell::LOG_SWITCHES.LOGSCANS == 1) WRITE_OMEGASCAN_TOFILE(a, n, step, tout, counts);
 }
 
 void MINICENTER(int& ifnd, float& fwhm, float& eta, float& chi2) {

@@ -1,6 +1,6 @@
-// Centring, zero offsets, re-centring and profile scans against the simulator's crystal model:
-// a cubic crystal of 10 Angstrom whose peaks the simulator counts with Poisson noise, with
-// hidden zero errors of 2theta, omega and chi. The centred angles are compared with the
+// Centring, zero offsets, re-centring and profile scans against the simulator's crystal model
+// (support/centring_crystal.h), whose peaks the simulator counts with Poisson noise, with hidden
+// zero errors of 2theta, omega and chi. The centred angles are compared with the
 // reflections' setting angles from the program's own geometry plus the hidden zero errors.
 // clang-format off
 // The link's LINE_MAX before the system headers that define a macro of that name.
@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,69 +26,24 @@
 #include "measure/centring_steps.h"
 #include "measure/profile.h"
 #include "measure/reflection_list.h"
+#include "measure/std_data.h"
 #include "shell/center_parms.h"
 #include "shell/command_state.h"
 #include "shell/log_switches.h"
+#include "support/centring_crystal.h"
 
 namespace {
 
 using crystal::Setting;
 
-// Hidden zero errors of 2theta, omega and chi, degrees: a circle reads its true angle plus these.
-constexpr float ZERO_2THETA = 0.05F;
-constexpr float ZERO_OMEGA = -0.03F;
-constexpr float ZERO_CHI = 0.08F;
+constexpr float ZERO_2THETA = testing_support::CRYSTAL_ZERO_2THETA;
+constexpr float ZERO_OMEGA = testing_support::CRYSTAL_ZERO_OMEGA;
+constexpr float ZERO_CHI = testing_support::CRYSTAL_ZERO_CHI;
 
-// The orientation: a cubic cell of 10 Angstrom turned by 30 degrees about z, then 20 about x.
-crystal::Mat3 orientation() {
-    const double a = 30.0 / 57.29577951, b = 20.0 / 57.29577951;
-    const double rz[3][3] = {
-        {std::cos(a), -std::sin(a), 0}, {std::sin(a), std::cos(a), 0}, {0, 0, 1}};
-    const double rx[3][3] = {
-        {1, 0, 0}, {0, std::cos(b), -std::sin(b)}, {0, std::sin(b), std::cos(b)}};
-    crystal::Mat3 ub;
-    for (int i = 1; i <= 3; ++i) {
-        for (int j = 1; j <= 3; ++j) {
-            double s = 0.0;
-            for (int k = 0; k < 3; ++k) s += rx[i - 1][k] * rz[k][j - 1];
-            ub(i, j) = static_cast<float>(0.1 * s);
-        }
-    }
-    return ub;
-}
-
-std::string crystal_file(const crystal::Mat3& ub) {
-    std::ostringstream s;
-    s.precision(9);
-    s << "ub";
-    for (int i = 1; i <= 3; ++i) {
-        for (int j = 1; j <= 3; ++j) s << ' ' << ub(i, j);
-    }
-    s << "\nwavelength 0.71073\nfwhm 0.25 1.0 1.0\nheight 3000\nbackground 5\n";
-    s << "zero " << ZERO_2THETA << ' ' << ZERO_OMEGA << ' ' << ZERO_CHI << '\n';
-    return s.str();
-}
-
-// The sample instrument with motor 2 as the theta axis, 2theta down to -120 degrees and one
-// wavelength (the simulator's).
 std::string difprof() {
-    std::string s = testing_support::theta_axis_difprof();
-    const auto replace = [&s](const std::string& from, const std::string& to) {
-        const auto at = s.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        if (at != std::string::npos) s.replace(at, from.size(), to);
-    };
-    replace("  -10.0  120.0", " -120.0  120.0");
-    replace("WAVEL     2    0.7093   0.71359       0.5",
-            "WAVEL     1   0.71073   0.00000       0.0");
+    const std::string s = testing_support::centring_difprof();
+    EXPECT_FALSE(s.empty());
     return s;
-}
-
-// Controller positions of the setting: motor 2 carries omega + 2theta / 2.
-std::string positions(const Setting& a) {
-    std::ostringstream s;
-    s << a(1) << ',' << a(2) + a(1) / 2.0F << ',' << a(3) << ',' << a(4) << ",2,2";
-    return s.str();
 }
 
 class CentringSim : public testing_support::SimControlTest {
@@ -96,10 +52,10 @@ class CentringSim : public testing_support::SimControlTest {
     // reading of the reflection hkl.
     bool start_near(const crystal::Hkl& h, const Setting& offset,
                     const std::vector<std::string>& more = {}, int seconds = 20) {
-        crystal::CRYSTAL_BLOCK.UB = orientation();
-        dir().write("xtal.txt", crystal_file(crystal::CRYSTAL_BLOCK.UB));
+        crystal::CRYSTAL_BLOCK.UB = testing_support::crystal_orientation();
+        dir().write("xtal.txt", testing_support::crystal_model_text());
         // the expected angles, before the configuration is read
-        use_instrument(0.71073F, {-120.0F, -60.0F, -180.0F, -180.0F},
+        use_instrument(testing_support::CRYSTAL_WAVELENGTH, {-120.0F, -60.0F, -180.0F, -180.0F},
                        {120.0F, 60.0F, 180.0F, 180.0F});
         expected = setting_of(h);
         Setting from = reading(expected);
@@ -110,7 +66,7 @@ class CentringSim : public testing_support::SimControlTest {
                                       "--timing",
                                       "instant",
                                       "--positions",
-                                      positions(from),
+                                      testing_support::controller_positions(from),
                                       "--crystal",
                                       dir().path().string() + "/xtal.txt",
                                       "--seed",
@@ -119,7 +75,7 @@ class CentringSim : public testing_support::SimControlTest {
                                       "1:-120:120,2:-60:60,3:-180:180,4:-180:180"};
         o.insert(o.end(), more.begin(), more.end());
         if (!SimControlTest::start(o, difprof(), seconds)) return false;
-        crystal::CRYSTAL_BLOCK.UB = orientation();
+        crystal::CRYSTAL_BLOCK.UB = testing_support::crystal_orientation();
         return true;
     }
     void TearDown() override {
@@ -249,6 +205,10 @@ TEST_F(CentringSim, ZrefRecoversTheZeroOffsets) {
         EXPECT_NEAR(list.ANG[i](3), want(3), CHI_TOLERANCE);
     }
     EXPECT_EQ(shell::LOG_SWITCHES.LOGSCANS, 0);  // restored
+    // every final omega scan of the run went to the centring file
+    std::ifstream centring(measure::centring_file_path());
+    std::string text((std::istreambuf_iterator<char>(centring)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("REFLECTIONS CENTERED WITH TEST.MAT"), std::string::npos) << text;
     Setting now;
     control::RDALLMTR(now);
     EXPECT_EQ(now, Setting{});  // every circle driven to 0
