@@ -46,6 +46,8 @@ void BM_CentringOverhead(benchmark::State& state) {
     kit::tty::TtyBackend backend(in, out, out, false);
     kit::use_backend(&backend);
     shell::FILE_NAMES.PROGDIR = dir.string() + "/";
+    shell::FILE_NAMES.DATADIR = dir.string() + "/";  // the user log there too
+    shell::FILE_NAMES.LDATADIR = static_cast<int>(dir.string().size()) + 1;
     shell::REALMODE = 1;
     shell::CREATE_REAL_MASTER();
     if (shell::READ_DIFPROF() != 0) {
