@@ -388,4 +388,45 @@ TEST_F(CentringSim, ShutterClosedWhenTheControllerDies) {
     EXPECT_EQ(last, "IO0;");
 }
 
+// The PROF questions: values out of range asked again, the lower ends ending the dialogue, and
+// the steps, step and time kept for the next PROF.
+TEST_F(CentringSim, ProfDialogue) {
+    ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{}));
+    struct Step {
+        const char* line;
+        const char* prompt;  // nullptr: the dialogue has ended
+    };
+    const Step steps[] = {
+        {"PROF", "PROF: INPUT 1=TH/2TH, 2=OMEGA, 3=CHI, 4=PHI, 5=2THETA:"},
+        {"6", "Invalid Value, ReType:"},
+        {"-1", "Invalid Value, ReType:"},
+        {"x", "Invalid Value, ReType:"},
+        {"2", "ENTER NUMBER OF STEPS:"},
+        {"4", "Invalid Value, ReType:"},
+        {"201", "Invalid Value, ReType:"},
+        {"5", "ENTER STEP SIZE (DEGREES):"},
+        {"0.51", "Invalid Value, ReType:"},
+        {"0.5", "ENTER COUNT TIME PER STEP:"},
+        {"99.5", "Invalid Value, ReType:"},
+        {"0.0005", nullptr},  // ends without a scan
+        {"PROF", "PROF: INPUT 1=TH/2TH, 2=OMEGA, 3=CHI, 4=PHI, 5=2THETA:"},
+        {"", nullptr},  // an empty scan type is 0
+        {"PROF", "PROF: INPUT 1=TH/2TH, 2=OMEGA, 3=CHI, 4=PHI, 5=2THETA:"},
+        {"2", "ENTER NUMBER OF STEPS:"},
+        {"", "ENTER STEP SIZE (DEGREES):"},  // 5 kept
+        {"0.00005", nullptr},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.line);
+        output_of(st.line);
+        if (st.prompt == nullptr) {
+            EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+        } else {
+            EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_PROF);
+            EXPECT_EQ(backend().prompt(), st.prompt);
+        }
+    }
+    EXPECT_EQ(wire().find("LIN10;"), std::string::npos);  // no scan ran
+}
+
 }  // namespace
