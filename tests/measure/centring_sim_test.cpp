@@ -161,10 +161,14 @@ TEST_F(CentringSim, CntrFindsTrue2ThetaAndItsZero) {
     EXPECT_NEAR(now(2), want(2), OMEGA_TOLERANCE);
     const std::string w = wire();
     EXPECT_LT(w.rfind("> IO1;"), w.rfind("> IO0;"));
-    // An answer starting with n adds nothing.
+    // An answer starting with n adds nothing; a full list takes nothing.
     output_of("CNTR");
     output_of("no");
     EXPECT_EQ(list.NREF, 1);
+    measure::REFLECTION_LIST.NREF = measure::MAX_REFLECTIONS;
+    output_of("CNTR");
+    EXPECT_EQ(output_of(""), " Maximum Number of List Items, Not Added.\n");
+    EXPECT_EQ(list.NREF, measure::MAX_REFLECTIONS);
 }
 
 // The used reflections in eight settings each: the hidden zero offsets come back.
