@@ -34,7 +34,7 @@
 //                             Kinds: silent (no reply), empty (an empty line instead), garbled
 //                             (undecodable text instead: every line of a count array but its
 //                             "CEND"), late:MS (the reply after MS milliseconds), split (the
-//                             reply line in two pieces 30 ms apart), doubled (the reply sent
+//                             reply line in two pieces 50 ms apart), doubled (the reply sent
 //                             twice), short-count (a count array one line short; "?CNT;" only),
 //                             limit:M (the status shows motor M's limit switch, bit 2; "?S;"
 //                             only), never-idle (the status shows every motor busy; "?S;" only),

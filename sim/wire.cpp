@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 // Longest wait for the program to take a reply off the line before it is dropped.
 static constexpr int WRITE_BOUND_MS = 2000;
 // Pause inside a reply sent in two pieces.
-static constexpr auto SPLIT_PAUSE = std::chrono::milliseconds(30);
+static constexpr auto SPLIT_PAUSE = std::chrono::milliseconds(50);
 
 Wire::~Wire() {
     std::error_code ec;

@@ -33,8 +33,8 @@ int scan_type() {
 }
 
 // A repeat scan starts where the first one was centred: the scanned circles go back there (for
-// an omega/2theta scan both 2theta and omega). For a standard this is its re-centred setting,
-// so every scan of it is summed at one setting.
+// an omega/2theta scan both 2theta and omega, so that omega never starts from the end of the
+// last scan).
 void drive_back(const crystal::Setting& first) {
     if (scan_type() == 2) {
         static_cast<void>(control::DRIVE(1, first(1), 0));
@@ -45,13 +45,11 @@ void drive_back(const crystal::Setting& first) {
 
 // The step scans of one reflection, summed, until the precision tests end them. False when
 // the scan was refused or failed (the shutter is then closed).
-bool scan_reflection(int n, std::array<long long, control::MAXSCAN>& sums, int& scans, float& tused,
+bool scan_reflection(const crystal::Setting& first, int n,
+                     std::array<long long, control::MAXSCAN>& sums, int& scans, float& tused,
                      control::ScanPoints& x) {
     const DatacolParams& d = DATACOL_PARAMS;
     const PrecisionSettings p = precision_settings();
-    crystal::Setting first;
-    control::RDALLMTR(first);
-    if (aborted()) return false;
     control::ScanCounts counts{};
     while (true) {
         control::WAIT();
@@ -119,6 +117,11 @@ std::string scan_line(int iseq, const IndexTriple& ihkl, const ScanIntegral& s,
 }
 
 int SCANREF() {
+    const crystal::Setting tang = control::TARGET_BLOCK.TANG;
+    return SCANREF(tang);
+}
+
+int SCANREF(const crystal::Setting& centre) {
     DatacolParams& d = DATACOL_PARAMS;
     const crystal::Setting tang = control::TARGET_BLOCK.TANG;
     if (check_scan(tang(1)) != 0) return 0;
@@ -127,7 +130,7 @@ int SCANREF() {
     control::ScanPoints x{};
     int scans = 0;
     float tused = 0.0F;
-    if (!scan_reflection(n, sums, scans, tused, x)) return 0;
+    if (!scan_reflection(centre, n, sums, scans, tused, x)) return 0;
     control::OFBEAM();
     if (aborted()) return 0;
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "crystal/vectors.h"
 #include "measure/scan_integration.h"
 #include "measure/shell_index.h"
 
@@ -28,5 +29,10 @@ std::string scan_line(int iseq, const IndexTriple& ihkl, const ScanIntegral& s,
 // collection is then stopped). Instrument failures set ABORT; the shutter is closed on every
 // path. ISEQ advances when the reflection was measured and, with a data file, written.
 [[nodiscard]] int SCANREF();
+
+// SCANREF for a reflection whose scans are centred at `centre` rather than at TANG (a standard
+// re-centred before its scan): every repeat scan starts there again, so that the scans summed
+// are made at one setting. The line and the record show TANG.
+[[nodiscard]] int SCANREF(const crystal::Setting& centre);
 
 }  // namespace measure

@@ -68,7 +68,7 @@ Outcome measure_standard(int i) {
     const float dchi = centred(3) - calculated(3);
     d.ISTD = i;
     d.PSINOW = 0.0F;  // the standard is measured at its bisecting setting
-    static_cast<void>(SCANREF());
+    static_cast<void>(SCANREF(centred));
     if (aborted()) return STOPPED;
     WRITE_OUT(X(15) + "DELTAS:" + F(domega, 7, 2) + F(dchi, 8, 2));
     return MEASURED;

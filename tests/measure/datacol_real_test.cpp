@@ -376,6 +376,29 @@ TEST(DatacolReal, IntaKilledAndStartedAgainResumesWithoutRepeatOrGap) {
     for (const Record& r : records) EXPECT_TRUE(seqs.insert(r.seq).second) << r.seq;
 }
 
+// Constant precision that is never reached: three scans summed, each started where the first
+// one was centred (2theta and omega driven back), flag M, the count factor of three scans.
+TEST(DatacolReal, RepeatScansStartWhereTheFirstWasCentred) {
+    Settings st;
+    st.dscan2 = "   2.0   1.0 0.0500   1.0   1.0 900.0   3.0   0.0 10.00   0.0  3.00   0.0";
+    auto s = session(st);
+    const auto run = s->run(std::string(START) + "INTS\ny\n2 0 0\n0 0 0\nEXIT\n", 30s);
+    const auto l = lines_of(s->dir().read("data.rfl"));
+    ASSERT_GE(l.size(), 11U);
+    EXPECT_EQ(l[10].substr(73), "   0.05000   1.66667   0M");
+    // Between the scans 2theta goes back to 8.135 and omega to 0: never where a scan ended.
+    const std::string wire = s->wire();
+    int back = 0;
+    for (std::size_t at = 0; (at = wire.find("> 1:A8.135", at)) != std::string::npos; ++at) {
+        const std::size_t omega = wire.find("> 2:A", at);
+        ASSERT_NE(omega, std::string::npos);
+        EXPECT_EQ(wire.substr(omega, 10), "> 2:A0.000");
+        ++back;
+    }
+    EXPECT_EQ(back, 3);  // the drive to the reflection and two drives back
+    expect_no_hard_limit_and_shutter_closed(wire);
+}
+
 // A scan of fewer than ten steps is refused before anything moves or the shutter opens.
 TEST(DatacolReal, TooFewStepsAreRefusedBeforeAnyMotion) {
     Settings st;

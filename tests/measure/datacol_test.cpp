@@ -17,6 +17,7 @@
 #include "measure/list_file.h"
 #include "measure/scanref.h"
 #include "shell/command_state.h"
+#include "shell/files.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -196,6 +197,21 @@ TEST_F(DatacolDialogueTest, PsiWithAnEmptyFirstAnswerPrintsTheHeaderOnly) {
     EXPECT_EQ(out,
               "\n SEQ    H   K   L 2TH   OMEGA     CHI     PHI    PSI    INT   SIGI FLAG TIME\n\n");
     EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
+}
+
+// A list collection stopped by a failure closes its list file: here the controller link is
+// not open, so the first drive fails.
+TEST_F(DatacolDialogueTest, IntlClosesItsListFileWhenTheCollectionFails) {
+    dir().write("list.lst", "2 0 0\n1 1 0\n");
+    output_of("INTL");
+    output_of("y");
+    output_of("y\n" + dir().dir() + "list.lst");  // the answer, then the file browser's line
+    ASSERT_TRUE(shell::LIST_FILE.is_open());
+    EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), "Input Indices of first reflection:");
+    output_of("");
+    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
+    EXPECT_FALSE(shell::LIST_FILE.is_open());
 }
 
 }  // namespace

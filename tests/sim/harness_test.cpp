@@ -48,16 +48,27 @@ TEST(Harness, ASessionRunKilledAtItsBoundFailsTheTest) {
 }
 
 TEST(Harness, ASessionRunsTheProgramBesideTheSimulator) {
-    RealSession session({"--max-seconds", "20"});
+    RealSession session({"--positions", "0,0,0,0,2,2", "--max-seconds", "20"});
     ASSERT_TRUE(session.sim().ready());
     EXPECT_TRUE(session.dir().exists("DIFPROF.DAT"));
     EXPECT_TRUE(session.dir().exists("COM1"));
-    const auto run = session.run("n\nxtal.mat\ny\nEXIT\n");
+    const auto run = session.run("y\nxtal.mat\ny\nEXIT\n");
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("DRAVIX2004"), std::string::npos);
+    EXPECT_NE(run.out.find("Opened COM1:"), std::string::npos) << run.out;
+    // The configuration fits the slit motors: the simulator reports six.
+    EXPECT_NE(session.wire().find("> ?P;\n< :0.000:0.000:0.000:0.000:2.000:2.000\n"),
+              std::string::npos)
+        << session.wire();
     EXPECT_NE(session.instrument_log(), "");
     EXPECT_NE(session.user_log(), "");
+}
+
+TEST(Harness, ASessionsFilesAreThereBeforeTheSimulatorStarts) {
+    RealSession session({"--crystal", "model.txt", "--max-seconds", "20"}, std::nullopt,
+                        {{"model.txt", "ub 0.1 0 0 0 0.1 0 0 0 0.1\nwavelength 0.7\n"}});
+    EXPECT_TRUE(session.sim().ready()) << session.sim().errors();
+    EXPECT_EQ(session.dir().read("model.txt"), "ub 0.1 0 0 0 0.1 0 0 0 0.1\nwavelength 0.7\n");
 }
 
 TEST(Harness, TheSimulatorGetsTheMotorsOfTheSlitWord) {

@@ -48,20 +48,20 @@ TEST(SimTiming, StopLeavesTheMotorsWhereTheyAre) {
 }
 
 TEST(SimTiming, RealTimingTakesDistanceOverSpeedTimesScale) {
-    // 10 degrees at 400 steps per degree and 500 steps per second: 8 s, scaled to 80 ms.
-    SimOnLine s({"--timing", "real:0.01"});
+    // 10 degrees at 400 steps per degree and 500 steps per second: 8 s, scaled to 0.8 s.
+    SimOnLine s({"--timing", "real:0.1"});
     ASSERT_TRUE(s.wire.is_open());
     SimWire& wire = s.wire;
     move_motor1_to(wire, "10.000");
     EXPECT_EQ(wire.ask("?S;"), Lines{":0;:0;:0;:0;"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     EXPECT_EQ(wire.ask("?S;"), Lines{":1;:1;:1;:1;"});
     EXPECT_EQ(wire.ask("?P;"), Lines{":10.000:0.000:0.000:0.000"});
 }
 
 TEST(SimTiming, RealTimingCountsForTheCountTimes) {
-    // Two counts of 1 s at scale 0.05: 100 ms.
-    SimOnLine s({"--timing", "real:0.05", "--rate", "30"});
+    // Two counts of 1 s at scale 0.4: 0.8 s.
+    SimOnLine s({"--timing", "real:0.4", "--rate", "30"});
     ASSERT_TRUE(s.wire.is_open());
     SimWire& wire = s.wire;
     for (const char* line : {"CLR;", "CCNT;", "GSB10*2;", "NL;", "END;", "LIN10;", "CNT1.0;", "NL;",
@@ -69,7 +69,7 @@ TEST(SimTiming, RealTimingCountsForTheCountTimes) {
         wire.send(line);
     }
     EXPECT_EQ(wire.ask("?S;"), Lines{":0;:0;:0;:0;"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     EXPECT_EQ(wire.ask("?S;"), Lines{":1;:1;:1;:1;"});
     EXPECT_EQ(wire.ask("?CNT;", 3), (Lines{"   30", "   30", "CEND"}));
 }

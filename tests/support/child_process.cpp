@@ -46,6 +46,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const fs::path&
         ::execv(args[0], args.data());
         ::_exit(127);
     }
+    // Also from this side, so that the group exists whichever process runs first.
+    if (pid_ > 0) ::setpgid(pid_, pid_);
     if (streams.out_pipe) {
         ::close(pipe_fds[1]);
         out_ = pipe_fds[0];

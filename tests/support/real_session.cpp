@@ -91,9 +91,11 @@ std::vector<std::string> with_motor_count(std::vector<std::string> options,
     return options;
 }
 
-RealSession::RealSession(std::vector<std::string> sim_options, std::optional<std::string> difprof) {
+RealSession::RealSession(std::vector<std::string> sim_options, std::optional<std::string> difprof,
+                         const std::map<std::string, std::string>& files) {
     const std::string config =
         difprof ? *difprof : slurp(fs::path(DRAVIX_SOURCE_DIR) / "resources" / "DIFPROF.DAT");
+    for (const auto& [name, text] : files) dir_.write(name, text);
     dir_.write("DIFPROF.DAT", config);
     sim_ =
         std::make_unique<SimProcess>(dir_.path(), with_motor_count(std::move(sim_options), config));

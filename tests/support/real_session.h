@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,9 +61,12 @@ class RealSession {
   public:
     // The simulator's options (without --link and --transcript; when they do not name
     // --motors, the simulator gets the motors that the configuration's slit word asks for) and
-    // the text of DIFPROF.DAT (nullopt: resources/DIFPROF.DAT).
+    // the text of DIFPROF.DAT (nullopt: resources/DIFPROF.DAT), and further files (name and
+    // text) written into the program directory before the simulator starts, such as a crystal
+    // model that the options name or a MAT file.
     explicit RealSession(std::vector<std::string> sim_options = {},
-                         std::optional<std::string> difprof = std::nullopt);
+                         std::optional<std::string> difprof = std::nullopt,
+                         const std::map<std::string, std::string>& files = {});
 
     // Runs dravix-tty with the typed lines `input`; a run still going after `bound` is killed
     // and fails the test. The simulator is then ended: a session runs the program once.
