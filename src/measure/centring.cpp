@@ -62,20 +62,26 @@ float centring_slit() {
     return control::CONFIG_WORDS.NSLIT == 1 ? control::GETSLIT(1) : SLIT_WITHOUT_MOTORS;
 }
 
-// Counts as reals, for the fits and the plot.
-std::array<float, control::MAXSCAN> as_reals(const control::ScanCounts& counts, int n) {
+// A step scan: its points, counts (also as reals, for the fits and the plot), the count time
+// used per point, and the first point holding the largest count.
+struct StepScan {
+    control::ScanCounts counts{};
+    control::ScanPoints x{};
     std::array<float, control::MAXSCAN> y{};
-    for (int i = 0; i < n; ++i) y[static_cast<std::size_t>(i)] = static_cast<float>(counts[i]);
-    return y;
-}
+    float tout = 0.0F;
+    std::size_t imax = 0;
+};
 
-// The first point holding the largest count.
-int first_maximum(const std::array<float, control::MAXSCAN>& y, int n) {
-    int imax = 0;
-    for (int i = 1; i < n; ++i) {
-        if (y[static_cast<std::size_t>(i)] > y[static_cast<std::size_t>(imax)]) imax = i;
+// Scans n points centred on the present position. False when the scan was refused or failed
+// (ABORT set).
+bool step_scan(int itype, float step, float time, int n, StepScan& s) {
+    const int refused = control::RUNSCAN(itype, step, time, n, s.counts, s.tout, s.x);
+    if (aborted() || refused != 0) return false;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+        s.y[i] = static_cast<float>(s.counts[i]);
+        if (s.y[i] > s.y[s.imax]) s.imax = i;
     }
-    return imax;
+    return true;
 }
 
 bool refuse_points(int n, bool valid, std::string_view scan) {
@@ -287,18 +293,15 @@ void MTSTEP(int itype, float step, float& cmax, float& cmin, float time, int& if
     EdgeWalk walk(step);
     int tries = 0;
     for (;;) {
-        control::ScanCounts counts{};
-        control::ScanPoints x{};
-        float tout = 0.0F;
-        const int refused = control::RUNSCAN(itype, step, time, 9, counts, tout, x);
-        if (aborted()) return;
-        if (refused != 0) {
+        StepScan s;
+        if (!step_scan(itype, step, time, 9, s)) {
+            if (aborted()) return;
             cmax = 0.0F;
             ifnd = 1;
             return;
         }
         std::array<float, 9> rate{};
-        for (std::size_t i = 0; i < 9; ++i) rate[i] = static_cast<float>(counts[i]) / tout;
+        for (std::size_t i = 0; i < 9; ++i) rate[i] = s.y[i] / s.tout;
         const SearchDecision d = nine_point_decision(rate);
         cmax = d.cmax;
         cmin = d.cmin;
@@ -353,22 +356,16 @@ void CHISTEP(int& ifnd, float& chipos, float time) {
     float step = 1.25F * chi_width(tth, slit) / static_cast<float>(n);
     if (!(step >= 0.01F)) step = 0.01F;
     step = control::R_ANGLE(step, 3);
-    control::ScanCounts counts{};
-    control::ScanPoints x{};
-    float tout = 0.0F;
-    const int refused = control::RUNSCAN(control::SCAN_CHI, step, time, n, counts, tout, x);
-    if (aborted()) return;
-    if (refused != 0) {
-        ifnd = 1;
+    StepScan s;
+    if (!step_scan(control::SCAN_CHI, step, time, n, s)) {
+        if (!aborted()) ifnd = 1;
         return;
     }
-    const std::array<float, control::MAXSCAN> y = as_reals(counts, n);
-    const auto imax = static_cast<std::size_t>(first_maximum(y, n));
-    GaussParams p{y[0], 4.0F * step, y[imax] * 4.0F * step, x[imax]};
+    GaussParams p{s.y[0], 4.0F * step, s.y[s.imax] * 4.0F * step, s.x[s.imax]};
     std::array<float, control::MAXSCAN> ycalc{};
-    PKLSQ_ONE(x, y, ycalc, n, p, ifnd);
+    PKLSQ_ONE(s.x, s.y, ycalc, n, p, ifnd);
     if (ifnd != 0) return;
-    shell::PLOT_DATA_LINE(x, ycalc, n, shell::PLOT_COLOUR_FIT);
+    shell::PLOT_DATA_LINE(s.x, ycalc, n, shell::PLOT_COLOUR_FIT);
     chipos = p[3];
     shell::PLOT_MARKER(chipos);
 }
@@ -404,25 +401,19 @@ void OMSTEP(int& ifnd, float& ompos, float& time, float& fwhm, float& step, int 
     Setting a;
     control::RDALLMTR(a);
     if (aborted()) return;
-    control::ScanCounts counts{};
-    control::ScanPoints x{};
-    float tout = 0.0F;
-    const int refused = control::RUNSCAN(control::SCAN_OMEGA, step, time, n, counts, tout, x);
-    if (aborted()) return;
-    if (refused != 0) {
-        ifnd = 1;
+    StepScan s;
+    if (!step_scan(control::SCAN_OMEGA, step, time, n, s)) {
+        if (!aborted()) ifnd = 1;
         return;
     }
-    step = (x[static_cast<std::size_t>(n - 1)] - x[0]) / static_cast<float>(n - 1);
-    const std::array<float, control::MAXSCAN> y = as_reals(counts, n);
-    const auto imax = static_cast<std::size_t>(first_maximum(y, n));
-    ProfileParams p{y[0], 3.0F * step, 3.0F * y[imax], x[imax], cp.ETA0, w.A2RATIO};
+    step = (s.x[static_cast<std::size_t>(n - 1)] - s.x[0]) / static_cast<float>(n - 1);
+    ProfileParams p{s.y[0], 3.0F * step, 3.0F * s.y[s.imax], s.x[s.imax], cp.ETA0, w.A2RATIO};
     const ProfileFlags refine{1, 1, 1, 1, cp.ETAREF == 0 ? 0 : 1, 0};
     std::array<float, control::MAXSCAN> ycalc{};
     std::array<float, 6> esd{};
     float fit_chi2 = 0.0F;
     int istat = 0;
-    PKLSQ(x, y, n, {w.WAVE, w.LAMBDA2}, 0.0F, a(1), p, refine, ycalc, esd, fit_chi2, istat);
+    PKLSQ(s.x, s.y, n, {w.WAVE, w.LAMBDA2}, 0.0F, a(1), p, refine, ycalc, esd, fit_chi2, istat);
     if (istat != PKLSQ_CONVERGED) {
         ifnd = 1;
         return;
@@ -432,9 +423,9 @@ void OMSTEP(int& ifnd, float& ompos, float& time, float& fwhm, float& step, int 
     fwhm = p[1];
     eta = p[4];
     chi2 = fit_chi2;
-    shell::PLOT_DATA_LINE(x, ycalc, n, shell::PLOT_COLOUR_FIT);
+    shell::PLOT_DATA_LINE(s.x, ycalc, n, shell::PLOT_COLOUR_FIT);
     shell::PLOT_MARKER(ompos);
-    if (shell::LOG_SWITCHES.LOGSCANS == 1) WRITE_OMEGASCAN_TOFILE(a, n, step, tout, counts);
+    if (shell::LOG_SWITCHES.LOGSCANS == 1) WRITE_OMEGASCAN_TOFILE(a, n, step, s.tout, s.counts);
 }
 
 void MINICENTER(int& ifnd, float& fwhm, float& eta, float& chi2) {

@@ -69,11 +69,14 @@ void end(Dialogue& d) {
     shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
 }
 
-// The one-character answer, blank for an empty line; false when the line cannot be read.
+// The one-character answer, blank for an empty line; false when the line cannot be read, with
+// the question asked again.
 bool answer(char& c) {
     runtime::FixedText<1> item;
-    if (runtime::read_list(shell::COMMAND_STATE.INPUT_LINE.view(), {item}) == runtime::READ_ERROR)
+    if (runtime::read_list(shell::COMMAND_STATE.INPUT_LINE.view(), {item}) == runtime::READ_ERROR) {
+        shell::SET_PROMPT("Error on input, try again:");
         return false;
+    }
     c = item(1);
     return true;
 }
@@ -435,10 +438,7 @@ void RUN_ZREF() {
         return;
     }
     char c = ' ';
-    if (!answer(c)) {
-        shell::SET_PROMPT("Error on input, try again:");
-        return;
-    }
+    if (!answer(c)) return;
     switch (d.stage) {
         case 1:
             if (!yes(c)) return end(d);
@@ -489,10 +489,7 @@ void RUN_REFINE() {
         return;
     }
     char c = ' ';
-    if (!answer(c)) {
-        shell::SET_PROMPT("Error on input, try again:");
-        return;
-    }
+    if (!answer(c)) return;
     switch (d.stage) {
         case 2:
             return parameters_confirmed(d, c);

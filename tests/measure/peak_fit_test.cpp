@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/peer_numbers.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -23,15 +24,7 @@ struct PeerCase {
     std::vector<double> wl, tt, flags, start, x, y, fit, esd, chi2;
 };
 
-std::vector<double> numbers(std::istringstream& in) {
-    std::vector<double> v;
-    for (std::string word; in >> word;) {
-        double x = 0.0;
-        std::from_chars(word.data(), word.data() + word.size(), x);
-        v.push_back(x);
-    }
-    return v;
-}
+using testing_support::numbers;
 
 std::vector<PeerCase> read_cases() {
     std::vector<PeerCase> cases;
