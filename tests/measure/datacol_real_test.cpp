@@ -24,14 +24,20 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing_support::RealSession;
 
-// The simulator's crystal model.
+// The simulator's crystal model and the instrument (motor 2 the theta axis, slits fitted).
 const std::string CRYSTAL = DRAVIX_SOURCE_DIR "/tests/fixtures/datacol/cubic_crystal.txt";
+const std::string INSTRUMENT = DRAVIX_SOURCE_DIR "/tests/fixtures/datacol/instrument.difprof";
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // The settings of a collection, as the MAT file holds them.
 struct Settings {
     std::string dscan2 =
         "   2.0   1.0 0.0500   1.0   0.0  20.0   3.0   0.0 10.00   0.0  3.00   0.0";
-    std::string dscan1 = "  0.6000  0.0000";
+    std::string dscan1 = "  1.2000  0.0000";
     std::string hklord = "   0   1   0   1   0   1   1   2   3";
     std::string allstd = "    0  100";
     std::string standard1 = "    0    0    0    0";
@@ -46,7 +52,7 @@ std::string matfile(const Settings& s) {
         "UB      0.100000  0.000000  0.000000\n"
         "UB      0.000000  0.100000  0.000000\n"
         "UB      0.000000  0.000000  0.100000\n"
-        "WAVEL     1  0.709300  0.000000  0.000000\n"
+        "WAVEL     1  0.710730  0.000000  0.000000\n"
         "SGROUP    0p 1\n";
     m += "DSCAN1" + s.dscan1 + "\n";
     m += "DSCAN2" + s.dscan2 + "\n";
@@ -58,8 +64,20 @@ std::string matfile(const Settings& s) {
     return m;
 }
 
-const std::vector<std::string> SIM_OPTIONS = {"--timing", "instant", "--crystal",
-                                              CRYSTAL,    "--seed",  "11"};
+// The simulator's hard limits are the instrument's software limits: a move beyond them is
+// recorded as HARD LIMIT in its transcript.
+const std::vector<std::string> SIM_OPTIONS = {
+    "--theta-axis",
+    "--motors",
+    "6",
+    "--timing",
+    "instant",
+    "--crystal",
+    CRYSTAL,
+    "--seed",
+    "11",
+    "--hard-limits",
+    "1:-120:120,2:-60:60,3:-180:180,4:-180:180,5:0:10,6:0:10"};
 
 // The start of every session: the real mode, the MAT file, the data file.
 const char* const START = "y\nxtal.mat\nSET DATF\ndata.rfl\ny\n";
@@ -71,7 +89,7 @@ void prepare(const testing_support::TempDir& dir, const Settings& s) {
 std::unique_ptr<RealSession> session(const Settings& s, std::vector<std::string> extra = {}) {
     std::vector<std::string> options = SIM_OPTIONS;
     options.insert(options.end(), extra.begin(), extra.end());
-    auto r = std::make_unique<RealSession>(options);
+    auto r = std::make_unique<RealSession>(options, slurp(INSTRUMENT));
     prepare(r->dir(), s);
     return r;
 }
@@ -156,7 +174,7 @@ std::set<std::array<int, 3>> expected_shell() {
         for (int k = 0; k <= 4; ++k) {
             for (int l = 0; l <= 4; ++l) {
                 const double tth =
-                    2.0 * std::asin(std::sqrt(h * h + k * k + l * l) * 0.1 * 0.7093 / 2.0) *
+                    2.0 * std::asin(std::sqrt(h * h + k * k + l * l) * 0.1 * 0.71073 / 2.0) *
                     57.29578;
                 if (tth >= 3.0 && tth < 12.0) s.insert({h, k, l});
             }
@@ -186,7 +204,7 @@ TEST(DatacolReal, IntsMeasuresOneReflectionIntoTheDataFile) {
     auto s = session(Settings{});
     const auto run = s->run(std::string(START) + "INTS\ny\n2 0 0\n0 0 0\nEXIT\n", 30s);
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("   1:   2   0   0  8.13  0.00    0.00    0.00    0.0"),
+    EXPECT_NE(run.out.find("   1:   2   0   0  8.15  0.00    0.00    0.00    0.0"),
               std::string::npos)
         << run.out;
     expect_golden("ints_one.rfl", s->dir().read("data.rfl"));
@@ -255,6 +273,38 @@ TEST(DatacolReal, IntaCollectsTheShell) {
     }
     EXPECT_EQ(records.size(), got.size());
     expect_golden("inta_shell.rfl", s->dir().read("data.rfl"));
+    expect_no_hard_limit_and_shutter_closed(s->wire());
+}
+
+// The standard 2 0 0, re-centred and measured at the start, after every ten reflections and at
+// the end: its records carry its number, its console lines the flag S and its offsets.
+TEST(DatacolReal, IntaMeasuresItsStandardAtIntervals) {
+    Settings st;
+    st.allstd = "    1   10";
+    st.standard1 = "    2    0    0    1";
+    auto s = session(st);
+    const auto run = s->run(std::string(START) + "INTA\ny\nEXIT\n", 60s);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("****END OF DATA****"), std::string::npos);
+    const auto records = records_of(s->dir().read("data.rfl"));
+    int standards = 0;
+    for (const Record& r : records) {
+        if (r.standard == 0) continue;
+        EXPECT_EQ(r.standard, 1);
+        EXPECT_EQ(r.hkl, (std::array<int, 3>{2, 0, 0}));
+        ++standards;
+    }
+    EXPECT_GE(standards, 4);
+    int deltas = 0;
+    for (std::size_t at = 0; (at = run.out.find("               DELTAS:", at)) != std::string::npos;
+         ++at) {
+        ++deltas;
+    }
+    EXPECT_EQ(deltas, standards);
+    const auto got = ordinary(records);
+    EXPECT_EQ(got.size(), expected_shell().size());
+    for (const auto& [hkl, n] : got) EXPECT_EQ(n, 1);
+    expect_golden("inta_standards.rfl", s->dir().read("data.rfl"));
     expect_no_hard_limit_and_shutter_closed(s->wire());
 }
 
@@ -357,10 +407,10 @@ TEST(DatacolReal, IntaAfterANewMatrixStartsTheShellAfresh) {
 TEST(DatacolReal, IntaKilledAndStartedAgainResumesWithoutRepeatOrGap) {
     testing_support::TempDir dir;
     prepare(dir, one_shell());
-    fs::copy_file(fs::path(DRAVIX_SOURCE_DIR) / "resources" / "DIFPROF.DAT",
-                  dir.path() / "DIFPROF.DAT");
-    std::vector<std::string> options = {"--timing", "real:0.002", "--crystal", CRYSTAL,
-                                        "--seed",   "11",         "--motors",  "6"};
+    fs::copy_file(INSTRUMENT, dir.path() / "DIFPROF.DAT");
+    std::vector<std::string> options = {"--timing", "real:0.002", "--crystal",
+                                        CRYSTAL,    "--seed",     "11",
+                                        "--motors", "6",          "--theta-axis"};
     {
         testing_support::SimProcess sim(dir.path(), options);
         ASSERT_TRUE(sim.ready());
@@ -404,14 +454,14 @@ TEST(DatacolReal, RepeatScansStartWhereTheFirstWasCentred) {
     const auto run = s->run(std::string(START) + "INTS\ny\n2 0 0\n0 0 0\nEXIT\n", 30s);
     const auto l = lines_of(s->dir().read("data.rfl"));
     ASSERT_GE(l.size(), 11U);
-    EXPECT_EQ(l[10].substr(73), "   0.05000   1.66667   0M");
-    // Between the scans 2theta goes back to 8.135 and omega to 0: never where a scan ended.
+    EXPECT_EQ(l[10].substr(73), "   0.05000   1.66667   0M") << run.out;
+    // Between the scans 2theta goes back to 8.150 and the theta axis with it to omega 0
+    // (4.075): never where a scan ended.
     const std::string wire = s->wire();
     int back = 0;
-    for (std::size_t at = 0; (at = wire.find("> 1:A8.135", at)) != std::string::npos; ++at) {
-        const std::size_t omega = wire.find("> 2:A", at);
-        ASSERT_NE(omega, std::string::npos);
-        EXPECT_EQ(wire.substr(omega, 10), "> 2:A0.000");
+    for (std::size_t at = 0; (at = wire.find("> 1:A8.150", at)) != std::string::npos; ++at) {
+        const std::size_t next = wire.find('\n', at) + 1;
+        EXPECT_EQ(wire.substr(next, 10), "> 2:A4.075");
         ++back;
     }
     EXPECT_EQ(back, 3);  // the drive to the reflection and two drives back
@@ -425,7 +475,7 @@ TEST(DatacolReal, TooFewStepsAreRefusedBeforeAnyMotion) {
     auto s = session(st);
     // No EXIT: the end of the input closes the window without parking.
     const auto run = s->run(std::string(START) + "INTS\ny\n2 0 0\n", 30s);
-    EXPECT_NE(run.err.find("    4steps in scan: at least 10 needed"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("    7steps in scan: at least 10 needed"), std::string::npos) << run.err;
     const std::string wire = s->wire();
     const std::size_t after_start = wire.find("> IO0;");  // the shutter closed at start-up
     EXPECT_EQ(wire.find("START:;", after_start), std::string::npos);
