@@ -42,8 +42,9 @@ int intl_step = INTL_CONFIRM;
 // Where the list collection takes its reflections from.
 struct ListSource {
     int from_file = 0;
-    int line = 0;   // lines of the file read so far
-    int entry = 0;  // entries of the reflection list passed so far
+    int line = 0;          // lines of the file read so far
+    int entry = 0;         // entries of the reflection list passed so far
+    crystal::Hkl first{};  // the file's first reflection, in hand before the first standards
 };
 
 // The next reflection into HKLNOW: LIST_LINE_READ, LIST_FILE_END (no more) or LIST_LINE_BAD.
@@ -101,6 +102,8 @@ void collect_list(ListSource& src) {
     const PsiSeries series = psi_series();
     list_banner();
     if (STANDARD() == STANDARDS_LOST || aborted()) return;
+    // The standards have used HKLNOW meanwhile: the file's first reflection is put back.
+    if (src.from_file != 0) control::TARGET_BLOCK.HKLNOW = src.first;
     int status = src.from_file != 0 ? LIST_LINE_READ : next_reflection(src);
     for (; status == LIST_LINE_READ; status = next_reflection(src)) {
         header_if_due();
@@ -129,6 +132,7 @@ void INTLIST(int listflag) {
             return;
         }
         if (status == LIST_LINE_BAD) return list_file_error(src);
+        src.first = control::TARGET_BLOCK.HKLNOW;
     }
     SETISEQ();
     collect_list(src);

@@ -468,6 +468,59 @@ TEST(DatacolReal, RepeatScansStartWhereTheFirstWasCentred) {
     expect_no_hard_limit_and_shutter_closed(wire);
 }
 
+// A standard's repeat omega scans (constant precision never reached) start where its
+// re-centring put it, 0.1 degree in omega from its calculated setting, not at the calculated
+// setting: all its scans are summed at one setting. An ordinary reflection's start at its own.
+TEST(DatacolReal, StandardRepeatsStartAtItsRecentredSetting) {
+    Settings st;
+    st.dscan2 = "   1.0   1.0 0.0500   1.0   1.0 900.0   2.0   0.0 10.00   0.0  0.00   0.0";
+    st.allstd = "    1   10";
+    st.standard1 = "    2    0    0    1";
+    std::vector<std::string> options = SIM_OPTIONS;
+    options[6] = DRAVIX_SOURCE_DIR "/tests/fixtures/datacol/cubic_zero_crystal.txt";
+    RealSession s(options, slurp(INSTRUMENT));
+    prepare(s.dir(), st);
+    s.dir().write("list.lst", "1 0 0\n");
+    const auto run = s.run(std::string(START) + "INTL\ny\ny\nlist.lst\n\nEXIT\n", 60s);
+    const std::size_t deltas = run.out.find("DELTAS:");
+    ASSERT_NE(deltas, std::string::npos) << run.out;
+    const float domega = std::stof(run.out.substr(deltas + 7, 7));
+    EXPECT_NEAR(domega, 0.1F, 0.03F);
+    // The drives back: the first move after a reflection scan of 25 points that another such
+    // scan follows (no re-centring scan, no other reflection between): the theta axis to omega
+    // + 2theta / 2, for the standard (2theta 8.150) its re-centred omega, for 1 0 0 (2theta
+    // 4.072) its calculated omega 0.
+    std::vector<float> standard_backs;
+    std::vector<float> ordinary_backs;
+    const auto wire = lines_of(s.wire());
+    for (std::size_t i = 0; i < wire.size(); ++i) {
+        if (wire[i] != "> GSB10*25;") continue;
+        std::size_t move = i + 1;
+        while (move < wire.size() && wire[move].rfind("> 2:A", 0) != 0) ++move;
+        std::size_t next_scan = move;
+        while (next_scan < wire.size() && wire[next_scan].rfind("> GSB10*", 0) != 0) ++next_scan;
+        if (move == wire.size() || next_scan == wire.size() || wire[next_scan] != "> GSB10*25;") {
+            continue;
+        }
+        // a drive to another reflection (or to the standard's calculated setting) moves 2theta
+        bool other_reflection = false;
+        for (std::size_t k = i + 1; k < move; ++k) {
+            other_reflection = other_reflection || wire[k].rfind("> 1:A", 0) == 0;
+        }
+        const float motor2 = std::stof(wire[move].substr(5));
+        if (other_reflection) continue;
+        (motor2 > 3.0F ? standard_backs : ordinary_backs).push_back(motor2);
+    }
+    ASSERT_EQ(standard_backs.size(), 2U);  // the standard at the start and at the end
+    for (float v : standard_backs) EXPECT_NEAR(v, 4.075F + domega, 0.006F);
+    ASSERT_EQ(ordinary_backs.size(), 1U);
+    EXPECT_NEAR(ordinary_backs[0], 2.036F, 0.003F);
+    // The file's first reflection is measured, not the standard measured just before it.
+    const auto got = ordinary(records_of(s.dir().read("data.rfl")));
+    EXPECT_EQ(got, (std::map<std::array<int, 3>, int>{{{1, 0, 0}, 1}}));
+    expect_no_hard_limit_and_shutter_closed(s.wire());
+}
+
 // A scan of fewer than ten steps is refused before anything moves or the shutter opens.
 TEST(DatacolReal, TooFewStepsAreRefusedBeforeAnyMotion) {
     Settings st;
