@@ -352,6 +352,36 @@ TEST(DatacolReal, IntaInterruptedByAnAbortResumesWithoutRepeatOrGap) {
     expect_no_hard_limit_and_shutter_closed(s->wire());
 }
 
+// A psi series of three positions at every reflection, interrupted between two positions of one
+// reflection: the resumed collection measures the remaining positions only, and the data file
+// holds the same reflections and psi values as a collection never interrupted, each once.
+TEST(DatacolReal, IntaResumesAPsiSeriesAtItsNextPosition) {
+    Settings st;
+    st.dscan2 = "   2.0   3.0 0.0500   1.0   0.0  20.0   3.0   0.0 10.00   0.0  3.00   1.0";
+    using Measured = std::map<std::pair<std::array<int, 3>, float>, int>;
+    const auto measured = [](const std::string& text) {
+        Measured m;
+        for (const Record& r : records_of(text)) ++m[{r.hkl, r.psi}];
+        return m;
+    };
+    auto whole = session(st);
+    whole->run(std::string(START) + "INTA\ny\nEXIT\n", 60s);
+    const Measured expected = measured(whole->dir().read("data.rfl"));
+    ASSERT_GT(expected.size(), 40U);
+    std::vector<std::string> faults;
+    for (int n = 20; n <= 25; ++n) {
+        faults.insert(faults.end(), {"--fault", "garbled@" + std::to_string(n) + "/CNT"});
+    }
+    auto s = session(st, faults);
+    s->run(std::string(START) + "INTA\ny\nINTA\ny\nEXIT\n", 60s);
+    const Measured got = measured(s->dir().read("data.rfl"));
+    EXPECT_EQ(got.size(), expected.size());
+    for (const auto& [key, n] : got) {
+        EXPECT_EQ(n, 1) << key.first[0] << key.first[1] << key.first[2] << " psi " << key.second;
+        EXPECT_EQ(expected.count(key), 1U);
+    }
+}
+
 // After a completed collection the next INTA warns and collects the shell again.
 TEST(DatacolReal, IntaAfterACompletedOneWarnsAndStartsAgain) {
     auto s = session(one_shell());
