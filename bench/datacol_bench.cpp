@@ -41,13 +41,26 @@ fs::path session_directory(int reflections) {
     fs::copy_file(fs::path(DRAVIX_SOURCE_DIR) / "resources" / "DIFPROF.DAT", d / "DIFPROF.DAT",
                   fs::copy_options::overwrite_existing);
     // 13 steps of 0.05 degrees, 1 s each: 13 s of counting per reflection on an instrument.
-    std::ofstream(d / "xtal.mat") << "UB      0.100000  0.000000  0.000000\n"
-                                     "UB      0.000000  0.100000  0.000000\n"
-                                     "UB      0.000000  0.000000  0.100000\n"
-                                     "WAVEL     1  0.709300  0.000000  0.000000\n"
-                                     "DSCAN1  0.6000  0.0000\n"
-                                     "DSCAN2   2.0   1.0 0.0500   1.0   0.0  20.0   3.0   0.0 "
-                                     "10.00   0.0  3.00   0.0\n";
+    std::ofstream(d / "xtal.mat")
+        << "TITLE BENCHMARK\n"
+           "CELL     10.0000   10.0000   10.0000   90.0000   90.0000   90.0000 1000.0000\n"
+           "UB      0.100000  0.000000  0.000000\n"
+           "UB      0.000000  0.100000  0.000000\n"
+           "UB      0.000000  0.000000  0.100000\n"
+           "WAVEL     1  0.710730  0.000000  0.000000\n"
+           "SCANS1   50.00    3.00    4.00  200.00  1.0000  0.5000  2.0000  2.0000\n"
+           "SCANS2   19   21    0    1    0.4000    0.6000    0.2000    0.5000\n"
+           "DEVICE 0 0 1 1    0.00 -180.00  180.00 -180.00  180.00    0.00    0.00\n"
+           "REFLECTION LIST START\nNREFLN    0\nREFLECTION LIST END\n"
+           "SGROUP    0p 1\n"
+           "DSCAN1  0.6000  0.0000\n"
+           "DSCAN2   2.0   1.0 0.0500   1.0   0.0  20.0   3.0   0.0 10.00   0.0  3.00   0.0\n"
+           "HKLORD   0   1   0   1   0   1   1   2   3\n"
+           "ALLSTD    0  100\n"
+           "HKLST   1    0    0    0    0\nHKLST   2    0    0    0    0\n"
+           "HKLST   3    0    0    0    0\nHKLST   4    0    0    0    0\n"
+           "HKLST   5    0    0    0    0\n"
+           "SHELL     1    3.000   40.000    1\n";
     std::string typed = "y\nxtal.mat\nSET DATF\ndata.rfl\ny\nINTS\ny\n";
     for (int i = 0; i < reflections; ++i) typed += "2 0 0\n";
     typed += "0 0 0\n";  // then the end of input closes the program without parking
@@ -67,9 +80,9 @@ pid_t start_simulator(const fs::path& dir) {
         dup2(null, 2);
         const std::string crystal =
             std::string(DRAVIX_SOURCE_DIR) + "/tests/fixtures/datacol/cubic_crystal.txt";
-        execl(DRAVIX_SIM_PATH, "smc9000-sim", "--link", "COM1", "--motors", "6", "--timing",
-              "instant", "--crystal", crystal.c_str(), "--max-seconds", "60",
-              static_cast<char*>(nullptr));
+        execl(DRAVIX_SIM_PATH, "smc9000-sim", "--link", "COM1", "--motors", "6", "--positions",
+              "0,0,0,0,2,2", "--timing", "instant", "--crystal", crystal.c_str(), "--max-seconds",
+              "60", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);

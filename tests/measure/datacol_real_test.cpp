@@ -45,6 +45,7 @@ struct Settings {
     std::string shell2 = "    0.000    0.000    0";
 };
 
+// A whole MAT file, as the program writes one.
 std::string matfile(const Settings& s) {
     std::string m =
         "TITLE CUBIC TEST CRYSTAL\n"
@@ -53,14 +54,25 @@ std::string matfile(const Settings& s) {
         "UB      0.000000  0.100000  0.000000\n"
         "UB      0.000000  0.000000  0.100000\n"
         "WAVEL     1  0.710730  0.000000  0.000000\n"
+        "SCANS1   50.00    3.00    4.00  200.00  1.0000  0.5000  2.0000  2.0000\n"
+        "SCANS2   19   21    0    1    0.4000    0.6000    0.2000    0.5000\n"
+        "DEVICE 0 0 1 1    0.00 -180.00  180.00 -180.00  180.00    0.00    0.00\n"
+        "REFLECTION LIST START\n"
+        "NREFLN    0\n"
+        "REFLECTION LIST END\n"
         "SGROUP    0p 1\n";
     m += "DSCAN1" + s.dscan1 + "\n";
     m += "DSCAN2" + s.dscan2 + "\n";
     m += "HKLORD" + s.hklord + "\n";
     m += "ALLSTD" + s.allstd + "\n";
     m += "HKLST   1" + s.standard1 + "\n";
+    for (int i = 2; i <= 5; ++i) m += "HKLST   " + std::to_string(i) + "    0    0    0    0\n";
     m += "SHELL     1" + s.shell1 + "\n";
     m += "SHELL     2" + s.shell2 + "\n";
+    for (int i = 3; i <= 10; ++i) {
+        m += std::string("SHELL    ") + (i < 10 ? " " : "") + std::to_string(i) +
+             "    0.000    0.000    0\n";
+    }
     return m;
 }
 
@@ -70,6 +82,8 @@ const std::vector<std::string> SIM_OPTIONS = {
     "--theta-axis",
     "--motors",
     "6",
+    "--positions",
+    "0,0,0,0,2,2",
     "--timing",
     "instant",
     "--crystal",
@@ -204,6 +218,7 @@ TEST(DatacolReal, IntsMeasuresOneReflectionIntoTheDataFile) {
     auto s = session(Settings{});
     const auto run = s->run(std::string(START) + "INTS\ny\n2 0 0\n0 0 0\nEXIT\n", 30s);
     EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.find("WARNING"), std::string::npos) << run.out;  // a whole MAT file
     EXPECT_NE(run.out.find("   1:   2   0   0  8.15  0.00    0.00    0.00    0.0"),
               std::string::npos)
         << run.out;
@@ -438,9 +453,9 @@ TEST(DatacolReal, IntaKilledAndStartedAgainResumesWithoutRepeatOrGap) {
     testing_support::TempDir dir;
     prepare(dir, one_shell());
     fs::copy_file(INSTRUMENT, dir.path() / "DIFPROF.DAT");
-    std::vector<std::string> options = {"--timing", "real:0.002", "--crystal",
-                                        CRYSTAL,    "--seed",     "11",
-                                        "--motors", "6",          "--theta-axis"};
+    std::vector<std::string> options = {"--timing",     "real:0.002",  "--crystal",  CRYSTAL,
+                                        "--seed",       "11",          "--motors",   "6",
+                                        "--theta-axis", "--positions", "0,0,0,0,2,2"};
     {
         testing_support::SimProcess sim(dir.path(), options);
         ASSERT_TRUE(sim.ready());
@@ -507,7 +522,7 @@ TEST(DatacolReal, StandardRepeatsStartAtItsRecentredSetting) {
     st.allstd = "    1   10";
     st.standard1 = "    2    0    0    1";
     std::vector<std::string> options = SIM_OPTIONS;
-    options[6] = DRAVIX_SOURCE_DIR "/tests/fixtures/datacol/cubic_zero_crystal.txt";
+    options[8] = DRAVIX_SOURCE_DIR "/tests/fixtures/datacol/cubic_zero_crystal.txt";
     RealSession s(options, slurp(INSTRUMENT));
     prepare(s.dir(), st);
     s.dir().write("list.lst", "1 0 0\n");
