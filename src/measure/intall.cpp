@@ -320,6 +320,7 @@ bool read_resume_text(const std::string& text, CollectionPoint& p) {
         if (key == "complete") status = runtime::read_list(rest, {p.complete});
         if (key == "offset") {
             status = runtime::read_list(rest, {offset});
+            if (!(offset >= -1.0 && offset < 1.0e18)) return false;
             p.offset = static_cast<long long>(offset);
         }
         if (key == "iseq") status = runtime::read_list(rest, {p.iseq});
@@ -333,7 +334,9 @@ bool read_resume_text(const std::string& text, CollectionPoint& p) {
         if (status != runtime::READ_OK) return false;
         ++fields;
     }
-    return fields == 12 && p.shell >= 0 && p.shell <= 10;
+    const auto index_ok = [](int v) { return v >= -MAX_INDEX - 1 && v <= MAX_INDEX + 1; };
+    return fields == 12 && p.shell >= 0 && p.shell <= 10 && index_ok(p.hkl[0]) &&
+           index_ok(p.hkl[1]) && index_ok(p.hkl[2]) && p.psi_next >= 1;
 }
 
 void INTALL() {

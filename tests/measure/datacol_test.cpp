@@ -135,6 +135,12 @@ TEST(ResumePoint, FileTextReadsBackTheSamePoint) {
     EXPECT_EQ(q.psi.first, -20.0F);
     EXPECT_EQ(q.matname, "my crystal");
     EXPECT_FALSE(measure::read_resume_text("INTA RESUME POINT\nshell x\n", q));
+    // A damaged file: indices beyond any range, or an offset no file has.
+    p.hkl = {5000, 0, 0};
+    EXPECT_FALSE(measure::read_resume_text(measure::resume_text(p), q));
+    p.hkl = {1, 0, 0};
+    p.offset = -7;
+    EXPECT_FALSE(measure::read_resume_text(measure::resume_text(p), q));
     EXPECT_FALSE(measure::read_resume_text("something else\n", q));
 }
 
