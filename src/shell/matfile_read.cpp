@@ -290,7 +290,7 @@ void read_sgroup(std::string_view line, ReadState& state) {
         return;
     }
     g.SPG = runtime::field_text(line, SGROUP_SYMBOL_COLUMN, 20);
-    crystal::build_space_group();
+    crystal::build_stored_space_group();
 }
 
 void read_dscan1(std::string_view line, ReadState& state) {
