@@ -251,4 +251,28 @@ void release_lock(FileLock& lock) {
     lock.fd = -1;
 }
 
+int append_whole(const std::string& path, std::string_view header, std::string_view record) {
+    bool created = false;
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        created = fd >= 0;
+    }
+    if (fd < 0) return APPEND_NO_OPEN;
+    const off_t before = ::lseek(fd, 0, SEEK_END);
+    std::string text;
+    if (created) text.append(header);
+    text.append(record);
+    const bool written = before >= 0 && write_all(fd, text) && ::fdatasync(fd) == 0;
+    if (!written) {
+        if (created) {
+            ::unlink(path.c_str());
+        } else if (before >= 0 && ::ftruncate(fd, before) == 0) {
+            static_cast<void>(::fdatasync(fd));
+        }
+    }
+    ::close(fd);  // the record is on the disk (or cut off) whatever close says
+    return written ? APPEND_DONE : APPEND_FAILED;
+}
+
 }  // namespace runtime

@@ -1,5 +1,6 @@
-// Replacing a state file whole: a crash or a full disk never leaves it half-written, and the
-// file stays what it was (the target of its links, its mode).
+// State and data files never left half-written by a crash or a full disk: a state file is
+// replaced whole and stays what it was (the target of its links, its mode); a data file grows by
+// whole records.
 #pragma once
 
 #include <string>
@@ -52,5 +53,17 @@ std::string explained(std::string_view text, int status);
 
 // Gives up the hold.
 void release_lock(FileLock& lock);
+
+// Results of append_whole.
+inline constexpr int APPEND_DONE = 0;
+inline constexpr int APPEND_NO_OPEN = 1;  // the file could neither be opened nor created
+inline constexpr int APPEND_FAILED = 2;   // a write or the flush failed; the file is as before
+
+// Appends `record` to the file at `path` whole or not at all. A file that does not exist yet is
+// created holding `header` before the record. The bytes go out at once and are flushed to the
+// disk; when any step fails the file is cut back to its length before the call (a file created
+// by the call is removed), so it always ends with its last whole record.
+[[nodiscard]] int append_whole(const std::string& path, std::string_view header,
+                               std::string_view record);
 
 }  // namespace runtime

@@ -15,7 +15,12 @@
 #include "crystal/lsq.h"
 #include "crystal/transform.h"
 #include "crystal/tth_refinement.h"
+#include "measure/centring.h"
+#include "measure/datacol.h"
+#include "measure/intall.h"
 #include "measure/list_commands.h"
+#include "measure/profile.h"
+#include "measure/recentring.h"
 #include "runtime/fixed_text.h"
 #include "runtime/free_format.h"
 #include "shell/command_state.h"
@@ -36,37 +41,37 @@ const std::array<Keyword, NKEYWORDS> KEYWORDS{{
     {"COM ", crystal::RUN_CALCOM, GATE_NONE},
     {"CALC", crystal::ANGCAL, GATE_NONE},
     {"DRIV", control::DRIV, GATE_REAL},
-    {"INTS", nullptr, GATE_REAL},
+    {"INTS", measure::RUN_INTEGR, GATE_REAL},
     {"MOT ", control::MOTORU, GATE_REAL},
     {"SET ", RUN_SET, GATE_NONE},
-    {"CNTR", nullptr, GATE_REAL},
+    {"CNTR", [] { measure::CNTR(measure::CENTRE_BOTH_SIDES); }, GATE_REAL},
     {"INDX", crystal::GETIDX, GATE_NONE},
-    {"INTA", nullptr, GATE_REAL},
+    {"INTA", measure::RUN_INTALL, GATE_REAL},
     {"LDMT", control::MTINIT, GATE_REAL},
     {"OPSH", control::ONBEAM, GATE_REAL},
     {"CLSH", control::OFBEAM, GATE_REAL},
     {"DEL ", measure::DELETE_LIST, GATE_NONE},
     {"INH ", measure::INSERT_HKL, GATE_NONE},
     {"INA ", measure::INSERT_ANGLES, GATE_NONE},
-    {"REF ", nullptr, GATE_REAL},
+    {"REF ", measure::RUN_REFINE, GATE_REAL},
     {"AUTO", nullptr, GATE_NONE},  // discontinued
     {"LSQ ", crystal::lsq_command, GATE_NONE},
     {"LIST", measure::DISPLAY_LIST, GATE_NONE},
     {"TRAN", crystal::RUN_TRANS, GATE_NONE},
     {"IND ", measure::INSERT_HKL_ANGLES, GATE_NONE},
     {"SRCH", nullptr, GATE_REAL},  // discontinued
-    {"ZREF", nullptr, GATE_REAL},
+    {"ZREF", measure::RUN_ZREF, GATE_REAL},
     {"HALT", control::STPALL, GATE_REAL},
-    {"PROF", nullptr, GATE_REAL},
+    {"PROF", measure::PROFST, GATE_REAL},
     {"USE ", measure::USE_LIST, GATE_NONE},
     {"INDL", measure::INDEX_LIST, GATE_NONE},
     {"CONE", nullptr, GATE_NONE},  // accepted, does nothing
-    {"PSI ", nullptr, GATE_REAL},
+    {"PSI ", measure::RUN_PSI, GATE_REAL},
     {"PRNT", nullptr, GATE_NONE},  // discontinued
     {"CLSQ", crystal::RUN_LSVEC, GATE_NONE},
-    {"CENT", nullptr, GATE_REAL},
+    {"CENT", [] { measure::CNTR(measure::CENTRE_THIS_SIDE); }, GATE_REAL},
     {"ANGL", crystal::ANGLETABLE, GATE_NONE},
-    {"INTL", nullptr, GATE_REAL},
+    {"INTL", measure::RUN_INTLIST, GATE_REAL},
     {"SORT", measure::SORT_LIST, GATE_NONE},
     {"BRAV", nullptr, GATE_NONE},  // discontinued
     {"NOTE", RUN_NOTE, GATE_NONE},

@@ -12,6 +12,7 @@
 #include "crystal/geometry.h"
 #include "crystal/space_group.h"
 #include "crystal/symmetry.h"
+#include "measure/centring_steps.h"
 #include "measure/datacol_params.h"
 #include "measure/reflection_list.h"
 #include "runtime/atomic_file.h"
@@ -172,10 +173,19 @@ void read_scans1(std::string_view line, ReadState& state) {
 void read_scans2(std::string_view line, ReadState& state) {
     CenterParms& p = CENTER_PARMS;
     int parabola = p.PARABOLA ? 1 : 0;
+    const int nchi = p.NCHI;
+    const int nom = p.NOM;
     const int status =
         runtime::read_list(record_values(line, SCANS2_LAYOUT),
                            {p.NCHI, p.NOM, parabola, p.ETAREF, p.CHIW, p.FOM_A, p.FOM_B, p.ETA0});
     if (complete(status, line, state)) p.PARABOLA = parabola == 1;
+    // Point counts the final scans cannot hold are not taken.
+    if ((p.NCHI != nchi && !measure::chi_points_valid(p.NCHI)) ||
+        (p.NOM != nom && !measure::omega_points_valid(p.NOM))) {
+        p.NCHI = nchi;
+        p.NOM = nom;
+        WARNING(" MATFILE: NUMBER OF CHI OR OMEGA SCAN STEPS OUT OF RANGE, NOT TAKEN");
+    }
 }
 
 // The stored range of chi (m = 3) or phi (m = 4): within the configured limits when the

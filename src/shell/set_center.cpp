@@ -6,6 +6,7 @@
 #include <string>
 
 #include "control/motor_params.h"
+#include "measure/centring_steps.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
 #include "shell/center_parms.h"
@@ -92,7 +93,9 @@ void take_omega_scan(std::span<const float> v) {
     CenterParms& p = CENTER_PARMS;
     take_if(v[0], v[0] > 0.0F, p.FOM_A);
     take_if(v[1], v[1] > 0.0F, p.FOM_B);
-    if (v[2] > 0.0F) p.NOM = static_cast<int>(v[2]);
+    // more points than the profile's parameters, no more than a scan holds
+    if (v[2] > 0.0F && v[2] < 201.0F && measure::omega_points_valid(static_cast<int>(v[2])))
+        p.NOM = static_cast<int>(v[2]);
     WRITE_OUT_CR(1);
     WRITE_OUT(INDENT + "Final omega scan on peak centering by " +
               (p.PARABOLA ? "PARABOLIC fit" : "PROFILE fit"));

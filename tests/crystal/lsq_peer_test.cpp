@@ -15,6 +15,7 @@
 #include "measure/reflection_list.h"
 #include "shell/instrument.h"
 #include "shell/wavel.h"
+#include "support/peer_numbers.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -27,15 +28,7 @@ struct PeerTable {
     std::vector<std::array<double, 7>> reflections;  // h, k, l, 2theta, omega, chi, phi
 };
 
-std::vector<double> numbers(std::istringstream& in) {
-    std::vector<double> v;
-    for (std::string word; in >> word;) {
-        double x = 0.0;
-        std::from_chars(word.data(), word.data() + word.size(), x);
-        v.push_back(x);
-    }
-    return v;
-}
+using testing_support::numbers;
 
 template <std::size_t N>
 std::array<double, N> fixed(const std::vector<double>& v) {

@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -185,6 +188,57 @@ TEST(KeepCopy, TakesTheNextFreeName) {
     EXPECT_EQ(copy, dir.dir() + "state.mat.damaged2");
     EXPECT_EQ(dir.read("state.mat.damaged"), "first\n");
     EXPECT_EQ(dir.read("state.mat.damaged2"), "second\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AppendWhole, ANewFileGetsItsHeaderOnceThenRecordsFollow) {
+    testing_support::TempDir dir;
+    const std::string path = dir.dir() + "x.rfl";
+    ASSERT_EQ(runtime::append_whole(path, "HEAD\n", "R1\n"), runtime::APPEND_DONE);
+    ASSERT_EQ(runtime::append_whole(path, "HEAD\n", "R2\n"), runtime::APPEND_DONE);
+    EXPECT_EQ(dir.read("x.rfl"), "HEAD\nR1\nR2\n");
+}
+
+TEST(AppendWhole, AMissingDirectoryCreatesNothing) {
+    testing_support::TempDir dir;
+    const std::string path = dir.dir() + "gone/x.rfl";
+    EXPECT_EQ(runtime::append_whole(path, "HEAD\n", "R1\n"), runtime::APPEND_NO_OPEN);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A full disk, made by a file-size limit in a child process: the record that does not fit is
+// cut off whole and the records before it stay as they were; a new file that cannot take its
+// header and first record is removed. The child is killed after 10 s so a hang fails here.
+int append_with_size_limit(const std::string& path, rlim_t limit, const std::string& record) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit r{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &r);
+        _exit(runtime::append_whole(path, "HEAD\n", record));
+    }
+    for (int waited = 0; waited < 1000; ++waited) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -2;
+}
+
+TEST(AppendWhole, AFullDiskCutsTheFileBackToItsLastWholeRecord) {
+    testing_support::TempDir dir;
+    const std::string path = dir.dir() + "x.rfl";
+    ASSERT_EQ(runtime::append_whole(path, "HEAD\n", "R1\n"), runtime::APPEND_DONE);
+    EXPECT_EQ(append_with_size_limit(path, 12, "R2 is a long record\n"), runtime::APPEND_FAILED);
+    EXPECT_EQ(dir.read("x.rfl"), "HEAD\nR1\n");
+    EXPECT_EQ(append_with_size_limit(dir.dir() + "new.rfl", 3, "R1\n"), runtime::APPEND_FAILED);
+    EXPECT_FALSE(dir.exists("new.rfl"));
 }
 
 }  // namespace

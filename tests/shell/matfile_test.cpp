@@ -402,6 +402,24 @@ TEST_F(MatFileTest, AValueTooWideForItsFieldIsNeverWritten) {
     }
 }
 
+TEST_F(MatFileTest, ScanStepsTheFinalScansCannotHoldAreNotTaken) {
+    for (const char* record :
+         {"SCANS2   31  250    0    1    0.4000    0.6000    0.2000    0.5000\n",
+          "SCANS2    3   33    0    1    0.4000    0.6000    0.2000    0.5000\n",
+          "SCANS2   31    1    0    1    0.4000    0.6000    0.2000    0.5000\n"}) {
+        SCOPED_TRACE(record);
+        CENTER_PARMS.NCHI = 19;
+        CENTER_PARMS.NOM = 40;
+        const std::string out = read_file(record);
+        EXPECT_EQ(out,
+                  " **********WARNING**********\n"
+                  " MATFILE: NUMBER OF CHI OR OMEGA SCAN STEPS OUT OF RANGE, NOT TAKEN\n");
+        EXPECT_EQ(CENTER_PARMS.NCHI, 19);
+        EXPECT_EQ(CENTER_PARMS.NOM, 40);
+        EXPECT_EQ(CENTER_PARMS.CHIW, 0.4F);  // the rest of the record is taken
+    }
+}
+
 TEST_F(MatFileTest, ListLinesBeyondTheCountArePassedOverWithOneWarning) {
     const std::string entry =
         "  1.00  0.00  0.00   10.0000    0.0000    0.0000    0.0000      0 0 1\n";

@@ -167,6 +167,23 @@ TEST_F(SetTest, InitialWidthsTakeOnlyTheValuesInsideTheirRanges) {
     EXPECT_EQ(shell::CENTER_PARMS.OMW_B, 1.0F);
 }
 
+// The final omega scan needs more points than the profile's five parameters and holds at most
+// 200: other counts are refused like the other values outside their ranges.
+TEST_F(SetTest, FinalOmegaStepsOnlyWithinWhatTheScanHolds) {
+    struct Case {
+        const char* answer;
+        int nom;
+    } cases[] = {{"0.8 0.4 201", 40},  {"0.8 0.4 5", 40},  {"0.8 0.4 1e12", 40},
+                 {"0.8 0.4 200", 200}, {"0.8 0.4 6.7", 6}, {"0.8 0.4 -3", 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        shell::CENTER_PARMS.NOM = 40;
+        enter({"SET CENT", "", "", "", c.answer});
+        EXPECT_EQ(shell::CENTER_PARMS.NOM, c.nom);
+        drop_pending();
+    }
+}
+
 TEST_F(SetTest, WavelengthAnswers) {
     struct Case {
         const char* answer;

@@ -1,0 +1,137 @@
+// One reflection's measurement overhead beyond its count time: dravix-tty measures reflections
+// with INTS against the controller simulator in instant mode (moves and counts take no time),
+// so the whole wall time is overhead: the drive, the scan program's loading and start, the
+// count array, the integration, the console line and the data-file record written and flushed.
+// The session with no reflection gives the fixed cost of start-up; the difference per
+// reflection is the overhead of one.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef DRAVIX_SIM_PATH
+
+// A child's end, waited for at most `seconds`; it is killed after that.
+void reap(pid_t pid, int seconds) {
+    for (int i = 0; i < seconds * 100; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+fs::path session_directory(int reflections) {
+    const fs::path d =
+        fs::temp_directory_path() /
+        ("dravix-datacol-bench-" + std::to_string(getpid()) + "-" + std::to_string(reflections));
+    fs::create_directories(d);
+    fs::copy_file(DRAVIX_TTY_PATH, d / "dravix-tty", fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(DRAVIX_SOURCE_DIR) / "resources" / "DIFPROF.DAT", d / "DIFPROF.DAT",
+                  fs::copy_options::overwrite_existing);
+    // 13 steps of 0.05 degrees, 1 s each: 13 s of counting per reflection on an instrument.
+    std::ofstream(d / "xtal.mat")
+        << "TITLE BENCHMARK\n"
+           "CELL     10.0000   10.0000   10.0000   90.0000   90.0000   90.0000 1000.0000\n"
+           "UB      0.100000  0.000000  0.000000\n"
+           "UB      0.000000  0.100000  0.000000\n"
+           "UB      0.000000  0.000000  0.100000\n"
+           "WAVEL     1  0.710730  0.000000  0.000000\n"
+           "SCANS1   50.00    3.00    4.00  200.00  1.0000  0.5000  2.0000  2.0000\n"
+           "SCANS2   19   21    0    1    0.4000    0.6000    0.2000    0.5000\n"
+           "DEVICE 0 0 1 1    0.00 -180.00  180.00 -180.00  180.00    0.00    0.00\n"
+           "REFLECTION LIST START\nNREFLN    0\nREFLECTION LIST END\n"
+           "SGROUP    0p 1\n"
+           "DSCAN1  0.6000  0.0000\n"
+           "DSCAN2   2.0   1.0 0.0500   1.0   0.0  20.0   3.0   0.0 10.00   0.0  3.00   0.0\n"
+           "HKLORD   0   1   0   1   0   1   1   2   3\n"
+           "ALLSTD    0  100\n"
+           "HKLST   1    0    0    0    0\nHKLST   2    0    0    0    0\n"
+           "HKLST   3    0    0    0    0\nHKLST   4    0    0    0    0\n"
+           "HKLST   5    0    0    0    0\n"
+           "SHELL     1    3.000   40.000    1\n";
+    std::string typed = "y\nxtal.mat\nSET DATF\ndata.rfl\ny\nINTS\ny\n";
+    for (int i = 0; i < reflections; ++i) typed += "2 0 0\n";
+    typed += "0 0 0\n";  // then the end of input closes the program without parking
+    std::ofstream(d / "typed") << typed;
+    return d;
+}
+
+// Starts the simulator beside the program and waits (bounded) for its READY line.
+pid_t start_simulator(const fs::path& dir) {
+    int out[2];
+    if (pipe(out) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        dup2(out[1], 1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        const std::string crystal =
+            std::string(DRAVIX_SOURCE_DIR) + "/tests/fixtures/datacol/cubic_crystal.txt";
+        execl(DRAVIX_SIM_PATH, "smc9000-sim", "--link", "COM1", "--motors", "6", "--positions",
+              "0,0,0,0,2,2", "--timing", "instant", "--crystal", crystal.c_str(), "--max-seconds",
+              "60", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string seen;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (seen.find("READY") == std::string::npos && std::chrono::steady_clock::now() < until) {
+        pollfd p{out[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buf[256];
+        const ssize_t n = read(out[0], buf, sizeof buf);
+        if (n <= 0) break;
+        seen.append(buf, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    return pid;
+}
+
+void run_session(const fs::path& dir) {
+    const pid_t sim = start_simulator(dir);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        const int in = open("typed", O_RDONLY);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(in, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl("./dravix-tty", "dravix-tty", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    reap(pid, 60);
+    reap(sim, 5);
+}
+
+void BM_IntsSession(benchmark::State& state) {
+    const int reflections = static_cast<int>(state.range(0));
+    const fs::path dir = session_directory(reflections);
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove(dir / "data.rfl");
+        fs::remove(dir / "COM1");
+        state.ResumeTiming();
+        run_session(dir);
+    }
+    state.counters["reflections"] = reflections;
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_IntsSession)->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+#endif
+
+}  // namespace

@@ -1,0 +1,74 @@
+// The decisions of the centring that need no instrument: what a nine-point search does after
+// each scan, the widths and steps of the scans from 2theta and the centring parameters, the count
+// time of the later scans, and the bounds of the search's walk along the circle.
+#pragma once
+
+#include <span>
+
+#include "measure/peak_fit.h"
+
+namespace measure {
+
+// What the nine-point search does after a scan.
+enum SearchMove : int {
+    SEARCH_EDGE = 0,    // the maximum lies at an edge: move the scan by (imax - 5) steps
+    SEARCH_VERTEX = 1,  // a peak: drive to the parabola's vertex, xv steps from the centre
+    SEARCH_WIDEN = 2,   // no peak within the scan: widen the step and scan again
+};
+
+struct SearchDecision {
+    SearchMove move = SEARCH_WIDEN;
+    int imax = 1;       // the first point holding the largest rate, 1 to 9
+    float cmax = 0.0F;  // largest rate, counts per second
+    float cmin = 0.0F;  // smallest rate
+    float xv = 0.0F;    // the vertex, steps from the centre point (SEARCH_VERTEX)
+    NinePointParabola fit;
+};
+
+// The decision on the nine rates of one search scan.
+SearchDecision nine_point_decision(std::span<const float, 9> rate);
+
+// The walk of a search whose maximum keeps falling at an edge is bounded: at most
+// MAX_EDGE_MOVES moves and, in all, MAX_EDGE_SPANS times the width of the first scan (eight of
+// its steps), so a search never follows a rising background to the end of a circle.
+inline constexpr int MAX_EDGE_MOVES = 6;
+inline constexpr float MAX_EDGE_SPANS = 3.0F;
+
+struct EdgeWalk {
+    int moves = 0;         // edge moves made
+    float travel = 0.0F;   // their total length, degrees
+    float allowed = 0.0F;  // the total length allowed, degrees
+
+    explicit EdgeWalk(float first_step) : allowed(MAX_EDGE_SPANS * 8.0F * first_step) {}
+    // Records a move of `distance` degrees; false when it would pass either bound (the move is
+    // then not to be made).
+    [[nodiscard]] bool take(float distance);
+};
+
+// Centring is refused closer than this to the direct beam (|2theta| in degrees): the chi widths
+// divide by sin(theta).
+inline constexpr float MIN_CENTRING_2THETA = 1.0F;
+bool near_direct_beam(float tth);
+
+// The slit position that stands in the chi width when no slit motors are fitted: the width is
+// then the coefficient over sin(theta).
+inline constexpr float SLIT_WITHOUT_MOTORS = 1.0F;
+
+// Step of the initial omega search: its nine points span OMW_A + OMW_B tan(theta).
+float initial_omega_step(float tth);
+// Step of the final omega scan: FOM_A + FOM_B tan(theta) over NOM points.
+float final_omega_step(float tth);
+// Width of the chi scans: CHIW sqrt(slit) / sin(theta).
+float chi_width(float tth, float slit);
+// Step of the initial chi search: the width over 8, to the nearest 0.001 degree, at least 0.01.
+float initial_chi_step(float width);
+// Count time per point of a later scan: REQCNT / cmax of the scan before, at most MAXTIME, at
+// least `floor` seconds.
+float later_count_time(float cmax, float floor);
+
+// Whether the point counts of the final scans can be scanned and fitted: the scans hold at most
+// 200 points; the Gaussian needs more than its four parameters, the profile more than its five.
+bool chi_points_valid(int n);
+bool omega_points_valid(int n);
+
+}  // namespace measure

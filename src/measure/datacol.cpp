@@ -1,0 +1,276 @@
+#include "measure/datacol.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "control/moves.h"
+#include "control/softlimits.h"
+#include "control/target_block.h"
+#include "crystal/geometry.h"
+#include "measure/datacol_params.h"
+#include "measure/listscan.h"
+#include "measure/scanref.h"
+#include "runtime/fixed_text.h"
+#include "runtime/format.h"
+#include "runtime/free_format.h"
+#include "shell/command_state.h"
+#include "shell/output.h"
+#include "shell/window.h"
+
+namespace measure {
+
+namespace {
+
+using runtime::F;
+using runtime::I;
+using runtime::X;
+using shell::COMMAND_STATE;
+using shell::WRITE_OUT;
+using shell::WRITE_OUT_CR;
+
+constexpr int MAX_PSI_REFLECTIONS = 30;
+
+bool aborted() {
+    return COMMAND_STATE.ABORT != 0;
+}
+
+// |h| + |k| + |l| of HKLNOW cut to an integer is 0: the typed indices end the input.
+bool indices_end_input() {
+    const crystal::Hkl& h = control::TARGET_BLOCK.HKLNOW;
+    return static_cast<long long>(std::fabs(h(1)) + std::fabs(h(2)) + std::fabs(h(3))) == 0;
+}
+
+void ask(std::string_view question) {
+    shell::SET_PROMPT(question);
+}
+
+void end_command() {
+    COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
+}
+
+// Drives to TANG and measures there; a scan that cannot be made is refused before the drive.
+void drive_and_scan() {
+    if (check_scan(control::TARGET_BLOCK.TANG(1)) != 0) return;
+    control::DRIVEP();
+    if (aborted()) return;
+    static_cast<void>(SCANREF());
+}
+
+}  // namespace
+
+bool read_indices() {
+    crystal::Hkl& h = control::TARGET_BLOCK.HKLNOW;
+    h = {};
+    return runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {std::span<float>(h.e)}) <= 0;
+}
+
+bool setting_of_hklnow() {
+    const crystal::Vec3 x = crystal::CALPHI(control::TARGET_BLOCK.HKLNOW);
+    DATACOL_PARAMS.XPHI = x.e;
+    return crystal::CALCA(x, control::TARGET_BLOCK.TANG) == 0;
+}
+
+Answer read_answer() {
+    runtime::FixedText<1> c;
+    if (runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {c}) > 0) return ANSWER_UNREADABLE;
+    return c(1) == 'Y' || c(1) == 'y' ? ANSWER_YES : ANSWER_NO;
+}
+
+bool start_collection_command(int pending_code, int listing) {
+    shell::CommandState& cs = COMMAND_STATE;
+    if (cs.INPUT_STATE != shell::PENDING_NONE) return false;
+    cs.INPUT_STATE = pending_code;
+    LISTSCAN(listing);
+    ask(CONTINUE_QUESTION);
+    return true;
+}
+
+bool confirmed() {
+    const Answer a = read_answer();
+    if (a == ANSWER_UNREADABLE) ask(INPUT_ERROR);
+    if (a == ANSWER_NO) end_command();
+    return a == ANSWER_YES;
+}
+
+void PRINTHEADER() {
+    WRITE_OUT_CR(1);
+    WRITE_OUT(" SEQ" + X(4) + "H" + X(3) + "K" + X(3) + "L" + " 2TH  " + X(1) + "OMEGA" + X(5) +
+              "CHI" + X(5) + "PHI" + "    PSI    INT   SIGI FLAG TIME");
+    WRITE_OUT_CR(1);
+    DATACOL_PARAMS.IHDRSEQ = DATACOL_PARAMS.ISEQ;
+}
+
+void header_if_due() {
+    if (DATACOL_PARAMS.ISEQ - DATACOL_PARAMS.IHDRSEQ > 60) PRINTHEADER();
+}
+
+void SETISEQ() {
+    if (DATACOL_PARAMS.ISEQ == 0) DATACOL_PARAMS.ISEQ = 1;
+}
+
+PsiSeries psi_series() {
+    const DatacolParams& d = DATACOL_PARAMS;
+    PsiSeries s;
+    if (std::lround(d.DSCAN[11]) == 0) return s;
+    s.positions = static_cast<int>(d.DSCAN[1]);
+    s.increment = d.DSCAN[8];
+    s.first = -static_cast<float>((s.positions - 1) / 2) * s.increment;
+    return s;
+}
+
+void measure_psi_series(const PsiSeries& series, int& next) {
+    DatacolParams& d = DATACOL_PARAMS;
+    if (series.positions == 1) {
+        if (next > 1) return;
+        d.PSINOW = 0.0F;
+        drive_and_scan();
+        if (aborted()) return;
+        next = 2;
+        return;
+    }
+    const crystal::Setting base = control::TARGET_BLOCK.TANG;
+    const crystal::Mat3 r0 = crystal::PSIMAT(base);
+    for (; next <= series.positions; ++next) {
+        d.PSINOW = series.first + static_cast<float>(next - 1) * series.increment;
+        crystal::Setting a = base;
+        if (crystal::PSIANG(r0, d.PSINOW, a) != 0) continue;
+        control::TARGET_BLOCK.TANG = a;
+        drive_and_scan();
+        if (aborted()) return;
+    }
+}
+
+void end_of_data() {
+    crystal::Setting zero{};
+    if (control::SOFTLIMITS(zero) == control::LIMITS_ALLOWED) {
+        control::TARGET_BLOCK.TANG = zero;
+        control::DRIVEP();
+        if (aborted()) return;
+    } else {
+        WRITE_OUT(" Zero setting outside the limits: circles not driven");
+    }
+    WRITE_OUT_CR(1);
+    WRITE_OUT(X(30) + "****END OF DATA****");
+}
+
+// ---- INTS ----
+
+void INTEGR() {
+    DatacolParams& d = DATACOL_PARAMS;
+    if (!setting_of_hklnow()) {
+        WRITE_OUT("      Reflection Inaccessable");
+        return;
+    }
+    d.PSINOW = 0.0F;
+    d.ISTD = 0;
+    drive_and_scan();
+}
+
+namespace {
+
+enum IntsStep { INTS_CONFIRM, INTS_INDICES };
+int ints_step = INTS_CONFIRM;
+
+}  // namespace
+
+void RUN_INTEGR() {
+    if (start_collection_command(shell::PENDING_INTS, LISTING_REFLECTIONS)) {
+        ints_step = INTS_CONFIRM;
+        return;
+    }
+    if (ints_step == INTS_CONFIRM) {
+        if (!confirmed()) return;
+        SETISEQ();
+        PRINTHEADER();
+        ints_step = INTS_INDICES;
+        return ask(" Input indices:");
+    }
+    if (!read_indices()) return ask(INPUT_ERROR);
+    if (indices_end_input()) return end_command();
+    INTEGR();
+    if (aborted()) return end_command();
+    ask(" Input indices:");
+}
+
+// ---- PSI ----
+
+namespace {
+
+enum PsiStep { PSI_CONFIRM, PSI_RANGE, PSI_INDICES };
+int psi_step = PSI_CONFIRM;
+std::array<float, 3> psi_range{};  // minimum, maximum, step
+std::vector<crystal::Hkl> psi_reflections;
+std::string_view psi_indices_prompt = " Input indices (<cr> to end):";
+
+void measure_psi_reflections() {
+    PRINTHEADER();
+    for (const crystal::Hkl& h : psi_reflections) {
+        control::TARGET_BLOCK.HKLNOW = h;
+        PSISCAN(psi_range[0], psi_range[1], psi_range[2]);
+        if (aborted()) return;
+    }
+}
+
+}  // namespace
+
+void PSISCAN(float psimin, float psimax, float psistep) {
+    DatacolParams& d = DATACOL_PARAMS;
+    if (!setting_of_hklnow()) return;
+    d.ISTD = 0;
+    const crystal::Setting base = control::TARGET_BLOCK.TANG;
+    const crystal::Mat3 r0 = crystal::PSIMAT(base);
+    const int positions = static_cast<int>((psimax - psimin + psistep) / psistep);
+    d.PSINOW = psimin;
+    for (int j = 1; j <= positions; ++j) {
+        header_if_due();
+        crystal::Setting a = base;
+        if (crystal::PSIANG(r0, d.PSINOW, a) == 0) {
+            control::TARGET_BLOCK.TANG = a;
+            drive_and_scan();
+            if (aborted()) return;
+        }
+        d.PSINOW += psistep;
+    }
+}
+
+void RUN_PSI() {
+    const shell::CommandState& cs = COMMAND_STATE;
+    if (start_collection_command(shell::PENDING_PSI, LISTING_PSI)) {
+        psi_step = PSI_CONFIRM;
+        return;
+    }
+    if (psi_step == PSI_CONFIRM) {
+        if (!confirmed()) return;
+        SETISEQ();
+        psi_step = PSI_RANGE;
+        return ask("Input psi min,max,step: ");
+    }
+    if (psi_step == PSI_RANGE) {
+        std::array<float, 3> r{};
+        if (runtime::read_list(cs.INPUT_LINE.view(), {std::span<float>(r)}) > 0) {
+            return ask(INPUT_ERROR);
+        }
+        if (!(r[2] > 0.0F) || r[0] == r[1]) return ask("Invalid input, try again:");
+        psi_range = r;
+        psi_reflections.clear();
+        psi_step = PSI_INDICES;
+        psi_indices_prompt = " Input indices (<cr> to end):";
+        return ask(psi_indices_prompt);
+    }
+    if (!read_indices()) {
+        psi_indices_prompt = INPUT_ERROR;
+        return ask(psi_indices_prompt);
+    }
+    if (!indices_end_input()) {
+        psi_reflections.push_back(control::TARGET_BLOCK.HKLNOW);
+        if (static_cast<int>(psi_reflections.size()) < MAX_PSI_REFLECTIONS) {
+            return ask(psi_indices_prompt);
+        }
+    }
+    end_command();
+    measure_psi_reflections();
+}
+
+}  // namespace measure

@@ -1,0 +1,73 @@
+// Intensity data collection: reflections typed one by one (INTS), a reflection list file or the
+// used entries of the reflection list (INTL), psi series of typed reflections (PSI), and the
+// routines they share: the column header, the sequence numbers and the psi series.
+#pragma once
+
+#include <string_view>
+
+#include "crystal/vectors.h"
+
+namespace measure {
+
+inline constexpr std::string_view CONTINUE_QUESTION = "Continue with these parameters <Y/N>?";
+inline constexpr std::string_view INPUT_ERROR = "Error on input, try again:";
+
+// A confirmation: one character in free format; Y or y continues, anything else (an empty line
+// too) ends, an answer that cannot be read asks again.
+enum Answer { ANSWER_NO, ANSWER_YES, ANSWER_UNREADABLE };
+Answer read_answer();
+
+// The first step of a collection command typed as a keyword: its pending code, the parameter
+// listing (LISTSCAN mode) and the question whether to go on. False when a pending answer came.
+bool start_collection_command(int pending_code, int listing);
+
+// The answer to the question whether to go on: true for yes; an unreadable answer asks again,
+// any other ends the command.
+bool confirmed();
+
+// h, k, l of the typed line into HKLNOW (first set to 0, so missing numbers are 0); false when
+// the line cannot be read.
+bool read_indices();
+
+// The setting of HKLNOW into TANG and its scattering vector into XPHI; false when it cannot be
+// reached or lies outside the limits.
+bool setting_of_hklnow();
+
+// The front ends of INTS, INTL and PSI: each works on INPUT_LINE and INPUT_STATE.
+void RUN_INTEGR();
+void RUN_INTLIST();
+void RUN_PSI();
+
+// Measures the reflection HKLNOW (" Reflection Inaccessable" when it cannot be reached).
+void INTEGR();
+// The list collection: listflag 1 reads the reflection list file (open in LIST_FILE), 0 takes
+// the used entries of the reflection list.
+void INTLIST(int listflag);
+// Measures HKLNOW at psi = psimin, psimin + psistep, ... up to psimax.
+void PSISCAN(float psimin, float psimax, float psistep);
+
+// The column header of the console lines of the measured reflections.
+void PRINTHEADER();
+// ISEQ := 1 when it is 0.
+void SETISEQ();
+
+// The psi positions of the list and shell collections: one at psi 0 when psi scans are off.
+struct PsiSeries {
+    int positions = 1;   // number of psi positions
+    float first = 0.0F;  // psi of the first position, degrees
+    float increment = 0.0F;
+};
+PsiSeries psi_series();
+
+// Measures HKLNOW, whose setting is in TANG, at the positions next..positions of the series
+// (1-based), advancing next past every position measured or passed over (outside the limits).
+// Returns at once with ABORT set.
+void measure_psi_series(const PsiSeries& series, int& next);
+
+// The column header again when more than 60 reflections were measured since the last one.
+void header_if_due();
+
+// The closing of a completed list or shell collection: the circles to zero and the end line.
+void end_of_data();
+
+}  // namespace measure

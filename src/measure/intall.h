@@ -1,0 +1,54 @@
+// The shell data collection (INTA): every reflection of the chosen shells of 2theta in the
+// chosen quadrants and index order, filtered by the space group, with psi series and standards,
+// and its resumption where an interrupted collection stopped.
+//
+// Where the collection stands (shell, indices, next psi position) is kept for the run and, when
+// a data file is chosen, in a resume file beside it (the data file's name + ".resume"), written
+// whole after every reflection, so that a program started again after a crash resumes too. The
+// point is cleared when the orientation matrix, the quadrants, the index order, the psi series
+// or the MAT file change. A reflection whose record reached the data file is never measured
+// again, and none is passed over.
+#pragma once
+
+#include <string>
+
+#include "crystal/vectors.h"
+#include "measure/datacol.h"
+#include "measure/shell_index.h"
+
+namespace measure {
+
+// The front end of INTA: works on INPUT_LINE and INPUT_STATE.
+void RUN_INTALL();
+
+// The collection: returns when done, stopped by the standards, or with ABORT set.
+void INTALL();
+
+// Where the shell collection stands and what that is valid for.
+struct CollectionPoint {
+    int shell = 0;          // shell of the point, 1 to 10; 0 = no point (start afresh)
+    int at_start = 0;       // 1: at the start of the shell, no reflection taken up yet
+    IndexTriple hkl{};      // the reflection in hand
+    int psi_next = 1;       // its next psi position to measure (past the last: all measured)
+    int complete = 0;       // 1 after a completed collection: the next one starts afresh
+    long long offset = -1;  // data file length when the reflection in hand was taken up
+    std::string datafile;   // the data file that offset belongs to (not in the resume file)
+    int iseq = 0;           // ISEQ then
+    // What the point is valid for.
+    crystal::Mat3 ub{};
+    std::array<int, 6> quad{};
+    std::array<int, 3> incord{};
+    PsiSeries psi{};
+    std::string matname;
+};
+
+// The point as kept for the run (for tests and the resume file).
+CollectionPoint& collection_point();
+// Forgets the point (start of the run).
+void reset_collection_point();
+
+// The resume file's text of a point, and the point from such a text (false when unreadable).
+std::string resume_text(const CollectionPoint& p);
+bool read_resume_text(const std::string& text, CollectionPoint& p);
+
+}  // namespace measure

@@ -1,0 +1,21 @@
+// The reflection list file of the list collection: a text file made by the user, one
+// reflection a line, h, k and l as three numbers in free format (more numbers are ignored).
+#pragma once
+
+#include <istream>
+
+#include "crystal/vectors.h"
+
+namespace measure {
+
+// Results of read_list_reflection.
+inline constexpr int LIST_LINE_READ = 0;
+inline constexpr int LIST_FILE_END = 1;
+inline constexpr int LIST_LINE_BAD = 2;  // fewer than three numbers, or one that is no number
+
+// Reads the next reflection from the list file into h. Blank lines are passed over; line
+// counts the lines read so far (the number of a bad line when LIST_LINE_BAD is returned).
+// A bad line leaves h as it was.
+[[nodiscard]] int read_list_reflection(std::istream& in, int& line, crystal::Hkl& h);
+
+}  // namespace measure

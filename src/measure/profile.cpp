@@ -1,0 +1,175 @@
+#include "measure/profile.h"
+
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "control/motors.h"
+#include "control/moves.h"
+#include "control/scans.h"
+#include "control/shutter.h"
+#include "control/target_block.h"
+#include "measure/centring.h"
+#include "runtime/format.h"
+#include "runtime/free_format.h"
+#include "shell/command_state.h"
+#include "shell/log_switches.h"
+#include "shell/output.h"
+#include "shell/window.h"
+
+namespace measure {
+
+namespace {
+
+bool aborted() {
+    return shell::COMMAND_STATE.ABORT != 0;
+}
+
+// The dialogue: the question whose answer comes next, and the values kept from one PROF to the
+// next (all but the scan type).
+struct ProfileDialogue {
+    int stage = 0;
+    int itype = 0;
+    int nsteps = 0;
+    float step = 0.0F;
+    float time = 0.0F;
+};
+
+ProfileDialogue dialogue;
+
+constexpr std::array<std::string_view, 5> SCAN_NAMES{"TH/2TH", " OMEGA", "   CHI", "   PHI",
+                                                     "2THETA"};
+
+void ask(int stage, std::string_view prompt) {
+    dialogue.stage = stage;
+    shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_PROF;
+    shell::SET_PROMPT(prompt);
+}
+
+void end() {
+    dialogue.stage = 0;
+    shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
+}
+
+void invalid() {
+    shell::SET_PROMPT("Invalid Value, ReType:");
+}
+
+// Reads one value of the answer into v (left as it is on an empty line); false when the line
+// cannot be read.
+template <class T>
+bool read_value(T& v) {
+    return runtime::read_list(shell::COMMAND_STATE.INPUT_LINE.view(), {v}) != runtime::READ_ERROR;
+}
+
+// Appends the profile to the file, written with carriage control: the first character of each
+// record is consumed, so each line is stored from the record's second character.
+void log_profile(int itype, const control::ScanPoints& x, const control::ScanCounts& counts, int n,
+                 float tout) {
+    std::ofstream file(PROFILE_FILE, std::ios::app);
+    file << " PEAK PROFILE IN " << runtime::A(SCAN_NAMES[static_cast<std::size_t>(itype - 1)], 6)
+         << '\n';
+    for (int i = 0; i < n; ++i) {
+        const std::string position = runtime::F(x[static_cast<std::size_t>(i)], 10, 4);
+        file << position.substr(1) << runtime::X(2)
+             << runtime::F(static_cast<float>(counts[static_cast<std::size_t>(i)]) / tout, 10, 2)
+             << '\n';
+    }
+}
+
+void take_scan_type() {
+    int t = 0;
+    if (!read_value(t)) return invalid();
+    if (t == 0) return end();
+    if (t < 1 || t > 5) return invalid();
+    dialogue.itype = t;
+    ask(2, "ENTER NUMBER OF STEPS:");
+}
+
+void take_steps() {
+    int n = dialogue.nsteps;
+    if (!read_value(n)) return invalid();
+    if (n == 0) return end();
+    if (n < 5 || n > control::MAXSCAN) return invalid();
+    dialogue.nsteps = n;
+    ask(3, "ENTER STEP SIZE (DEGREES):");
+}
+
+void take_step() {
+    float s = dialogue.step;
+    if (!read_value(s) || !std::isfinite(s)) return invalid();
+    if (s < 0.0001F) return end();
+    if (s > 0.5F) return invalid();
+    dialogue.step = s;
+    ask(4, "ENTER COUNT TIME PER STEP:");
+}
+
+void take_time() {
+    float t = dialogue.time;
+    if (!read_value(t) || !std::isfinite(t)) return invalid();
+    if (t < 0.001F) return end();
+    if (t > 99.0F) return invalid();
+    dialogue.time = t;
+    end();
+    int ierr = 0;
+    PKPROF(dialogue.nsteps, dialogue.step, dialogue.time, dialogue.itype, ierr);
+    close_after_abort();
+}
+
+}  // namespace
+
+void PKPROF(int n, float step, float time, int itype, int& ierr) {
+    if (n > control::MAXSCAN) {
+        shell::WRITE_OUT("Too many steps in PKPROF");
+        ierr = 1;
+        return;
+    }
+    ierr = 0;
+    crystal::Setting start;
+    control::RDALLMTR(start);
+    if (aborted()) return;
+    control::ONBEAM();
+    if (aborted()) return;
+    control::ScanCounts counts{};
+    control::ScanPoints x{};
+    float tout = 0.0F;
+    // A scan with an end beyond the software limits is refused before anything moves.
+    const int refused = control::RUNSCAN(itype, step, time, n, counts, tout, x);
+    if (aborted()) return;
+    if (refused == 0 && shell::LOG_SWITCHES.LOGPROF == 1) log_profile(itype, x, counts, n, tout);
+    control::TARGET_BLOCK.TANG = start;
+    control::DRIVEP();
+    if (aborted()) return;
+    control::OFBEAM();
+}
+
+void PROFST() {
+    if (shell::COMMAND_STATE.INPUT_STATE != shell::PENDING_PROF) {
+        dialogue.stage = 0;
+        control::WAIT();
+        if (aborted()) return close_after_abort();
+        crystal::Setting a;
+        control::RDALLMTR(a);
+        if (aborted()) return close_after_abort();
+        if (std::fabs(a(1)) < 1.0F) {
+            shell::WRITE_OUT("  PROFILING PROHIBITED CLOSE TO DIRECT BEAM");
+            shell::WRITE_OUT_CR(1);
+            return;
+        }
+        ask(1, "PROF: INPUT 1=TH/2TH, 2=OMEGA, 3=CHI, 4=PHI, 5=2THETA: ");
+        return;
+    }
+    switch (dialogue.stage) {
+        case 1:
+            return take_scan_type();
+        case 2:
+            return take_steps();
+        case 3:
+            return take_step();
+        default:
+            return take_time();
+    }
+}
+
+}  // namespace measure

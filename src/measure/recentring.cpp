@@ -1,0 +1,508 @@
+#include "measure/recentring.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "control/config_words.h"
+#include "control/motor_params.h"
+#include "control/motors.h"
+#include "control/moves.h"
+#include "control/scans.h"
+#include "control/shutter.h"
+#include "control/softlimits.h"
+#include "control/target_block.h"
+#include "crystal/geometry.h"
+#include "measure/centring.h"
+#include "measure/reflection_list.h"
+#include "measure/zero_offsets.h"
+#include "runtime/fixed_text.h"
+#include "runtime/format.h"
+#include "runtime/free_format.h"
+#include "shell/center_parms.h"
+#include "shell/command_state.h"
+#include "shell/device_block.h"
+#include "shell/instrument.h"
+#include "shell/log_switches.h"
+#include "shell/matfile.h"
+#include "shell/output.h"
+#include "shell/reports.h"
+#include "shell/window.h"
+
+namespace measure {
+
+namespace {
+
+using crystal::Setting;
+using runtime::F;
+using runtime::I;
+using shell::WRITE_OUT;
+
+bool aborted() {
+    return shell::COMMAND_STATE.ABORT != 0;
+}
+
+// A count or chi-squared as printed: cut to an integer, held within one.
+long long cut(float v) {
+    if (!(std::fabs(v) < 1.0E18F)) return 0;
+    return static_cast<long long>(v);
+}
+
+// The dialogue of ZREF or REF: the question whose answer comes next.
+struct Dialogue {
+    int code;   // pending-command code
+    int stage;  // 0 idle
+    int icalc;  // 1 calculated positions, 0 list angles
+};
+
+Dialogue zref_dialogue{shell::PENDING_ZREF, 0, 1};
+Dialogue ref_dialogue{shell::PENDING_REF, 0, 1};
+
+void ask(Dialogue& d, int stage, std::string_view prompt) {
+    d.stage = stage;
+    shell::COMMAND_STATE.INPUT_STATE = d.code;
+    shell::SET_PROMPT(prompt);
+}
+
+void end(Dialogue& d) {
+    d.stage = 0;
+    shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
+}
+
+// The one-character answer, blank for an empty line; false when the line cannot be read, with
+// the question asked again.
+bool answer(char& c) {
+    runtime::FixedText<1> item;
+    if (runtime::read_list(shell::COMMAND_STATE.INPUT_LINE.view(), {item}) == runtime::READ_ERROR) {
+        shell::SET_PROMPT("Error on input, try again:");
+        return false;
+    }
+    c = item(1);
+    return true;
+}
+
+bool yes(char c) {
+    return c == 'Y' || c == 'y';
+}
+
+constexpr std::string_view SLITS_NOT_SET =
+    " ******WARNING: Slits are not currently set at requested values!";
+
+void slit_warning() {
+    shell::WRITE_OUT_CR(1);
+    WRITE_OUT(SLITS_NOT_SET);
+    shell::WRITE_OUT_CR(1);
+}
+
+// The slit positions against the centring's settings.
+void check_slits() {
+    const float s1 = control::GETSLIT(1);
+    const float s2 = control::GETSLIT(2);
+    if (aborted()) return;
+    const shell::CenterParms& p = shell::CENTER_PARMS;
+    if (s1 != p.SLIT5 || s2 != p.SLIT6) slit_warning();
+}
+
+int used_entries() {
+    int n = 0;
+    for (int i = 0; i < REFLECTION_LIST.NREF; ++i)
+        n += REFLECTION_LIST.USE[static_cast<std::size_t>(i)] != 0 ? 1 : 0;
+    return n;
+}
+
+// The answer to "Continue with these parameters": the count of used entries.
+void parameters_confirmed(Dialogue& d, char c) {
+    if (!yes(c)) {
+        WRITE_OUT(" Use SETUP to change these parameters");
+        end(d);
+        return;
+    }
+    const int n = used_entries();
+    if (n == 0) {
+        WRITE_OUT("There are NO reflections with the USE flag set");
+        end(d);
+        return;
+    }
+    WRITE_OUT(" There are" + I(n, 3) + " reflections with the USE flag set");
+    ask(d, 3, "Continue (Y,N)<Y>:");
+}
+
+void continue_confirmed(Dialogue& d, char c) {
+    if (c == 'N' || c == 'n') {
+        end(d);
+        return;
+    }
+    ask(d, 4, "Do you want centering on calc positions or list angles? (C,A)<C>:");
+}
+
+// Base angles of an entry: from its indices, or its list angles; the limit-check result.
+int base_angles(std::size_t i, int icalc, Setting& base) {
+    const ReflectionList& list = REFLECTION_LIST;
+    const crystal::Hkl& h = list.HKL[i];
+    if (icalc == 1 && cut(std::fabs(h(1)) + std::fabs(h(2)) + std::fabs(h(3))) >= 1)
+        return crystal::CALCA(crystal::CALPHI(h), base);
+    base = list.ANG[i];
+    return control::SOFTLIMITS(base);
+}
+
+void mark_not_centred(std::size_t i) {
+    ReflectionList& list = REFLECTION_LIST;
+    list.INTENSITY[i] = 0;
+    list.USE[i] = 0;
+    list.REF[i] = KIND_TYPED;
+    shell::WRITE_MATFILE();
+}
+
+// Rate, FWHM, chi-squared and eta of the settings of one reflection.
+struct SettingStats {
+    std::array<double, 4> sum{};
+    std::array<double, 4> squares{};
+
+    void add(const std::array<float, 4>& v) {
+        for (std::size_t j = 0; j < 4; ++j) {
+            sum[j] += v[j];
+            squares[j] += static_cast<double>(v[j]) * v[j];
+        }
+    }
+};
+
+std::string stats_fields(const std::array<float, 4>& v) {
+    return I(cut(v[0]), 10) + F(v[1], 6, 3) + I(cut(v[2]), 6) + F(v[3], 6, 2);
+}
+
+void report_stats(const SettingStats& s, int n) {
+    std::array<float, 4> average{}, esd{}, ratio{};
+    for (std::size_t j = 0; j < 4; ++j) {
+        average[j] = static_cast<float>(s.sum[j] / n);
+        const double v = (s.squares[j] - s.sum[j] * s.sum[j] / n) / (n - 1);
+        esd[j] = static_cast<float>(v > 1.0E-6 ? std::sqrt(v) : -std::sqrt(std::fabs(v)));
+        ratio[j] = average[j] > 1.0E-4F ? esd[j] / average[j] : 0.0F;
+    }
+    shell::WRITE_OUT_CR(1);
+    WRITE_OUT(std::string(29, ' ') + "Averages:" + stats_fields(average));
+    WRITE_OUT(std::string(32, ' ') + "Esd's:" + stats_fields(esd));
+    WRITE_OUT(std::string(26, ' ') + "ESD/Average:" + F(ratio[0], 10, 3) + F(ratio[1], 6, 3) +
+              F(ratio[2], 6, 3) + F(ratio[3], 6, 3));
+}
+
+std::string fields(std::span<const float> v, int w, int d) {
+    std::string s;
+    for (const float x : v) s += F(x, w, d);
+    return s;
+}
+
+// The run's totals of zeroes (3), crystal offsets (3) and delta-H over the reflections done.
+struct Totals {
+    std::array<float, 7> sum{};
+    int successes = 0;
+    bool no_crystal = false;  // some reflection gave no crystal offsets
+};
+
+constexpr std::string_view NO_CRYSTAL_OFFSETS =
+    "  CALC_OFFSETS SAYS CRYSTAL OFFSETS CANNOT BE COMPUTED";
+
+// The offsets of one reflection from its table; with all eight settings measured the entry
+// takes the true angles and the totals take its offsets.
+void report_offsets(std::size_t i, EightSettings& t, int measured, float average_rate, int& ierr,
+                    Totals& totals) {
+    std::array<float, 10> out{};
+    CALC_OFFSETS(t, shell::SENSE, shell::GONCON[0], shell::GONCON[1], out, ierr);
+    shell::WRITE_OUT_CR(1);
+    if (ierr == OFFSETS_2THETA_SIGNS)
+        return WRITE_OUT("  CALC_OFFSETS SAYS SIGNS OF 2TH INCORRECT");
+    if (ierr == OFFSETS_OMEGA_SIGNS) return WRITE_OUT("  CALC_OFFSETS SAYS SIGNS OF OM INCORRECT");
+    if (ierr == OFFSETS_CHI_VALUES) return WRITE_OUT("  CALC_OFFSETS SAYS VALUES OF CHI INCORRECT");
+    if (measured < 8) WRITE_OUT(" ******The following numbers may be meaningless!");
+    const std::array<float, 4> truth{out[TRUE_2THETA], out[TRUE_OMEGA], out[TRUE_CHI], t[0](4)};
+    WRITE_OUT("     TRUE ANGLES: " + fields(truth, 10, 4));
+    WRITE_OUT("          ZEROES: " + fields(std::span(out).subspan(ZERO_2THETA, 3), 10, 4));
+    if (ierr == OFFSETS_NO_CRYSTAL) {
+        WRITE_OUT(NO_CRYSTAL_OFFSETS);
+    } else {
+        WRITE_OUT(" CRYSTAL OFFSETS: " + fields(std::span(out).subspan(CRYSTAL_X, 3), 10, 4));
+        WRITE_OUT("         DELTA-H: " + F(out[DELTA_H], 10, 4));
+    }
+    if (measured < 8) return;
+    for (std::size_t j = 0; j < 7; ++j) totals.sum[j] += out[ZERO_2THETA + j];
+    totals.no_crystal = totals.no_crystal || ierr == OFFSETS_NO_CRYSTAL;
+    ++totals.successes;
+    ReflectionList& list = REFLECTION_LIST;
+    list.ANG[i] = Setting{{truth[0], truth[1], truth[2], truth[3]}};
+    list.USE[i] = 1;
+    list.REF[i] = KIND_EIGHT;
+    list.INTENSITY[i] = static_cast<int>(cut(average_rate));
+    shell::WRITE_MATFILE();
+}
+
+void report_averages(const Totals& totals) {
+    if (totals.successes <= 1) return;
+    std::array<float, 7> a{};
+    for (std::size_t j = 0; j < 7; ++j) a[j] = totals.sum[j] / static_cast<float>(totals.successes);
+    shell::WRITE_OUT_CR(2);
+    WRITE_OUT("   AVERAGE ZEROES AND OFFSETS FROM " + I(totals.successes, 2) + " REFLECTIONS");
+    WRITE_OUT("     Angles: " + fields(std::span(a).first(3), 9, 3));
+    if (totals.no_crystal) {
+        WRITE_OUT(NO_CRYSTAL_OFFSETS);
+    } else {
+        WRITE_OUT("     DeltaH: " + F(a[6], 9, 3));
+        WRITE_OUT("       Xtal: " + fields(std::span(a).subspan(3, 3), 9, 3));
+    }
+    shell::WRITE_OUT_CR(1);
+}
+
+// Centres one setting in mode 1 after driving to it: the measured angles, rate, width, chi2 and
+// eta, or false when it was not found (or ABORT).
+bool centre_setting(const Setting& s, Setting& a, std::array<float, 4>& q) {
+    control::TARGET_BLOCK.TANG = s;
+    control::DRIVEP();
+    if (aborted()) return false;
+    control::WAIT();
+    if (aborted()) return false;
+    int ifnd = 1;
+    float fwhm = 0.0F, zero = 0.0F, eta = 0.0F, chi2 = 0.0F;
+    CENTER(ifnd, CENTRE_THIS_SIDE, fwhm, zero, eta, chi2);
+    if (aborted()) return false;
+    if (ifnd != 0) {
+        WRITE_OUT(" Reflection Not Found");
+        return false;
+    }
+    float rate = 0.0F, tused = 0.0F;
+    control::XCOUNT(5.0F, rate, tused);
+    if (aborted()) return false;
+    control::OFBEAM();
+    if (aborted()) return false;
+    control::RDALLMTR(a);
+    if (aborted()) return false;
+    // The profile fit's omega; the parabola makes none, and its search left omega at the top.
+    if (!shell::CENTER_PARMS.PARABOLA) a(2) = LASTOM;
+    q = {static_cast<float>(cut(rate)), fwhm, static_cast<float>(cut(chi2)), eta};
+    WRITE_OUT("  " + fields(std::span(a.e).first(3), 9, 4) + F(a(4), 9, 3) + I(cut(rate), 10) +
+              F(fwhm, 6, 3) + I(cut(chi2), 6) + F(eta, 6, 2));
+    return true;
+}
+
+// The eight settings of entry i. False when the reflection was given up (or ABORT).
+bool eight_settings(std::size_t i, Setting base, int n, int icont, int& ierr, Totals& totals) {
+    EightSettings t{};
+    SettingStats stats;
+    int measured = 0;
+    for (int k = 1; k <= 8; ++k) {
+        Setting s = equivalent_setting(base, k);
+        Setting a;
+        std::array<float, 4> q{};
+        bool done = false;
+        if (control::SOFTLIMITS(s) != control::LIMITS_ALLOWED) {
+            WRITE_OUT(" Reflection OUT-OF-BOUNDS");
+        } else {
+            done = centre_setting(s, a, q);
+            if (aborted()) return false;
+        }
+        if (!done) {
+            if (icont == 0) return false;
+            continue;
+        }
+        stats.add(q);
+        t[static_cast<std::size_t>(k - 1)] = a;
+        base = base_of_setting(a, k);
+        ++measured;
+    }
+    report_stats(stats, n);
+    report_offsets(i, t, measured, static_cast<float>(stats.sum[0] / n), ierr, totals);
+    return true;
+}
+
+}  // namespace
+
+void ZREF(int icont, int icalc, int& ierr) {
+    const shell::CenterParms& p = shell::CENTER_PARMS;
+    if (control::CONFIG_WORDS.NSLIT == 1) {
+        static_cast<void>(control::DRIVE(5, p.SLIT5, 0));
+        if (aborted()) return;
+        static_cast<void>(control::DRIVE(6, p.SLIT6, 0));
+        if (aborted()) return;
+    }
+    Totals totals;
+    const int nused = used_entries();
+    const int saved = shell::LOG_SWITCHES.LOGSCANS;
+    shell::LOG_SWITCHES.LOGSCANS = 1;
+    int attempted = 0;
+    ReflectionList& list = REFLECTION_LIST;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(list.NREF); ++i) {
+        if (list.USE[i] == 0) continue;
+        list.USE[i] = 0;
+        list.INTENSITY[i] = 0;
+        ++attempted;
+        const int number = static_cast<int>(i) + 1;
+        Setting base;
+        ierr = base_angles(i, icalc, base);
+        if (ierr != control::LIMITS_ALLOWED) {
+            WRITE_OUT(" Reflection " + I(number, 2) + " not Accessible.");
+            continue;
+        }
+        const int n = expected_settings(base);
+        if (n == 2) {
+            WRITE_OUT("  Only two equivalents of reflection " + I(number, 2) +
+                      " accessible - use  REF");
+            continue;
+        }
+        const crystal::Hkl& h = list.HKL[i];
+        shell::WRITE_OUT_CR(1);
+        WRITE_OUT(" Centering Reflection No. " + I(number, 2) + " : hkl= " + F(h(1), 5, 1) +
+                  F(h(2), 5, 1) + F(h(3), 5, 1));
+        WRITE_OUT(" Reflection" + I(attempted, 3) + " of" + I(nused, 3));
+        WRITE_OUT("     2Theta    Omega      Chi      Phi    Intens Width  Chi2   Eta");
+        const bool done = eight_settings(i, base, n, icont, ierr, totals);
+        if (aborted()) return;
+        if (!done) continue;
+        WRITE_OUT(std::string(8, ' ') + "Successes so far:" + I(totals.successes, 3) +
+                  ", Fails:" + I(attempted - totals.successes, 3));
+        shell::WRITE_OUT_CR(1);
+    }
+    report_averages(totals);
+    control::TARGET_BLOCK.TANG = Setting{};
+    shell::LOG_SWITCHES.LOGSCANS = saved;
+    shell::WRITE_MATFILE();
+    control::DRIVEP();
+}
+
+void REFINE(int icalc, int& ierr) {
+    ReflectionList& list = REFLECTION_LIST;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(list.NREF); ++i) {
+        if (list.USE[i] == 0) continue;
+        const int number = static_cast<int>(i) + 1;
+        Setting tang;
+        ierr = base_angles(i, icalc, tang);
+        if (ierr != control::LIMITS_ALLOWED) {
+            WRITE_OUT(" Reflection No." + I(number, 3) + " not Accessible.");
+            mark_not_centred(i);
+            continue;
+        }
+        control::TARGET_BLOCK.TANG = tang;
+        control::DRIVEP();
+        if (aborted()) return;
+        control::WAIT();
+        if (aborted()) return;
+        int ifnd = 1;
+        float fwhm = 0.0F, zero = 0.0F, eta = 0.0F, chi2 = 0.0F;
+        CENTER(ifnd, CENTRE_BOTH_SIDES, fwhm, zero, eta, chi2);
+        if (aborted()) return;
+        if (ifnd != 0) {
+            WRITE_OUT(" Reflection No." + I(number, 3) + " Not Found or too Weak.");
+            mark_not_centred(i);
+            continue;
+        }
+        float rate = 0.0F, tused = 0.0F;
+        control::XCOUNT(5.0F, rate, tused);
+        if (aborted()) return;
+        Setting a;
+        control::RDALLMTR(a);
+        if (aborted()) return;
+        control::OFBEAM();
+        if (aborted()) return;
+        a(1) -= zero;
+        WRITE_OUT(" Reflection No." + I(number, 3) + " at:" + fields(a.e, 8, 2));
+        WRITE_OUT(std::string(13, ' ') + " Tthzero:" + F(zero, 8, 2) +
+                  "   Rate:" + I(cut(rate), 7) + "   Eta:" + F(eta, 5, 2));
+        list.ANG[i] = a;
+        list.INTENSITY[i] = static_cast<int>(cut(rate));
+        list.USE[i] = 1;
+        list.REF[i] = KIND_CNTR;
+        shell::WRITE_MATFILE();
+    }
+}
+
+void RUN_ZREF() {
+    Dialogue& d = zref_dialogue;
+    shell::CommandState& cs = shell::COMMAND_STATE;
+    if (cs.INPUT_STATE != shell::PENDING_ZREF) {
+        d.stage = 0;
+        if (REFLECTION_LIST.NREF == 0) {
+            WRITE_OUT(" Reflection List Empty, ZREF Aborted.");
+            return;
+        }
+        cs.INPUT_STATE = shell::PENDING_ZREF;
+        if (shell::DEVICE_BLOCK.CHILIM == 1 &&
+            std::fabs(std::fabs(control::LOLIM(3)) - control::HILIM(3)) > 0.1F) {
+            ask(d, 1, "WARNING: CHI LIMITS ASYMMETRIC - CONTINUE <y/n>?");
+            return;
+        }
+        shell::PRINT_MATFILE();
+        shell::DISPLAY_CENTER_PARMS();
+        check_slits();
+        if (aborted()) {
+            end(d);
+            close_after_abort();
+            return;
+        }
+        ask(d, 2, "Continue with these parameters <Y/N>?");
+        return;
+    }
+    char c = ' ';
+    if (!answer(c)) return;
+    switch (d.stage) {
+        case 1:
+            if (!yes(c)) return end(d);
+            shell::PRINT_MATFILE();
+            shell::DISPLAY_CENTER_PARMS();
+            if (control::CONFIG_WORDS.NSLIT == 1) {
+                shell::WRITE_OUT_CR(1);
+                static_cast<void>(control::RDMTR(5));
+                static_cast<void>(control::RDMTR(6));
+                if (aborted()) {
+                    end(d);
+                    close_after_abort();
+                    return;
+                }
+                WRITE_OUT(SLITS_NOT_SET);
+                shell::WRITE_OUT_CR(1);
+            }
+            return ask(d, 2, "Continue with these parameters <Y/N>?");
+        case 2:
+            return parameters_confirmed(d, c);
+        case 3:
+            return continue_confirmed(d, c);
+        case 4:
+            d.icalc = c == 'A' || c == 'a' ? 0 : 1;
+            return ask(d, 5, " Do you want centering to continue after failures (Y,N)<N>:");
+        default: {
+            const int icont = yes(c) ? 1 : 0;
+            end(d);
+            int ierr = 0;
+            ZREF(icont, d.icalc, ierr);
+            close_after_abort();
+        }
+    }
+}
+
+void RUN_REFINE() {
+    Dialogue& d = ref_dialogue;
+    shell::CommandState& cs = shell::COMMAND_STATE;
+    if (cs.INPUT_STATE != shell::PENDING_REF) {
+        d.stage = 0;
+        if (REFLECTION_LIST.NREF == 0) {
+            WRITE_OUT(" Reflection List Empty, REFINE Aborted.");
+            return;
+        }
+        shell::PRINT_MATFILE();
+        shell::DISPLAY_CENTER_PARMS();
+        ask(d, 2, "Continue with these parameters <Y/N>?");
+        return;
+    }
+    char c = ' ';
+    if (!answer(c)) return;
+    switch (d.stage) {
+        case 2:
+            return parameters_confirmed(d, c);
+        case 3:
+            return continue_confirmed(d, c);
+        default: {
+            const int icalc = c == 'A' || c == 'a' ? 0 : 1;
+            end(d);
+            int ierr = 0;
+            REFINE(icalc, ierr);
+            close_after_abort();
+        }
+    }
+}
+
+}  // namespace measure

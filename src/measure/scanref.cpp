@@ -1,0 +1,156 @@
+#include "measure/scanref.h"
+
+#include <array>
+#include <cmath>
+
+#include "control/motors.h"
+#include "control/moves.h"
+#include "control/scans.h"
+#include "control/shutter.h"
+#include "control/target_block.h"
+#include "measure/datacol_params.h"
+#include "measure/std_data.h"
+#include "runtime/clock.h"
+#include "runtime/format.h"
+#include "shell/command_state.h"
+#include "shell/file_names.h"
+#include "shell/output.h"
+
+namespace measure {
+
+namespace {
+
+using runtime::F;
+using runtime::I;
+
+bool aborted() {
+    return shell::COMMAND_STATE.ABORT != 0;
+}
+
+// The scan-type setting to the nearest integer: 1 omega, 2 omega/2theta.
+int scan_type() {
+    return static_cast<int>(std::lround(DATACOL_PARAMS.DSCAN[0]));
+}
+
+// A repeat scan starts where the first one was centred: the scanned circles go back there (for
+// an omega/2theta scan both 2theta and omega, so that omega never starts from the end of the
+// last scan).
+void drive_back(const crystal::Setting& first) {
+    if (scan_type() == 2) {
+        static_cast<void>(control::DRIVE(1, first(1), 0));
+        if (aborted()) return;
+    }
+    static_cast<void>(control::DRIVE(2, first(2), 0));
+}
+
+// The step scans of one reflection, summed, until the precision tests end them. False when
+// the scan was refused or failed (the shutter is then closed).
+bool scan_reflection(const crystal::Setting& first, int n,
+                     std::array<long long, control::MAXSCAN>& sums, int& scans, float& tused,
+                     control::ScanPoints& x) {
+    const DatacolParams& d = DATACOL_PARAMS;
+    const PrecisionSettings p = precision_settings();
+    control::ScanCounts counts{};
+    while (true) {
+        control::WAIT();
+        if (aborted()) return false;
+        control::ONBEAM();
+        if (aborted()) return false;
+        const int status =
+            control::RUNSCAN(3 - scan_type(), d.DSCAN[2], d.DSCAN[3], n, counts, tused, x);
+        if (aborted()) return false;
+        if (status != 0) {
+            control::OFBEAM();
+            return false;
+        }
+        ++scans;
+        for (int i = 0; i < n; ++i) sums[i] += counts[i];
+        if (!repeat_scan(p, scans, integrate_scan(sums, n, tused, scans))) return true;
+        drive_back(first);
+        if (aborted()) {
+            control::command_shutter_closed();
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+int scan_steps(float tth) {
+    const DatacolParams& d = DATACOL_PARAMS;
+    const float tan_theta = std::tan(tth / 114.5916F);
+    const float width = d.SCANW_A + d.SCANW_B * tan_theta;
+    const float steps = width / d.DSCAN[2] + 1.0F;
+    if (!std::isfinite(steps)) return 0;
+    return static_cast<int>(std::clamp(steps, -1.0e6F, 1.0e6F));
+}
+
+int check_scan(float tth) {
+    const DatacolParams& d = DATACOL_PARAMS;
+    if (!(d.DSCAN[2] > 0.0F)) {
+        shell::ERRORLOG("Scan step of" + F(d.DSCAN[2], 8, 4) + " degrees: it must be above 0");
+        return 1;
+    }
+    if (!(d.DSCAN[3] > 0.0F)) {
+        shell::ERRORLOG("Time per step of" + F(d.DSCAN[3], 8, 2) + " s: it must be above 0");
+        return 1;
+    }
+    const int n = scan_steps(tth);
+    if (n > MAX_SCAN_STEPS) {
+        shell::ERRORLOG(I(n, 5) + "steps in scan: 200 allowed");
+        return 1;
+    }
+    if (n < MIN_SCAN_STEPS) {
+        shell::ERRORLOG(I(n, 5) + "steps in scan: at least 10 needed");
+        return 1;
+    }
+    return 0;
+}
+
+std::string scan_line(int iseq, const IndexTriple& ihkl, const ScanIntegral& s,
+                      const std::string& flags) {
+    const crystal::Setting& t = control::TARGET_BLOCK.TANG;
+    const std::string time = runtime::time_text(runtime::now()).substr(0, 5);
+    return I(iseq, 4) + ":" + I(ihkl[0], 4) + I(ihkl[1], 4) + I(ihkl[2], 4) + F(t(1), 6, 2) +
+           F(t(2), 6, 2) + F(t(3), 8, 2) + F(t(4), 8, 2) + F(DATACOL_PARAMS.PSINOW, 7, 1) +
+           F(s.intensity, 9, 1) + F(s.sigma, 5, 1) + " " + flags + " " + time;
+}
+
+int SCANREF() {
+    const crystal::Setting tang = control::TARGET_BLOCK.TANG;
+    return SCANREF(tang);
+}
+
+int SCANREF(const crystal::Setting& centre) {
+    DatacolParams& d = DATACOL_PARAMS;
+    const crystal::Setting tang = control::TARGET_BLOCK.TANG;
+    if (check_scan(tang(1)) != 0) return 0;
+    const int n = scan_steps(tang(1));
+    std::array<long long, control::MAXSCAN> sums{};
+    control::ScanPoints x{};
+    int scans = 0;
+    float tused = 0.0F;
+    if (!scan_reflection(centre, n, sums, scans, tused, x)) return 0;
+    control::OFBEAM();
+    if (aborted()) return 0;
+
+    IndexTriple ihkl{};
+    for (int i = 0; i < 3; ++i)
+        ihkl[i] = static_cast<int>(std::lround(control::TARGET_BLOCK.HKLNOW.e[i]));
+    const PrecisionSettings p = precision_settings();
+    const ScanIntegral s = integrate_scan(sums, n, tused, scans);
+    const std::string flags = console_flags(p, scans, s, d.ISTD);
+    shell::WRITE_OUT(scan_line(d.ISEQ, ihkl, s, flags));
+    if (shell::FILE_NAMES.DATSET == 1) {
+        const float stepw = (x[n - 1] - x[0]) / static_cast<float>(n - 1);
+        float cfac = tused > 0.0F ? 100.0F * stepw / (static_cast<float>(scans) * tused) : 0.0F;
+        std::string record;
+        WRITE_REF_STDDATA(record, d.ISEQ, ihkl, d.PSINOW, tang, n, stepw, cfac, d.ISTD,
+                          scan_flag(p, scans, flags), sums);
+        if (append_to_data_file(record) != 0) return 1;
+    }
+    ++d.ISEQ;
+    return 0;
+}
+
+}  // namespace measure

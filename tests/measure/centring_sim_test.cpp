@@ -1,0 +1,436 @@
+// Centring, zero offsets, re-centring and profile scans against the simulator's crystal model
+// (support/centring_crystal.h), whose peaks the simulator counts with Poisson noise, with hidden
+// zero errors of 2theta, omega and chi. The centred angles are compared with the
+// reflections' setting angles from the program's own geometry plus the hidden zero errors.
+// clang-format off
+// The link's LINE_MAX before the system headers that define a macro of that name.
+#include "control/link.h"
+// clang-format on
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control/motors.h"
+#include "control/moves.h"
+#include "control/sim_fixture.h"
+#include "crystal/crystal_block.h"
+#include "crystal/geometry.h"
+#include "measure/centring.h"
+#include "measure/centring_steps.h"
+#include "measure/profile.h"
+#include "measure/reflection_list.h"
+#include "measure/std_data.h"
+#include "shell/center_parms.h"
+#include "shell/command_state.h"
+#include "shell/log_switches.h"
+#include "support/centring_crystal.h"
+
+namespace {
+
+using crystal::Setting;
+
+constexpr float ZERO_2THETA = testing_support::CRYSTAL_ZERO_2THETA;
+constexpr float ZERO_OMEGA = testing_support::CRYSTAL_ZERO_OMEGA;
+constexpr float ZERO_CHI = testing_support::CRYSTAL_ZERO_CHI;
+
+std::string difprof() {
+    const std::string s = testing_support::centring_difprof();
+    EXPECT_FALSE(s.empty());
+    return s;
+}
+
+class CentringSim : public testing_support::SimControlTest {
+  protected:
+    // Starts the simulated instrument with the crystal, standing `offset` away from the
+    // reading of the reflection hkl.
+    bool start_near(const crystal::Hkl& h, const Setting& offset,
+                    const std::vector<std::string>& more = {}, int seconds = 20) {
+        crystal::CRYSTAL_BLOCK.UB = testing_support::crystal_orientation();
+        dir().write("xtal.txt", testing_support::crystal_model_text());
+        // the expected angles, before the configuration is read
+        use_instrument(testing_support::CRYSTAL_WAVELENGTH, {-120.0F, -60.0F, -180.0F, -180.0F},
+                       {120.0F, 60.0F, 180.0F, 180.0F});
+        expected = setting_of(h);
+        Setting from = reading(expected);
+        for (int j = 1; j <= 4; ++j) from(j) += offset(j);
+        std::vector<std::string> o = {"--motors",
+                                      "6",
+                                      "--theta-axis",
+                                      "--timing",
+                                      "instant",
+                                      "--positions",
+                                      testing_support::controller_positions(from),
+                                      "--crystal",
+                                      dir().path().string() + "/xtal.txt",
+                                      "--seed",
+                                      "7",
+                                      "--hard-limits",
+                                      "1:-120:120,2:-60:60,3:-180:180,4:-180:180"};
+        o.insert(o.end(), more.begin(), more.end());
+        if (!SimControlTest::start(o, difprof(), seconds)) return false;
+        crystal::CRYSTAL_BLOCK.UB = testing_support::crystal_orientation();
+        return true;
+    }
+    void TearDown() override {
+        settle();
+        EXPECT_EQ(wire().find("HARD LIMIT"), std::string::npos);
+        SimControlTest::TearDown();
+    }
+    static Setting setting_of(const crystal::Hkl& h) {
+        Setting a;
+        EXPECT_EQ(crystal::CALCA(crystal::CALPHI(h), a), 0);
+        return a;
+    }
+    // What the circles read at the true setting a.
+    static Setting reading(Setting a) {
+        a(1) += ZERO_2THETA;
+        a(2) += ZERO_OMEGA;
+        a(3) += ZERO_CHI;
+        return a;
+    }
+    Setting expected;
+};
+
+// Tolerances, degrees. Omega comes from the profile fit of a peak of 0.25 degrees and some
+// thousands of counts (a standard deviation of a few thousandths), driven to in whole motor
+// steps of 0.0025: 0.01. Chi comes from the Gaussian fit of a peak four times wider: 0.03.
+// 2theta on one side comes from the nine-point search alone, a parabola through the wide
+// 2theta profile, which leaves the top towards where the search started: started 0.08 away it
+// stands within 0.05 of the top (0.02 to 0.04 over a dozen seeds). The simulator centres the
+// omega rocking on the bisector of the detector's 2theta, so the true 2theta of both sides
+// inherits the searches' offsets: 0.05 too. The 2theta zero is the mean of the two sides'
+// readings, whose offsets partly cancel: 0.02.
+constexpr float OMEGA_TOLERANCE = 0.01F;
+constexpr float CHI_TOLERANCE = 0.03F;
+constexpr float SEARCH_2THETA_TOLERANCE = 0.05F;
+constexpr float TWO_SIDED_2THETA_TOLERANCE = 0.05F;
+constexpr float ZERO_2THETA_TOLERANCE = 0.02F;
+// A phi that no centring moves stays where it stood, in whole motor steps.
+constexpr float PHI_TOLERANCE = 0.5F / 400.0F;
+
+TEST_F(CentringSim, CentFindsThePeakAtThisSide) {
+    ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{{0.08F, -0.12F, 0.5F, 0.0F}}));
+    output_of("CENT");
+    ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    ASSERT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_CNTR) << console();
+    EXPECT_EQ(backend().prompt(), "Add to Reflection List<Y,N>,<Y>?");
+    output_of("");
+    const measure::ReflectionList& list = measure::REFLECTION_LIST;
+    ASSERT_EQ(list.NREF, 1);
+    const Setting want = reading(expected);
+    const Setting& got = list.ANG[0];
+    EXPECT_NEAR(got(1), want(1), SEARCH_2THETA_TOLERANCE) << console();
+    EXPECT_NEAR(got(2), want(2), OMEGA_TOLERANCE) << console();
+    EXPECT_NEAR(got(3), want(3), CHI_TOLERANCE) << console();
+    EXPECT_NEAR(got(4), want(4), PHI_TOLERANCE);
+    EXPECT_EQ(list.REF[0], measure::KIND_CENT);
+    EXPECT_GT(list.INTENSITY[0], 2000);
+    for (int j = 1; j <= 3; ++j)
+        EXPECT_NEAR(list.HKL[0](j), static_cast<float>(j), 0.05F);  // the zero errors count
+}
+
+// CNTR: the true 2theta from both sides, the hidden 2theta zero, and the circles left at the
+// centred setting with the shutter closed.
+TEST_F(CentringSim, CntrFindsTrue2ThetaAndItsZero) {
+    ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{{0.08F, -0.12F, 0.5F, 0.0F}}));
+    const std::string out = output_of("CNTR");
+    ASSERT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_CNTR) << console();
+    const auto zero_at = out.find("   Zero: ");
+    ASSERT_NE(zero_at, std::string::npos) << out;
+    const float zero = std::stof(out.substr(zero_at + 9, 9));
+    EXPECT_NEAR(zero, ZERO_2THETA, ZERO_2THETA_TOLERANCE) << out;
+    output_of("y");
+    const measure::ReflectionList& list = measure::REFLECTION_LIST;
+    ASSERT_EQ(list.NREF, 1);
+    const Setting want = reading(expected);
+    EXPECT_NEAR(list.ANG[0](1), expected(1), TWO_SIDED_2THETA_TOLERANCE);  // corrected by the zero
+    EXPECT_NEAR(list.ANG[0](2), want(2), OMEGA_TOLERANCE);
+    EXPECT_NEAR(list.ANG[0](3), want(3), CHI_TOLERANCE);
+    EXPECT_EQ(list.REF[0], measure::KIND_CNTR);
+    // the circles at true 2theta plus the zero, the shutter closed
+    Setting now;
+    control::RDALLMTR(now);
+    EXPECT_NEAR(now(1), want(1), TWO_SIDED_2THETA_TOLERANCE);
+    EXPECT_NEAR(now(2), want(2), OMEGA_TOLERANCE);
+    const std::string w = wire();
+    EXPECT_LT(w.rfind("> IO1;"), w.rfind("> IO0;"));
+    // An answer starting with n adds nothing; a full list takes nothing.
+    output_of("CNTR");
+    output_of("no");
+    EXPECT_EQ(list.NREF, 1);
+    measure::REFLECTION_LIST.NREF = measure::MAX_REFLECTIONS;
+    output_of("CNTR");
+    EXPECT_EQ(output_of(""), " Maximum Number of List Items, Not Added.\n");
+    EXPECT_EQ(list.NREF, measure::MAX_REFLECTIONS);
+}
+
+// The used reflections in eight settings each: the hidden zero offsets come back.
+TEST_F(CentringSim, ZrefRecoversTheZeroOffsets) {
+    ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{}, {}, 30));
+    measure::ReflectionList& list = measure::REFLECTION_LIST;
+    list.NREF = 2;
+    const crystal::Hkl hkl[2] = {{{1, 2, 3}}, {{2, -2, 3}}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        list.HKL[i] = hkl[i];
+        list.ANG[i] = setting_of(hkl[i]);
+        list.USE[i] = 1;
+    }
+    shell::LOG_SWITCHES.LOGSCANS = 0;
+    for (const char* line : {"ZREF", "y", "", "", ""}) output_of(line);
+    ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+    const std::string out = console();
+    const auto at = out.find("   AVERAGE ZEROES AND OFFSETS FROM  2 REFLECTIONS");
+    ASSERT_NE(at, std::string::npos) << out;
+    const auto angles = out.find("     Angles: ", at);
+    ASSERT_NE(angles, std::string::npos);
+    const float z2 = std::stof(out.substr(angles + 13, 9));
+    const float zw = std::stof(out.substr(angles + 22, 9));
+    const float zc = std::stof(out.substr(angles + 31, 9));
+    // 2theta from the one-sided searches of the eight settings; the zero of the theta axis is
+    // half the 2theta zero plus the omega zero.
+    EXPECT_NEAR(z2, ZERO_2THETA, SEARCH_2THETA_TOLERANCE) << out;
+    EXPECT_NEAR(zw, ZERO_2THETA / 2.0F + ZERO_OMEGA, SEARCH_2THETA_TOLERANCE / 2.0F) << out;
+    EXPECT_NEAR(zc, ZERO_CHI, CHI_TOLERANCE) << out;
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list.REF[i], measure::KIND_EIGHT);
+        EXPECT_EQ(list.USE[i], 1);
+        EXPECT_GT(list.INTENSITY[i], 1000);
+        const Setting want = setting_of(hkl[i]);
+        EXPECT_NEAR(list.ANG[i](1), want(1), SEARCH_2THETA_TOLERANCE);
+        EXPECT_NEAR(list.ANG[i](3), want(3), CHI_TOLERANCE);
+    }
+    EXPECT_EQ(shell::LOG_SWITCHES.LOGSCANS, 0);  // restored
+    // every final omega scan of the run went to the centring file
+    std::ifstream centring(measure::centring_file_path());
+    std::string text((std::istreambuf_iterator<char>(centring)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("REFLECTIONS CENTERED WITH TEST.MAT"), std::string::npos) << text;
+    Setting now;
+    control::RDALLMTR(now);
+    EXPECT_EQ(now, Setting{});  // every circle driven to 0
+}
+
+// REF re-centres each used entry at both sides; an entry that cannot be found is marked.
+TEST_F(CentringSim, RefRecentresTheListAndMarksWhatItCannotFind) {
+    ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{}, {}, 30));
+    measure::ReflectionList& list = measure::REFLECTION_LIST;
+    list.NREF = 3;
+    const crystal::Hkl hkl[3] = {{{1, 2, 3}}, {{0, 0, 0}}, {{2, -2, 3}}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        list.HKL[i] = hkl[i];
+        list.USE[i] = 1;
+        list.INTENSITY[i] = 99;
+        list.REF[i] = measure::KIND_CENT;
+    }
+    list.ANG[1] = Setting{{25.0F, 3.0F, 10.0F, 20.0F}};  // no reflection there
+    for (const char* line : {"REF", "y", "", ""}) output_of(line);
+    ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    EXPECT_NE(console().find(" Reflection No.  2 Not Found or too Weak."), std::string::npos);
+    EXPECT_EQ(list.USE[1], 0);
+    EXPECT_EQ(list.INTENSITY[1], 0);
+    EXPECT_EQ(list.REF[1], measure::KIND_TYPED);
+    for (std::size_t i : {0U, 2U}) {
+        SCOPED_TRACE(i);
+        const Setting want = reading(setting_of(hkl[i]));
+        EXPECT_EQ(list.REF[i], measure::KIND_CNTR);
+        EXPECT_NEAR(list.ANG[i](1), want(1) - ZERO_2THETA, TWO_SIDED_2THETA_TOLERANCE);
+        EXPECT_NEAR(list.ANG[i](2), want(2), OMEGA_TOLERANCE);
+        EXPECT_NEAR(list.ANG[i](3), want(3), CHI_TOLERANCE);
+        EXPECT_GT(list.INTENSITY[i], 1000);
+    }
+}
+
+// A reflection ZREF attempts and cannot centre is left unused with no intensity.
+TEST_F(CentringSim, ZrefLeavesAFailedReflectionUnused) {
+    ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{}));
+    measure::ReflectionList& list = measure::REFLECTION_LIST;
+    list.NREF = 1;
+    list.HKL[0] = crystal::Hkl{{0, 0, 0}};
+    list.ANG[0] = Setting{{25.0F, 3.0F, 10.0F, 20.0F}};
+    list.USE[0] = 1;
+    list.INTENSITY[0] = 500;
+    for (const char* line : {"ZREF", "y", "", "", ""}) output_of(line);
+    EXPECT_NE(console().find(" Reflection Not Found"), std::string::npos) << console();
+    EXPECT_EQ(list.USE[0], 0);
+    EXPECT_EQ(list.INTENSITY[0], 0);
+    EXPECT_EQ(console().find("Successes so far"), std::string::npos);
+}
+
+// PROF: the profile in the file, the circles back at the start, the shutter closed; a scan
+// with an end beyond a software limit moves nothing.
+TEST_F(CentringSim, ProfWritesItsFileAndReturns) {
+    ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{}));
+    shell::LOG_SWITCHES.LOGPROF = 1;
+    Setting before;
+    control::RDALLMTR(before);
+    // the file goes to the working directory: the test's own
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(dir().path());
+    for (const char* line : {"PROF", "5", "11", "0.1", "0.5"}) output_of(line);
+    ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    const std::string file = dir().read(measure::PROFILE_FILE);
+    EXPECT_EQ(file.substr(0, 23), " PEAK PROFILE IN 2THETA") << file;
+    std::istringstream lines(file);
+    std::string line;
+    int points = 0;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        ++points;
+        EXPECT_EQ(line.size(), 21U) << line;  // F10.4 less its first column, 2X, F10.2
+    }
+    EXPECT_EQ(points, 11);
+    // back at the start, in whole motor steps
+    Setting after;
+    control::RDALLMTR(after);
+    for (int j = 1; j <= 4; ++j) EXPECT_NEAR(after(j), before(j), 1.5F / 400.0F) << j;
+    const std::string w = wire();
+    EXPECT_LT(w.rfind("> IO1;"), w.rfind("> IO0;"));
+
+    // From 2theta 80, 200 steps of 0.5 degrees end beyond 120 degrees: no scan, no move away.
+    ASSERT_EQ(control::DRIVE(1, 80.0F, 0), 0);
+    control::RDALLMTR(before);
+    mark();
+    for (const char* line : {"PROF", "5", "200", "0.5", "0.1"}) output_of(line);
+    EXPECT_NE(console().find("the scan would leave the software limits"), std::string::npos);
+    for (const std::string& c : commands_since_mark()) {
+        EXPECT_NE(c, "LIN10;");
+        EXPECT_EQ(c.find("1:-"), std::string::npos) << c;  // no relative pre-move
+    }
+    std::filesystem::current_path(here);
+    control::RDALLMTR(after);
+    EXPECT_EQ(after, before);
+    EXPECT_LT(wire().rfind("> IO1;"), wire().rfind("> IO0;"));
+}
+
+TEST_F(CentringSim, RefusedCloseToTheDirectBeam) {
+    ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{}));
+    ASSERT_EQ(control::DRIVE(1, 0.6F, 0), 0);
+    mark();
+    const std::string out = output_of("CENT");
+    EXPECT_NE(out.find(measure::CENTRING_DIRECT_BEAM), std::string::npos) << out;
+    EXPECT_NE(out.find(" Peak Not Centered."), std::string::npos);
+    for (const std::string& c : commands_since_mark()) EXPECT_NE(c, "START:;");
+    const std::string prof = output_of("PROF");
+    EXPECT_NE(prof.find("  PROFILING PROHIBITED CLOSE TO DIRECT BEAM"), std::string::npos);
+}
+
+// A rate that is the same everywhere keeps the maximum at the first point: the search walks
+// towards it no more than its bound, and the centring fails with the shutter closed.
+TEST_F(CentringSim, SearchWalkIsBounded) {
+    ASSERT_TRUE(SimControlTest::start(
+        {"--motors", "6", "--theta-axis", "--timing", "instant", "--positions", "20,10,30,40,2,2",
+         "--rate", "200", "--hard-limits", "1:-120:120,2:-60:60,3:-180:180,4:-180:180"},
+        difprof()));
+    Setting before;
+    control::RDALLMTR(before);
+    mark();
+    const std::string out = output_of("CENT");
+    EXPECT_NE(
+        out.find(
+            " CENTERING FAILURE IN MTSTEP, MOTOR =  2, PEAK NOT FOUND WITHIN THE SEARCH RANGE"),
+        std::string::npos)
+        << out;
+    EXPECT_NE(out.find(" Peak Not Centered."), std::string::npos);
+    int scans = 0;
+    for (const std::string& c : commands_since_mark()) scans += c.rfind("GSB", 0) == 0 ? 1 : 0;
+    EXPECT_LE(scans, measure::MAX_EDGE_MOVES + 1);
+    Setting after;
+    control::RDALLMTR(after);
+    EXPECT_LE(std::fabs(after(2) - before(2)),
+              3.0F * 8.0F * measure::initial_omega_step(20.0F) + 0.6F);
+    const std::string w = wire();
+    EXPECT_LT(w.rfind("> IO1;"), w.rfind("> IO0;"));
+}
+
+// Near a software limit the walk stops at the limit: nothing is driven or scanned beyond it.
+TEST_F(CentringSim, SearchNeverPassesALimit) {
+    ASSERT_TRUE(SimControlTest::start(
+        {"--motors", "6", "--theta-axis", "--timing", "instant", "--positions", "20,-48,30,40,2,2",
+         "--rate", "200", "--hard-limits", "1:-120:120,2:-50:50,3:-180:180,4:-180:180"},
+        difprof()));
+    const std::string out = output_of("CENT");  // omega -58, its limit -60
+    EXPECT_NE(out.find(" Peak Not Centered."), std::string::npos) << out;
+    Setting after;
+    control::RDALLMTR(after);
+    EXPECT_GE(after(2), -60.0F);
+}
+
+// Point counts the final scans cannot hold fail the centring where they are used.
+TEST_F(CentringSim, FinalScanStepsOutOfRangeFail) {
+    ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{}));
+    shell::CENTER_PARMS.NOM = 300;
+    const std::string out = output_of("CENT");
+    EXPECT_NE(out.find(" Number of steps of the final omega scan out of range:     300"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(" Peak Not Centered."), std::string::npos);
+    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+}
+
+// A controller that dies during the centring: the command ends at once and the shutter was
+// commanded closed after it was opened.
+TEST_F(CentringSim, ShutterClosedWhenTheControllerDies) {
+    ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{}, {"--fault", "dead@40"}));
+    mark();
+    output_of("CENT");
+    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+    // (the transcript read after the simulator has had the time of one reply to record it)
+    const std::vector<std::string> sent = commands_since_mark();
+    std::string last;
+    for (const std::string& c : sent) {
+        if (c == "IO1;" || c == "IO0;") last = c;
+    }
+    EXPECT_EQ(last, "IO0;");
+}
+
+// The PROF questions: values out of range asked again, the lower ends ending the dialogue, and
+// the steps, step and time kept for the next PROF.
+TEST_F(CentringSim, ProfDialogue) {
+    ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{}));
+    struct Step {
+        const char* line;
+        const char* prompt;  // nullptr: the dialogue has ended
+    };
+    const Step steps[] = {
+        {"PROF", "PROF: INPUT 1=TH/2TH, 2=OMEGA, 3=CHI, 4=PHI, 5=2THETA:"},
+        {"6", "Invalid Value, ReType:"},
+        {"-1", "Invalid Value, ReType:"},
+        {"x", "Invalid Value, ReType:"},
+        {"2", "ENTER NUMBER OF STEPS:"},
+        {"4", "Invalid Value, ReType:"},
+        {"201", "Invalid Value, ReType:"},
+        {"5", "ENTER STEP SIZE (DEGREES):"},
+        {"0.51", "Invalid Value, ReType:"},
+        {"0.5", "ENTER COUNT TIME PER STEP:"},
+        {"99.5", "Invalid Value, ReType:"},
+        {"0.0005", nullptr},  // ends without a scan
+        {"PROF", "PROF: INPUT 1=TH/2TH, 2=OMEGA, 3=CHI, 4=PHI, 5=2THETA:"},
+        {"", nullptr},  // an empty scan type is 0
+        {"PROF", "PROF: INPUT 1=TH/2TH, 2=OMEGA, 3=CHI, 4=PHI, 5=2THETA:"},
+        {"2", "ENTER NUMBER OF STEPS:"},
+        {"", "ENTER STEP SIZE (DEGREES):"},  // 5 kept
+        {"0.00005", nullptr},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.line);
+        output_of(st.line);
+        if (st.prompt == nullptr) {
+            EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+        } else {
+            EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_PROF);
+            EXPECT_EQ(backend().prompt(), st.prompt);
+        }
+    }
+    EXPECT_EQ(wire().find("LIN10;"), std::string::npos);  // no scan ran
+}
+
+}  // namespace

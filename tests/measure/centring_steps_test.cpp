@@ -1,0 +1,135 @@
+// The instrument-free decisions of the centring: the nine-point search, the bounds of its walk,
+// the scan widths and steps, the count times and the final scans' point counts.
+#include "measure/centring_steps.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+#include "shell/center_parms.h"
+#include "support/shell_fixture.h"
+
+namespace {
+
+// Rates of a peak of height h at x0 (steps from the centre) on a background of 10.
+std::array<float, 9> peak_at(float x0, float h = 1000.0F, float width = 2.0F) {
+    std::array<float, 9> r{};
+    for (int i = 0; i < 9; ++i) {
+        const float x = static_cast<float>(i - 4) - x0;
+        r[static_cast<std::size_t>(i)] = 10.0F + h * std::exp(-x * x / (width * width));
+    }
+    return r;
+}
+
+TEST(NinePointDecision, EdgeVertexAndWiden) {
+    struct Case {
+        const char* what;
+        std::array<float, 9> rate;
+        measure::SearchMove move;
+        int imax;
+    } cases[] = {
+        {"maximum at point 2: move by -3 steps", peak_at(-3.0F), measure::SEARCH_EDGE, 2},
+        {"maximum at point 1", peak_at(-6.0F), measure::SEARCH_EDGE, 1},
+        {"maximum at point 8", peak_at(3.2F), measure::SEARCH_EDGE, 8},
+        {"maximum at point 9", peak_at(7.0F), measure::SEARCH_EDGE, 9},
+        {"maximum at point 3, a peak", peak_at(-1.8F), measure::SEARCH_VERTEX, 3},
+        {"centred peak", peak_at(0.3F), measure::SEARCH_VERTEX, 5},
+        {"flat: opens upward", {5, 4, 3, 2, 6, 2, 3, 4, 5}, measure::SEARCH_WIDEN, 5},
+        {"equal maxima at 4 and 6: the first",
+         {1, 2, 3, 9, 5, 9, 3, 2, 1},
+         measure::SEARCH_VERTEX,
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const measure::SearchDecision d = measure::nine_point_decision(c.rate);
+        EXPECT_EQ(d.move, c.move);
+        EXPECT_EQ(d.imax, c.imax);
+        float lo = 1.0E6F, hi = 0.0F;
+        for (float r : c.rate) lo = std::min(lo, r), hi = std::max(hi, r);
+        EXPECT_EQ(d.cmax, hi);
+        EXPECT_EQ(d.cmin, lo);
+        if (c.move == measure::SEARCH_VERTEX) {
+            EXPECT_LE(std::fabs(d.xv), 2.5F);
+        }
+    }
+    // A peak near the centre: the vertex lies close to it (a parabola through a Gaussian's top).
+    EXPECT_NEAR(measure::nine_point_decision(peak_at(0.4F, 1000.0F, 4.0F)).xv, 0.4F, 0.1F);
+    // Vertex beyond 2.5 steps: widen.
+    const std::array<float, 9> skew{100, 103, 106, 109, 112, 115, 118, 117.9F, 117.8F};
+    EXPECT_EQ(measure::nine_point_decision(skew).move, measure::SEARCH_WIDEN);
+}
+
+TEST(EdgeWalk, BoundsMovesAndTravel) {
+    measure::EdgeWalk walk(0.1F);  // first step 0.1: 2.4 degrees in all
+    for (int i = 0; i < measure::MAX_EDGE_MOVES; ++i) EXPECT_TRUE(walk.take(0.3F)) << i;
+    EXPECT_FALSE(walk.take(0.3F));  // the seventh move
+    measure::EdgeWalk far(0.1F);
+    EXPECT_TRUE(far.take(-1.2F));
+    EXPECT_TRUE(far.take(1.2F));
+    EXPECT_FALSE(far.take(0.01F));  // beyond three widths of the first scan
+    EXPECT_EQ(far.moves, 2);
+}
+
+class CentringStepsTest : public testing_support::ShellTest {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        shell::CenterParms& p = shell::CENTER_PARMS;
+        p.OMW_A = 1.0F;
+        p.OMW_B = 0.5F;
+        p.FOM_A = 0.8F;
+        p.FOM_B = 0.4F;
+        p.NOM = 40;
+        p.CHIW = 0.5F;
+        p.REQCNT = 500.0F;
+        p.MAXTIME = 4.0F;
+    }
+};
+
+TEST_F(CentringStepsTest, WidthsUseTheMagnitudeOf2Theta) {
+    const float t = std::tan(40.0F / 114.592F);
+    EXPECT_FLOAT_EQ(measure::initial_omega_step(40.0F), (1.0F + 0.5F * t) / 8.0F);
+    EXPECT_EQ(measure::initial_omega_step(-40.0F), measure::initial_omega_step(40.0F));
+    EXPECT_FLOAT_EQ(measure::final_omega_step(-40.0F), (0.8F + 0.4F * t) / 40.0F);
+    EXPECT_FLOAT_EQ(measure::chi_width(-30.0F, 4.0F), 0.5F * 2.0F / std::sin(30.0F * 0.00873F));
+    // Without slit motors the width is the coefficient over sin(theta).
+    EXPECT_FLOAT_EQ(measure::chi_width(30.0F, measure::SLIT_WITHOUT_MOTORS),
+                    0.5F / std::sin(30.0F * 0.00873F));
+}
+
+TEST(CentringSteps, ChiStepRoundedAndRaised) {
+    EXPECT_FLOAT_EQ(measure::initial_chi_step(0.07F), 0.01F);  // width below 0.08
+    EXPECT_FLOAT_EQ(measure::initial_chi_step(1.0F), 0.125F);
+    EXPECT_FLOAT_EQ(measure::initial_chi_step(1.2345F), 0.154F);
+}
+
+TEST(CentringSteps, DirectBeamRefused) {
+    for (float tth : {0.0F, 0.9F, -0.5F, -0.999F}) EXPECT_TRUE(measure::near_direct_beam(tth));
+    for (float tth : {1.0F, -1.0F, 20.0F}) EXPECT_FALSE(measure::near_direct_beam(tth));
+    EXPECT_TRUE(measure::near_direct_beam(std::nanf("")));
+}
+
+TEST_F(CentringStepsTest, CountTimeBetweenFloorAndMaximum) {
+    EXPECT_FLOAT_EQ(measure::later_count_time(1000.0F, 0.25F), 0.5F);
+    EXPECT_FLOAT_EQ(measure::later_count_time(10.0F, 0.25F), 4.0F);       // MAXTIME
+    EXPECT_FLOAT_EQ(measure::later_count_time(0.0F, 0.25F), 4.0F);        // no peak: MAXTIME
+    EXPECT_FLOAT_EQ(measure::later_count_time(100000.0F, 0.25F), 0.25F);  // floor of CENTER
+    EXPECT_FLOAT_EQ(measure::later_count_time(100000.0F, 0.2F), 0.2F);    // floor of MINICENTER
+}
+
+TEST(CentringSteps, FinalScanPointCounts) {
+    EXPECT_FALSE(measure::chi_points_valid(4));
+    EXPECT_TRUE(measure::chi_points_valid(5));
+    EXPECT_TRUE(measure::chi_points_valid(200));
+    EXPECT_FALSE(measure::chi_points_valid(201));
+    EXPECT_FALSE(measure::omega_points_valid(1));
+    EXPECT_FALSE(measure::omega_points_valid(5));
+    EXPECT_TRUE(measure::omega_points_valid(6));
+    EXPECT_TRUE(measure::omega_points_valid(200));
+    EXPECT_FALSE(measure::omega_points_valid(201));
+    EXPECT_FALSE(measure::omega_points_valid(-3));
+}
+
+}  // namespace

@@ -1,0 +1,584 @@
+// Data collection end to end: dravix-tty against the controller simulator's crystal model
+// (a cubic 10 Angstrom crystal in the start-up orientation), with a fixed seed for the counting
+// noise. The data files are compared byte for byte with golden files in tests/fixtures/datacol/
+// (rewritten with DRAVIX_UPDATE_TRANSCRIPTS=1 after a deliberate change). Every session runs
+// under its own bound: a hang fails its test.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "support/child_process.h"
+#include "support/real_session.h"
+#include "support/transcript.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing_support::RealSession;
+
+// The simulator's crystal model and the instrument (motor 2 the theta axis, slits fitted).
+const std::string CRYSTAL = DRAVIX_SOURCE_DIR "/tests/fixtures/datacol/cubic_crystal.txt";
+const std::string INSTRUMENT = DRAVIX_SOURCE_DIR "/tests/fixtures/datacol/instrument.difprof";
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The settings of a collection, as the MAT file holds them.
+struct Settings {
+    std::string dscan2 =
+        "   2.0   1.0 0.0500   1.0   0.0  20.0   3.0   0.0 10.00   0.0  3.00   0.0";
+    std::string dscan1 = "  1.2000  0.0000";
+    std::string hklord = "   0   1   0   1   0   1   1   2   3";
+    std::string allstd = "    0  100";
+    std::string standard1 = "    0    0    0    0";
+    std::string shell1 = "    3.000   12.000    1";
+    std::string shell2 = "    0.000    0.000    0";
+};
+
+// A whole MAT file, as the program writes one.
+std::string matfile(const Settings& s) {
+    std::string m =
+        "TITLE CUBIC TEST CRYSTAL\n"
+        "CELL     10.0000   10.0000   10.0000   90.0000   90.0000   90.0000 1000.0000\n"
+        "UB      0.100000  0.000000  0.000000\n"
+        "UB      0.000000  0.100000  0.000000\n"
+        "UB      0.000000  0.000000  0.100000\n"
+        "WAVEL     1  0.710730  0.000000  0.000000\n"
+        "SCANS1   50.00    3.00    4.00  200.00  1.0000  0.5000  2.0000  2.0000\n"
+        "SCANS2   19   21    0    1    0.4000    0.6000    0.2000    0.5000\n"
+        "DEVICE 0 0 1 1    0.00 -180.00  180.00 -180.00  180.00    0.00    0.00\n"
+        "REFLECTION LIST START\n"
+        "NREFLN    0\n"
+        "REFLECTION LIST END\n"
+        "SGROUP    0p 1\n";
+    m += "DSCAN1" + s.dscan1 + "\n";
+    m += "DSCAN2" + s.dscan2 + "\n";
+    m += "HKLORD" + s.hklord + "\n";
+    m += "ALLSTD" + s.allstd + "\n";
+    m += "HKLST   1" + s.standard1 + "\n";
+    for (int i = 2; i <= 5; ++i) m += "HKLST   " + std::to_string(i) + "    0    0    0    0\n";
+    m += "SHELL     1" + s.shell1 + "\n";
+    m += "SHELL     2" + s.shell2 + "\n";
+    for (int i = 3; i <= 10; ++i) {
+        m += std::string("SHELL    ") + (i < 10 ? " " : "") + std::to_string(i) +
+             "    0.000    0.000    0\n";
+    }
+    return m;
+}
+
+// The simulator's hard limits are the instrument's software limits: a move beyond them is
+// recorded as HARD LIMIT in its transcript.
+const std::vector<std::string> SIM_OPTIONS = {
+    "--theta-axis",
+    "--motors",
+    "6",
+    "--positions",
+    "0,0,0,0,2,2",
+    "--timing",
+    "instant",
+    "--crystal",
+    CRYSTAL,
+    "--seed",
+    "11",
+    "--hard-limits",
+    "1:-120:120,2:-60:60,3:-180:180,4:-180:180,5:0:10,6:0:10"};
+
+// The start of every session: the real mode, the MAT file, the data file.
+const char* const START = "y\nxtal.mat\nSET DATF\ndata.rfl\ny\n";
+
+void prepare(const testing_support::TempDir& dir, const Settings& s) {
+    dir.write("xtal.mat", matfile(s));
+}
+
+std::unique_ptr<RealSession> session(const Settings& s, std::vector<std::string> extra = {}) {
+    std::vector<std::string> options = SIM_OPTIONS;
+    options.insert(options.end(), extra.begin(), extra.end());
+    auto r = std::make_unique<RealSession>(options, slurp(INSTRUMENT));
+    prepare(r->dir(), s);
+    return r;
+}
+
+// With DRAVIX_UPDATE_TRANSCRIPTS=1 the golden file is rewritten.
+void expect_golden(const std::string& name, const std::string& actual) {
+    const fs::path golden = fs::path(DRAVIX_SOURCE_DIR) / "tests" / "fixtures" / "datacol" / name;
+    if (std::getenv("DRAVIX_UPDATE_TRANSCRIPTS") != nullptr) {
+        std::ofstream(golden, std::ios::binary) << actual;
+        return;
+    }
+    std::ifstream in(golden, std::ios::binary);
+    ASSERT_TRUE(in) << "missing " << golden;
+    const std::string expected{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+    EXPECT_EQ(actual, expected) << name;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+// One scan record of the data file.
+struct Record {
+    int seq = 0;
+    std::array<int, 3> hkl{};
+    float psi = 0.0F;
+    int steps = 0;
+    int standard = 0;
+    int s_lines = 0;
+};
+
+int field(const std::string& l, std::size_t first, std::size_t width) {
+    return std::stoi(l.substr(first - 1, width));
+}
+
+// The records of a data file; the file must be whole: its header once, every R line followed
+// by exactly the S lines its step count asks for.
+std::vector<Record> records_of(const std::string& text) {
+    std::vector<Record> out;
+    const auto l = lines_of(text);
+    EXPECT_TRUE(text.empty() || text.back() == '\n') << "a partial last line";
+    EXPECT_GE(l.size(), 10U);
+    if (l.size() < 10) return out;
+    EXPECT_EQ(l[0], "H");
+    EXPECT_EQ(l[9], "DATA");
+    for (std::size_t i = 10; i < l.size(); ++i) {
+        if (l[i][0] == 'R') {
+            EXPECT_EQ(l[i].size(), 98U);
+            Record r;
+            r.seq = field(l[i], 2, 6);
+            r.hkl = {field(l[i], 8, 4), field(l[i], 12, 4), field(l[i], 16, 4)};
+            r.psi = std::stof(l[i].substr(19, 10));
+            r.steps = field(l[i], 70, 4);
+            r.standard = field(l[i], 94, 4);
+            out.push_back(r);
+        } else {
+            EXPECT_EQ(l[i][0], 'S') << "line " << i + 1;
+            if (!out.empty()) ++out.back().s_lines;
+        }
+    }
+    for (const Record& r : out) EXPECT_EQ(r.s_lines, (r.steps + 9) / 10) << "record " << r.seq;
+    return out;
+}
+
+// The ordinary reflections of the records, each with the number of its records.
+std::map<std::array<int, 3>, int> ordinary(const std::vector<Record>& records) {
+    std::map<std::array<int, 3>, int> m;
+    for (const Record& r : records) {
+        if (r.standard == 0) ++m[r.hkl];
+    }
+    return m;
+}
+
+// Every reflection h, k, l >= 0 of the cubic crystal with 2theta in [3, 12).
+std::set<std::array<int, 3>> expected_shell() {
+    std::set<std::array<int, 3>> s;
+    for (int h = 0; h <= 4; ++h) {
+        for (int k = 0; k <= 4; ++k) {
+            for (int l = 0; l <= 4; ++l) {
+                const double tth =
+                    2.0 * std::asin(std::sqrt(h * h + k * k + l * l) * 0.1 * 0.71073 / 2.0) *
+                    57.29578;
+                if (tth >= 3.0 && tth < 12.0) s.insert({h, k, l});
+            }
+        }
+    }
+    return s;
+}
+
+// Scan records begun so far (R lines).
+int records_of_count(const std::string& text) {
+    int n = 0;
+    for (const std::string& l : lines_of(text)) n += !l.empty() && l[0] == 'R' ? 1 : 0;
+    return n;
+}
+
+void expect_no_hard_limit_and_shutter_closed(const std::string& wire) {
+    EXPECT_EQ(wire.find("HARD LIMIT"), std::string::npos);
+    const std::size_t open = wire.rfind("> IO1;");
+    const std::size_t closed = wire.rfind("> IO0;");
+    if (open != std::string::npos) {
+        ASSERT_NE(closed, std::string::npos);
+        EXPECT_GT(closed, open) << "shutter left open";
+    }
+}
+
+TEST(DatacolReal, IntsMeasuresOneReflectionIntoTheDataFile) {
+    auto s = session(Settings{});
+    const auto run = s->run(std::string(START) + "INTS\ny\n2 0 0\n0 0 0\nEXIT\n", 30s);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.find("WARNING"), std::string::npos) << run.out;  // a whole MAT file
+    EXPECT_NE(run.out.find("   1:   2   0   0  8.15  0.00    0.00    0.00    0.0"),
+              std::string::npos)
+        << run.out;
+    expect_golden("ints_one.rfl", s->dir().read("data.rfl"));
+    expect_no_hard_limit_and_shutter_closed(s->wire());
+}
+
+TEST(DatacolReal, IntlMeasuresTheReflectionsOfAListFile) {
+    auto s = session(Settings{});
+    s->dir().write("list.lst", "2 0 0\n\n1 1 0\n0 2 1 extra numbers 7\n");
+    const auto run = s->run(std::string(START) + "INTL\ny\ny\nlist.lst\n\nEXIT\n", 30s);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("LIST-BASED DATA COLLECTION STARTED ON"), std::string::npos);
+    EXPECT_NE(run.out.find("****END OF DATA****"), std::string::npos);
+    const auto records = records_of(s->dir().read("data.rfl"));
+    ASSERT_EQ(records.size(), 3U);
+    EXPECT_EQ(records[2].hkl, (std::array<int, 3>{0, 2, 1}));
+    expect_golden("intl_list.rfl", s->dir().read("data.rfl"));
+    expect_no_hard_limit_and_shutter_closed(s->wire());
+    // The circles end at zero.
+    EXPECT_NE(s->wire().rfind("1:A0.000"), std::string::npos);
+}
+
+TEST(DatacolReal, IntlStopsAtAShortLineAndNamesIt) {
+    auto s = session(Settings{});
+    s->dir().write("list.lst", "2 0 0\n1 1\n0 2 1\n");
+    const auto run = s->run(std::string(START) + "INTL\ny\ny\nlist.lst\n\nEXIT\n", 30s);
+    // The warning, cut into console lines of 80 columns.
+    EXPECT_NE(run.out.find("DATA COLLECTION STOPPED BY ERROR IN LIST FILE: LAST REFLECTION READ "
+                           "WAS:    2.00\n   0.00   0.00 (LINE 2)"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("****END OF DATA****"), std::string::npos);
+    EXPECT_EQ(records_of(s->dir().read("data.rfl")).size(), 1U);
+}
+
+TEST(DatacolReal, PsiMeasuresASeriesOfOneReflection) {
+    auto s = session(Settings{});
+    const auto run = s->run(std::string(START) + "PSI\ny\n0 20 10\n1 1 1\n\nEXIT\n", 30s);
+    EXPECT_EQ(run.status, 0);
+    const auto records = records_of(s->dir().read("data.rfl"));
+    ASSERT_EQ(records.size(), 3U);
+    EXPECT_EQ(records[1].psi, 10.0F);
+    expect_golden("psi_series.rfl", s->dir().read("data.rfl"));
+    expect_no_hard_limit_and_shutter_closed(s->wire());
+}
+
+// One shell, 3 to 12 degrees, quadrant h+ k+ l+, h fastest.
+Settings one_shell() {
+    return Settings{};
+}
+
+TEST(DatacolReal, IntaCollectsTheShell) {
+    auto s = session(one_shell());
+    const auto run = s->run(std::string(START) + "INTA\ny\nEXIT\n", 60s);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("  SHELL NO  1 FROM  3.00 TO 12.00 TWO-THETA STARTED ON"),
+              std::string::npos);
+    EXPECT_NE(run.out.find("****END OF DATA****"), std::string::npos);
+    const auto records = records_of(s->dir().read("data.rfl"));
+    const auto got = ordinary(records);
+    const auto want = expected_shell();
+    EXPECT_EQ(got.size(), want.size());
+    for (const auto& [hkl, n] : got) {
+        EXPECT_EQ(n, 1);
+        EXPECT_EQ(want.count(hkl), 1U);
+    }
+    EXPECT_EQ(records.size(), got.size());
+    expect_golden("inta_shell.rfl", s->dir().read("data.rfl"));
+    expect_no_hard_limit_and_shutter_closed(s->wire());
+}
+
+// The standard 2 0 0, re-centred and measured at the start, after every ten reflections and at
+// the end: its records carry its number, its console lines the flag S and its offsets.
+TEST(DatacolReal, IntaMeasuresItsStandardAtIntervals) {
+    Settings st;
+    st.allstd = "    1   10";
+    st.standard1 = "    2    0    0    1";
+    auto s = session(st);
+    const auto run = s->run(std::string(START) + "INTA\ny\nEXIT\n", 60s);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("****END OF DATA****"), std::string::npos);
+    const auto records = records_of(s->dir().read("data.rfl"));
+    int standards = 0;
+    for (const Record& r : records) {
+        if (r.standard == 0) continue;
+        EXPECT_EQ(r.standard, 1);
+        EXPECT_EQ(r.hkl, (std::array<int, 3>{2, 0, 0}));
+        ++standards;
+    }
+    EXPECT_GE(standards, 4);
+    int deltas = 0;
+    for (std::size_t at = 0; (at = run.out.find("               DELTAS:", at)) != std::string::npos;
+         ++at) {
+        ++deltas;
+    }
+    EXPECT_EQ(deltas, standards);
+    const auto got = ordinary(records);
+    EXPECT_EQ(got.size(), expected_shell().size());
+    for (const auto& [hkl, n] : got) EXPECT_EQ(n, 1);
+    expect_golden("inta_standards.rfl", s->dir().read("data.rfl"));
+    expect_no_hard_limit_and_shutter_closed(s->wire());
+}
+
+// A standard that cannot be reached is reported at the start, after every ten reflections and
+// at the end of the shell; the collection goes on.
+TEST(DatacolReal, IntaReportsAStandardOutOfBoundsAtItsIntervals) {
+    Settings st;
+    st.allstd = "    1   10";
+    st.standard1 = "   30    0    0    1";
+    auto s = session(st);
+    const auto run = s->run(std::string(START) + "INTA\ny\nEXIT\n", 60s);
+    int reported = 0;
+    for (std::size_t at = 0;
+         (at = run.out.find("      30   0   0 Standard out of bounds", at)) != std::string::npos;
+         ++at) {
+        ++reported;
+    }
+    EXPECT_EQ(reported, 4);
+    EXPECT_NE(run.out.find("****END OF DATA****"), std::string::npos);
+    EXPECT_EQ(ordinary(records_of(s->dir().read("data.rfl"))).size(), expected_shell().size());
+}
+
+// Count arrays that never come right stop the collection in the middle; INTA typed again
+// resumes there: in the end every reflection of the shell is in the file once.
+TEST(DatacolReal, IntaInterruptedByAnAbortResumesWithoutRepeatOrGap) {
+    std::vector<std::string> faults;
+    for (int n = 12; n <= 17; ++n) {
+        faults.insert(faults.end(), {"--fault", "garbled@" + std::to_string(n) + "/CNT"});
+    }
+    auto s = session(one_shell(), faults);
+    const auto run = s->run(std::string(START) + "INTA\ny\nINTA\ny\nEXIT\n", 60s);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("Unable to recover from read error of count array"), std::string::npos);
+    // The first collection stopped before its end: one end line, from the resumed one.
+    const std::size_t end = run.out.find("****END OF DATA****");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(run.out.find("****END OF DATA****", end + 1), std::string::npos);
+    const auto records = records_of(s->dir().read("data.rfl"));
+    const auto got = ordinary(records);
+    const auto want = expected_shell();
+    EXPECT_EQ(got.size(), want.size());
+    for (const auto& [hkl, n] : got) EXPECT_EQ(n, 1) << hkl[0] << hkl[1] << hkl[2];
+    std::set<int> seqs;
+    for (const Record& r : records) EXPECT_TRUE(seqs.insert(r.seq).second) << r.seq;
+    expect_no_hard_limit_and_shutter_closed(s->wire());
+}
+
+// A psi series of three positions at every reflection, interrupted between two positions of one
+// reflection: the resumed collection measures the remaining positions only, and the data file
+// holds the same reflections and psi values as a collection never interrupted, each once.
+TEST(DatacolReal, IntaResumesAPsiSeriesAtItsNextPosition) {
+    Settings st;
+    st.dscan2 = "   2.0   3.0 0.0500   1.0   0.0  20.0   3.0   0.0 10.00   0.0  3.00   1.0";
+    using Measured = std::map<std::pair<std::array<int, 3>, float>, int>;
+    const auto measured = [](const std::string& text) {
+        Measured m;
+        for (const Record& r : records_of(text)) ++m[{r.hkl, r.psi}];
+        return m;
+    };
+    auto whole = session(st);
+    whole->run(std::string(START) + "INTA\ny\nEXIT\n", 60s);
+    const Measured expected = measured(whole->dir().read("data.rfl"));
+    ASSERT_GT(expected.size(), 40U);
+    std::vector<std::string> faults;
+    for (int n = 20; n <= 25; ++n) {
+        faults.insert(faults.end(), {"--fault", "garbled@" + std::to_string(n) + "/CNT"});
+    }
+    auto s = session(st, faults);
+    s->run(std::string(START) + "INTA\ny\nINTA\ny\nEXIT\n", 60s);
+    const Measured got = measured(s->dir().read("data.rfl"));
+    EXPECT_EQ(got.size(), expected.size());
+    for (const auto& [key, n] : got) {
+        EXPECT_EQ(n, 1) << key.first[0] << key.first[1] << key.first[2] << " psi " << key.second;
+        EXPECT_EQ(expected.count(key), 1U);
+    }
+}
+
+// After a completed collection the next INTA warns and collects the shell again.
+TEST(DatacolReal, IntaAfterACompletedOneWarnsAndStartsAgain) {
+    auto s = session(one_shell());
+    const auto run = s->run(std::string(START) + "INTA\ny\nINTA\ny\nEXIT\n", 60s);
+    EXPECT_NE(
+        run.out.find(" Initial reflection not in shell  1 So starting at beginning of shell  1"),
+        std::string::npos);
+    const auto got = ordinary(records_of(s->dir().read("data.rfl")));
+    EXPECT_EQ(got.size(), expected_shell().size());
+    for (const auto& [hkl, n] : got) EXPECT_EQ(n, 2);
+}
+
+// After a failure a new data file may be chosen (the old disk full, say): INTA resumes into it,
+// and the two files together hold every reflection once.
+TEST(DatacolReal, IntaResumesIntoANewDataFile) {
+    std::vector<std::string> faults;
+    for (int n = 9; n <= 14; ++n) {
+        faults.insert(faults.end(), {"--fault", "garbled@" + std::to_string(n) + "/CNT"});
+    }
+    auto s = session(one_shell(), faults);
+    const auto run =
+        s->run(std::string(START) + "INTA\ny\nSET DATF\nsecond.rfl\ny\nINTA\ny\nEXIT\n", 60s);
+    EXPECT_EQ(run.status, 0);
+    auto got = ordinary(records_of(s->dir().read("data.rfl")));
+    const auto first_part = got.size();
+    for (const auto& [hkl, n] : ordinary(records_of(s->dir().read("second.rfl")))) got[hkl] += n;
+    EXPECT_GT(first_part, 3U);
+    EXPECT_EQ(got.size(), expected_shell().size());
+    for (const auto& [hkl, n] : got) EXPECT_EQ(n, 1) << hkl[0] << hkl[1] << hkl[2];
+}
+
+// A changed orientation matrix clears the resume point: the next INTA starts the shell afresh.
+TEST(DatacolReal, IntaAfterANewMatrixStartsTheShellAfresh) {
+    std::vector<std::string> faults;
+    for (int n = 6; n <= 11; ++n) {
+        faults.insert(faults.end(), {"--fault", "garbled@" + std::to_string(n) + "/CNT"});
+    }
+    auto s = session(one_shell(), faults);
+    const auto run = s->run(
+        std::string(START) + "INTA\ny\nOM\n0.1 0 0\n0 0.1 0\n0 0 0.1000001\nINTA\ny\nEXIT\n", 60s);
+    EXPECT_EQ(run.status, 0);
+    const auto records = records_of(s->dir().read("data.rfl"));
+    ASSERT_FALSE(records.empty());
+    const auto got = ordinary(records);
+    EXPECT_EQ(got.size(), expected_shell().size());
+    // the reflections measured before the abort, measured again from the start
+    EXPECT_EQ(got.at({1, 0, 0}), 2);
+    EXPECT_EQ(got.at({1, 1, 2}), 1);
+}
+
+// The program killed in the middle of a collection: the data file holds whole records only,
+// and INTA in a new program resumes after the last reflection written.
+TEST(DatacolReal, IntaKilledAndStartedAgainResumesWithoutRepeatOrGap) {
+    testing_support::TempDir dir;
+    prepare(dir, one_shell());
+    fs::copy_file(INSTRUMENT, dir.path() / "DIFPROF.DAT");
+    std::vector<std::string> options = {"--timing",     "real:0.002",  "--crystal",  CRYSTAL,
+                                        "--seed",       "11",          "--motors",   "6",
+                                        "--theta-axis", "--positions", "0,0,0,0,2,2"};
+    {
+        testing_support::SimProcess sim(dir.path(), options);
+        ASSERT_TRUE(sim.ready());
+        dir.write(".typed", std::string(START) + "INTA\ny\nEXIT\n");
+        fs::copy_file(DRAVIX_TTY_PATH, dir.path() / "dravix-tty");
+        testing_support::ChildProcess program(
+            {(dir.path() / "dravix-tty").string()}, dir.path(),
+            {dir.path() / ".typed", dir.path() / ".stdout1", dir.path() / ".stderr1", false});
+        bool enough = false;
+        for (int i = 0; i < 400 && !enough; ++i) {
+            std::this_thread::sleep_for(50ms);
+            enough = records_of_count(dir.read("data.rfl")) >= 8;
+        }
+        ASSERT_TRUE(enough) << dir.read(".stdout1");
+        program.stop(2000ms);
+    }
+    const auto before = ordinary(records_of(dir.read("data.rfl")));
+    EXPECT_LT(before.size(), expected_shell().size());
+    {
+        testing_support::SimProcess sim(dir.path(), options);
+        ASSERT_TRUE(sim.ready());
+        const auto b = testing_support::run_program_bounded(
+            dir, std::string("y\nxtal.mat\nSET DATF\ndata.rfl\nINTA\ny\nEXIT\n"), 60s);
+        EXPECT_FALSE(b.timed_out);
+        expect_no_hard_limit_and_shutter_closed(sim.transcript());
+    }
+    const auto records = records_of(dir.read("data.rfl"));
+    const auto got = ordinary(records);
+    EXPECT_EQ(got.size(), expected_shell().size()) << dir.read(".stdout");
+    for (const auto& [hkl, n] : got) EXPECT_EQ(n, 1) << hkl[0] << hkl[1] << hkl[2];
+    std::set<int> seqs;
+    for (const Record& r : records) EXPECT_TRUE(seqs.insert(r.seq).second) << r.seq;
+}
+
+// Constant precision that is never reached: three scans summed, each started where the first
+// one was centred (2theta and omega driven back), flag M, the count factor of three scans.
+TEST(DatacolReal, RepeatScansStartWhereTheFirstWasCentred) {
+    Settings st;
+    st.dscan2 = "   2.0   1.0 0.0500   1.0   1.0 900.0   3.0   0.0 10.00   0.0  3.00   0.0";
+    auto s = session(st);
+    const auto run = s->run(std::string(START) + "INTS\ny\n2 0 0\n0 0 0\nEXIT\n", 30s);
+    const auto l = lines_of(s->dir().read("data.rfl"));
+    ASSERT_GE(l.size(), 11U);
+    EXPECT_EQ(l[10].substr(73), "   0.05000   1.66667   0M") << run.out;
+    // Between the scans 2theta goes back to 8.150 and the theta axis with it to omega 0
+    // (4.075): never where a scan ended.
+    const std::string wire = s->wire();
+    int back = 0;
+    for (std::size_t at = 0; (at = wire.find("> 1:A8.150", at)) != std::string::npos; ++at) {
+        const std::size_t next = wire.find('\n', at) + 1;
+        EXPECT_EQ(wire.substr(next, 10), "> 2:A4.075");
+        ++back;
+    }
+    EXPECT_EQ(back, 3);  // the drive to the reflection and two drives back
+    expect_no_hard_limit_and_shutter_closed(wire);
+}
+
+// A standard's repeat omega scans (constant precision never reached) start where its
+// re-centring put it, 0.1 degree in omega from its calculated setting, not at the calculated
+// setting: all its scans are summed at one setting. An ordinary reflection's start at its own.
+TEST(DatacolReal, StandardRepeatsStartAtItsRecentredSetting) {
+    Settings st;
+    st.dscan2 = "   1.0   1.0 0.0500   1.0   1.0 900.0   2.0   0.0 10.00   0.0  0.00   0.0";
+    st.allstd = "    1   10";
+    st.standard1 = "    2    0    0    1";
+    std::vector<std::string> options = SIM_OPTIONS;
+    options[8] = DRAVIX_SOURCE_DIR "/tests/fixtures/datacol/cubic_zero_crystal.txt";
+    RealSession s(options, slurp(INSTRUMENT));
+    prepare(s.dir(), st);
+    s.dir().write("list.lst", "1 0 0\n");
+    const auto run = s.run(std::string(START) + "INTL\ny\ny\nlist.lst\n\nEXIT\n", 60s);
+    const std::size_t deltas = run.out.find("DELTAS:");
+    ASSERT_NE(deltas, std::string::npos) << run.out;
+    const float domega = std::stof(run.out.substr(deltas + 7, 7));
+    EXPECT_NEAR(domega, 0.1F, 0.03F);
+    // The drives back: the first move after a reflection scan of 25 points that another such
+    // scan follows (no re-centring scan, no other reflection between): the theta axis to omega
+    // + 2theta / 2, for the standard (2theta 8.150) its re-centred omega, for 1 0 0 (2theta
+    // 4.072) its calculated omega 0.
+    std::vector<float> standard_backs;
+    std::vector<float> ordinary_backs;
+    const auto wire = lines_of(s.wire());
+    for (std::size_t i = 0; i < wire.size(); ++i) {
+        if (wire[i] != "> GSB10*25;") continue;
+        std::size_t move = i + 1;
+        while (move < wire.size() && wire[move].rfind("> 2:A", 0) != 0) ++move;
+        std::size_t next_scan = move;
+        while (next_scan < wire.size() && wire[next_scan].rfind("> GSB10*", 0) != 0) ++next_scan;
+        if (move == wire.size() || next_scan == wire.size() || wire[next_scan] != "> GSB10*25;") {
+            continue;
+        }
+        // a drive to another reflection (or to the standard's calculated setting) moves 2theta
+        bool other_reflection = false;
+        for (std::size_t k = i + 1; k < move; ++k) {
+            other_reflection = other_reflection || wire[k].rfind("> 1:A", 0) == 0;
+        }
+        const float motor2 = std::stof(wire[move].substr(5));
+        if (other_reflection) continue;
+        (motor2 > 3.0F ? standard_backs : ordinary_backs).push_back(motor2);
+    }
+    ASSERT_EQ(standard_backs.size(), 2U);  // the standard at the start and at the end
+    for (float v : standard_backs) EXPECT_NEAR(v, 4.075F + domega, 0.006F);
+    ASSERT_EQ(ordinary_backs.size(), 1U);
+    EXPECT_NEAR(ordinary_backs[0], 2.036F, 0.003F);
+    // The file's first reflection is measured, not the standard measured just before it.
+    const auto got = ordinary(records_of(s.dir().read("data.rfl")));
+    EXPECT_EQ(got, (std::map<std::array<int, 3>, int>{{{1, 0, 0}, 1}}));
+    expect_no_hard_limit_and_shutter_closed(s.wire());
+}
+
+// A scan of fewer than ten steps is refused before anything moves or the shutter opens.
+TEST(DatacolReal, TooFewStepsAreRefusedBeforeAnyMotion) {
+    Settings st;
+    st.dscan2 = "   2.0   1.0 0.2000   1.0   0.0  20.0   3.0   0.0 10.00   0.0  3.00   0.0";
+    auto s = session(st);
+    // No EXIT: the end of the input closes the window without parking.
+    const auto run = s->run(std::string(START) + "INTS\ny\n2 0 0\n", 30s);
+    EXPECT_NE(run.err.find("    7steps in scan: at least 10 needed"), std::string::npos) << run.err;
+    const std::string wire = s->wire();
+    const std::size_t after_start = wire.find("> IO0;");  // the shutter closed at start-up
+    EXPECT_EQ(wire.find("START:;", after_start), std::string::npos);
+    EXPECT_EQ(wire.find("> IO1;"), std::string::npos);
+    EXPECT_FALSE(s->dir().exists("data.rfl"));
+}
+
+}  // namespace

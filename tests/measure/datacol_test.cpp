@@ -1,0 +1,223 @@
+// The data collection without the instrument: the scan checks made before any motion, the
+// column header, the list-file reader, the resume point's file text, and the dialogues of
+// INTS and PSI up to their measurements.
+// clang-format off
+#include "shell/dispatcher.h"  // before gtest, whose macro TEST would hide the routine TEST
+// clang-format on
+#include "measure/datacol.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "control/target_block.h"
+#include "crystal/crystal_block.h"
+#include "measure/datacol_params.h"
+#include "measure/intall.h"
+#include "measure/list_file.h"
+#include "measure/scanref.h"
+#include "shell/command_state.h"
+#include "shell/files.h"
+#include "support/shell_fixture.h"
+
+namespace {
+
+using measure::DATACOL_PARAMS;
+
+class DatacolTest : public testing_support::ShellTest {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        use_instrument(0.71073F, {-10, -60, -180, -180}, {120, 60, 180, 180});
+        crystal::CRYSTAL_BLOCK.UB.e = {0.1F, 0, 0, 0, 0.1F, 0, 0, 0, 0.1F};
+        DATACOL_PARAMS.DSCAN = {2, 1, 0.02F, 1.0F, 0, 20, 3, 0, 10, 0, 3, 0};
+        DATACOL_PARAMS.SCANW_A = 1.2F;
+        DATACOL_PARAMS.SCANW_B = 0.35F;
+    }
+};
+
+TEST_F(DatacolTest, ScansThatCannotBeMadeAreRefusedWithTheirReason) {
+    struct Case {
+        float width_a;
+        float step;
+        float time;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.15F, 0.02F, 1.0F, "    8steps in scan: at least 10 needed"},
+        {4.0F, 0.02F, 1.0F, "  201steps in scan: 200 allowed"},
+        {1.2F, 0.0F, 1.0F, "Scan step of  0.0000 degrees: it must be above 0"},
+        {1.2F, -0.02F, 1.0F, "Scan step of -0.0200 degrees: it must be above 0"},
+        {1.2F, 0.02F, 0.0F, "Time per step of    0.00 s: it must be above 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        shell::COMMAND_STATE.ABORT = 0;
+        DATACOL_PARAMS.SCANW_A = c.width_a;
+        DATACOL_PARAMS.SCANW_B = 0.0F;
+        DATACOL_PARAMS.DSCAN[2] = c.step;
+        DATACOL_PARAMS.DSCAN[3] = c.time;
+        EXPECT_EQ(measure::check_scan(20.0F), 1);
+        EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+        EXPECT_NE(instrument_log().find(c.text), std::string::npos);
+    }
+    shell::COMMAND_STATE.ABORT = 0;
+    DATACOL_PARAMS.SCANW_A = 0.18F;  // 10 steps: the fewest
+    DATACOL_PARAMS.DSCAN[2] = 0.02F;
+    DATACOL_PARAMS.DSCAN[3] = 1.0F;
+    EXPECT_EQ(measure::scan_steps(20.0F), 10);
+    EXPECT_EQ(measure::check_scan(20.0F), 0);
+    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0);
+}
+
+TEST_F(DatacolTest, ScanWidthGrowsWithTanTheta) {
+    // W = 2.0 degrees and step 0.04: 51 steps.
+    DATACOL_PARAMS.SCANW_A = 2.0F;
+    DATACOL_PARAMS.SCANW_B = 0.0F;
+    DATACOL_PARAMS.DSCAN[2] = 0.04F;
+    EXPECT_EQ(measure::scan_steps(30.0F), 51);
+    // 1.2 + 0.35 tan(45) = 1.55 at 2theta 90: 78 steps of 0.02
+    DATACOL_PARAMS.SCANW_A = 1.2F;
+    DATACOL_PARAMS.SCANW_B = 0.35F;
+    DATACOL_PARAMS.DSCAN[2] = 0.02F;
+    EXPECT_EQ(measure::scan_steps(90.0F), 78);
+}
+
+TEST_F(DatacolTest, ColumnHeaderIsSeventySixColumns) {
+    DATACOL_PARAMS.ISEQ = 17;
+    measure::PRINTHEADER();
+    EXPECT_EQ(console(),
+              "\n SEQ    H   K   L 2TH   OMEGA     CHI     PHI    PSI    INT   SIGI FLAG TIME\n\n");
+    EXPECT_EQ(DATACOL_PARAMS.IHDRSEQ, 17);
+}
+
+TEST(ListFile, BlankLinesArePassedOverAndBadLinesNamed) {
+    std::istringstream in("1 2 3\n\n   \n-1,0,4.5 9 9\r\n2 2\nx y z\n4 4 4\n");
+    int line = 0;
+    crystal::Hkl h;
+    ASSERT_EQ(measure::read_list_reflection(in, line, h), measure::LIST_LINE_READ);
+    EXPECT_EQ(h, (crystal::Hkl{{1, 2, 3}}));
+    ASSERT_EQ(measure::read_list_reflection(in, line, h), measure::LIST_LINE_READ);
+    EXPECT_EQ(h, (crystal::Hkl{{-1, 0, 4.5F}}));
+    EXPECT_EQ(line, 4);
+    EXPECT_EQ(measure::read_list_reflection(in, line, h), measure::LIST_LINE_BAD);
+    EXPECT_EQ(line, 5);  // a short line
+    EXPECT_EQ(h, (crystal::Hkl{{-1, 0, 4.5F}}));
+    EXPECT_EQ(measure::read_list_reflection(in, line, h), measure::LIST_LINE_BAD);
+    EXPECT_EQ(line, 6);  // letters
+    ASSERT_EQ(measure::read_list_reflection(in, line, h), measure::LIST_LINE_READ);
+    EXPECT_EQ(measure::read_list_reflection(in, line, h), measure::LIST_FILE_END);
+}
+
+TEST(ResumePoint, FileTextReadsBackTheSamePoint) {
+    measure::CollectionPoint p;
+    p.shell = 3;
+    p.hkl = {-4, 0, 7};
+    p.psi_next = 2;
+    p.offset = 123456;
+    p.iseq = 88;
+    p.ub.e = {0.1F, 0.0123456789F, -0.3F, 0, 0.2F, 0, 1e-7F, 0, 0.05F};
+    p.quad = {-1, 1, 0, 1, 0, 1};
+    p.incord = {3, 1, 2};
+    p.psi = {5, -20.0F, 10.0F};
+    p.matname = "my crystal";
+    measure::CollectionPoint q;
+    ASSERT_TRUE(measure::read_resume_text(measure::resume_text(p), q));
+    EXPECT_EQ(q.shell, 3);
+    EXPECT_EQ(q.hkl, p.hkl);
+    EXPECT_EQ(q.psi_next, 2);
+    EXPECT_EQ(q.offset, 123456);
+    EXPECT_EQ(q.iseq, 88);
+    EXPECT_EQ(q.ub, p.ub);
+    EXPECT_EQ(q.quad, p.quad);
+    EXPECT_EQ(q.incord, p.incord);
+    EXPECT_EQ(q.psi.positions, 5);
+    EXPECT_EQ(q.psi.first, -20.0F);
+    EXPECT_EQ(q.matname, "my crystal");
+    EXPECT_FALSE(measure::read_resume_text("INTA RESUME POINT\nshell x\n", q));
+    // A damaged file: indices beyond any range, or an offset no file has.
+    p.hkl = {5000, 0, 0};
+    EXPECT_FALSE(measure::read_resume_text(measure::resume_text(p), q));
+    p.hkl = {1, 0, 0};
+    p.offset = -7;
+    EXPECT_FALSE(measure::read_resume_text(measure::resume_text(p), q));
+    EXPECT_FALSE(measure::read_resume_text("something else\n", q));
+}
+
+// The dialogues, in the real mode; the typed reflections lie beyond the wavelength's reach, so
+// that nothing is driven.
+class DatacolDialogueTest : public DatacolTest {
+  protected:
+    void SetUp() override {
+        DatacolTest::SetUp();
+        shell::REALMODE = 1;
+    }
+};
+
+TEST_F(DatacolDialogueTest, IntsEndsOnNoAndOnZeroIndices) {
+    output_of("INTS");
+    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_INTS);
+    EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), "Continue with these parameters <Y/N>?");
+    output_of("n");
+    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
+    output_of("INTS");
+    EXPECT_NE(output_of("y").find(" SEQ    H   K   L"), std::string::npos);
+    EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), " Input indices:");
+    output_of("a b c");
+    EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), "Error on input, try again:");
+    EXPECT_EQ(output_of("30 0 0"), "      Reflection Inaccessable\n");
+    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_INTS);
+    output_of("0.4 0.3 0");
+    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
+}
+
+TEST_F(DatacolDialogueTest, PsiRefusesABadRangeAndTakesAtMostThirtyReflections) {
+    output_of("PSI");
+    output_of("y");
+    EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), "Input psi min,max,step:");
+    for (const char* bad : {"0 0 5", "0 90 -5", "0 90 0", ""}) {
+        SCOPED_TRACE(bad);
+        output_of(bad);
+        EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), "Invalid input, try again:");
+    }
+    output_of("0 90 10");
+    EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), " Input indices (<cr> to end):");
+    output_of("x");
+    EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), "Error on input, try again:");
+    for (int i = 1; i < 30; ++i) {
+        output_of("30 0 " + std::to_string(i));
+        ASSERT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_PSI);
+        // the error text stays the prompt
+        EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), "Error on input, try again:");
+    }
+    const std::string out = output_of("30 0 30");  // the thirtieth starts the measurement
+    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
+    EXPECT_NE(out.find(" SEQ    H   K   L"), std::string::npos);
+}
+
+TEST_F(DatacolDialogueTest, PsiWithAnEmptyFirstAnswerPrintsTheHeaderOnly) {
+    output_of("PSI");
+    output_of("y");
+    output_of("0 360 10");
+    const std::string out = output_of("");
+    EXPECT_EQ(out,
+              "\n SEQ    H   K   L 2TH   OMEGA     CHI     PHI    PSI    INT   SIGI FLAG TIME\n\n");
+    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
+}
+
+// A list collection stopped by a failure closes its list file: here the controller link is
+// not open, so the first drive fails.
+TEST_F(DatacolDialogueTest, IntlClosesItsListFileWhenTheCollectionFails) {
+    dir().write("list.lst", "2 0 0\n1 1 0\n");
+    output_of("INTL");
+    output_of("y");
+    output_of("y\n" + dir().dir() + "list.lst");  // the answer, then the file browser's line
+    ASSERT_TRUE(shell::LIST_FILE.is_open());
+    EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), "Input Indices of first reflection:");
+    output_of("");
+    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
+    EXPECT_FALSE(shell::LIST_FILE.is_open());
+}
+
+}  // namespace

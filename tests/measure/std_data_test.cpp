@@ -1,0 +1,149 @@
+// The data-file and centring-file records: header, R and S lines, the rescaling of large
+// counts, and the files that grow by whole records.
+#include "measure/std_data.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "crystal/crystal_block.h"
+#include "measure/datacol_params.h"
+#include "shell/command_state.h"
+#include "shell/file_names.h"
+#include "shell/instrument.h"
+#include "shell/wavel.h"
+#include "support/shell_fixture.h"
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+crystal::Setting setting(float t, float o, float c, float p) {
+    crystal::Setting s;
+    s.e = {t, o, c, p};
+    return s;
+}
+
+TEST(StdData, HeaderHasTenLinesInTheirLayout) {
+    crystal::Mat3 ub;
+    ub.e = {0.1F, 0.0F, 0.0F, 0.0F, 0.125F, 0.0F, 0.01F, 0.0F, 0.0625F};
+    std::string text;
+    measure::WRITE_HEADER_STDDATA(text, {10, 8, 16, 90, 95.5F, 90, 1274.1F}, ub, 1.0F,
+                                  "TEST CRYSTAL");
+    const auto l = lines_of(text);
+    ASSERT_EQ(l.size(), 10U);
+    EXPECT_EQ(l[0], "H");
+    EXPECT_EQ(l[1], "T TEST CRYSTAL" + std::string(48, ' '));
+    EXPECT_EQ(l[2], "H   10.0000    8.0000   16.0000   90.0000   95.5000   90.0000 1274.1000");
+    EXPECT_EQ(l[3], "H");
+    EXPECT_EQ(l[4], "H");
+    EXPECT_EQ(l[5], "U   0.1000000   0.0000000   0.0100000");
+    EXPECT_EQ(l[6], "U   0.0000000   0.1250000   0.0000000");
+    EXPECT_EQ(l[7], "U   0.0000000   0.0000000   0.0625000");
+    EXPECT_EQ(l[8], "A  1.000000");
+    EXPECT_EQ(l[9], "DATA");
+}
+
+TEST(StdData, ScanRecordLinesAndTheirCounts) {
+    struct Case {
+        int n;
+        std::size_t s_lines;
+        std::size_t last_width;
+    };
+    for (const Case c : {Case{23, 3, 25}, Case{20, 2, 81}, Case{10, 1, 81}}) {
+        SCOPED_TRACE(c.n);
+        std::vector<long long> counts(200, 0);
+        for (int i = 0; i < c.n; ++i) counts[static_cast<std::size_t>(i)] = 1000 + i;
+        float cfac = 2.5F;
+        std::string text;
+        measure::WRITE_REF_STDDATA(text, 17, {1, -2, 3}, -10.0F, setting(20, -0.5F, 45, 123.25F),
+                                   c.n, 0.04F, cfac, 2, 'R', counts);
+        const auto l = lines_of(text);
+        ASSERT_EQ(l.size(), c.s_lines + 1);
+        EXPECT_EQ(l[0].size(), 98U);
+        const std::string steps = c.n < 10 ? "   " : "  ";
+        EXPECT_EQ(l[0], "R    17   1  -2   3  -10.0000   20.0000   -0.5000   45.0000  123.2500" +
+                            steps + std::to_string(c.n) + "   0.04000   2.50000   2R");
+        EXPECT_EQ(l[1].substr(0, 17), "S    1000    1001");
+        EXPECT_EQ(l.back().size(), c.last_width);
+        EXPECT_EQ(cfac, 2.5F);
+    }
+}
+
+TEST(StdData, CountsBeyondEightColumnsAreRescaledWhole) {
+    struct Case {
+        long long largest;
+        long long factor;
+    };
+    for (const Case c :
+         {Case{99999999, 1}, Case{100000000, 2}, Case{199999999, 2}, Case{200000000, 3}}) {
+        SCOPED_TRACE(c.largest);
+        std::vector<long long> counts(200, 0);
+        counts[0] = 7;
+        counts[5] = c.largest;
+        float cfac = 1.5F;
+        std::string text;
+        measure::WRITE_REF_STDDATA(text, 1, {1, 0, 0}, 0, setting(10, 0, 0, 0), 12, 0.1F, cfac, 0,
+                                   'N', counts);
+        EXPECT_EQ(counts[5], c.largest / c.factor);
+        EXPECT_EQ(counts[0], 7 / c.factor);
+        EXPECT_EQ(cfac, 1.5F * static_cast<float>(c.factor));
+        EXPECT_EQ(text.find('*'), std::string::npos);
+    }
+}
+
+class DataFileTest : public testing_support::ShellTest {};
+
+TEST_F(DataFileTest, TheFirstRecordOfANewFileFollowsTheHeaderAndLaterOnesDoNot) {
+    shell::FILE_NAMES.DATSET = 1;
+    shell::FILE_NAMES.DATDIR = dir().dir();
+    shell::FILE_NAMES.DATFILE = "x.rfl";
+    measure::DATACOL_PARAMS.TITLE = "MY TITLE";
+    ASSERT_EQ(measure::append_to_data_file("R first\n"), 0);
+    ASSERT_EQ(measure::append_to_data_file("R second\n"), 0);
+    const auto l = lines_of(dir().read("x.rfl"));
+    ASSERT_EQ(l.size(), 12U);
+    EXPECT_EQ(l[1].substr(0, 10), "T MY TITLE");
+    EXPECT_EQ(l[10], "R first");
+    EXPECT_EQ(l[11], "R second");
+    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0);
+}
+
+TEST_F(DataFileTest, AFileThatCannotBeOpenedStopsTheCollection) {
+    shell::FILE_NAMES.DATSET = 1;
+    shell::FILE_NAMES.DATDIR = dir().dir() + "removed/";
+    shell::FILE_NAMES.DATFILE = "x.rfl";
+    EXPECT_EQ(measure::append_to_data_file("R first\n"), 1);
+    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+    EXPECT_NE(console().find("UNABLE TO OPEN DATA FILE: x.rfl"), std::string::npos);
+    EXPECT_NE(instrument_log().find("DATA COLLECTION STOPPED: REFLECTION NOT WRITTEN TO x.rfl"),
+              std::string::npos);
+}
+
+TEST_F(DataFileTest, CentringFileRecordsCountFromOneWithTheirTitle) {
+    measure::reset_centring_file_counter();
+    use_instrument(0.71073F, {-10, -50, -100, -400}, {100, 50, 100, 400});
+    crystal::Mat3 ub;
+    ub.e = {0.1F, 0.0F, 0.0F, 0.0F, 0.1F, 0.0F, 0.0F, 0.0F, 0.1F};
+    crystal::CRYSTAL_BLOCK.UB = ub;
+    control::ScanCounts counts{};
+    for (int i = 0; i < 15; ++i) counts[static_cast<std::size_t>(i)] = 10 * i;
+    // 2 0 0 in bisecting position: 2theta = 2 asin(0.2 x 0.71073 / 2)
+    const crystal::Setting at = setting(8.1509F, 0.0F, 0.0F, 0.0F);
+    measure::WRITE_OMEGASCAN_TOFILE(at, 15, 0.02F, 0.5F, counts);
+    measure::WRITE_OMEGASCAN_TOFILE(at, 15, 0.02F, 0.5F, counts);
+    const auto l = lines_of(dir().read("TEST_cntr.rfl"));
+    ASSERT_EQ(l.size(), 10U + 2U * 3U);
+    EXPECT_EQ(l[1], "T REFLECTIONS CENTERED WITH TEST.MAT" + std::string(26, ' '));
+    EXPECT_EQ(l[10].substr(0, 19), "R     1   2   0   0");
+    EXPECT_EQ(l[10].substr(69), "  15   0.02000   0.04000   0N");
+    EXPECT_EQ(l[13].substr(0, 7), "R     2");
+}
+
+}  // namespace
