@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_controller.h"
 #include "support/peer_numbers.h"
 #include "support/shell_fixture.h"
 
@@ -217,6 +218,7 @@ TEST(Pklsq, OneWavelengthDropsTheRatio) {
 }
 
 TEST(Pklsq, RefusesWhatItCannotFit) {
+    const testing_support::Watchdog watchdog(10);  // a fault test ends within its bound
     Scan s = profile_scan(500.0F, 0.16F, 10.0F, 10.0F, 6);
     struct Case {
         const char* what;
@@ -243,6 +245,7 @@ TEST(Pklsq, RefusesWhatItCannotFit) {
 
 // A very strong peak fits precisely: its tiny variances are no degeneracy.
 TEST(Pklsq, StrongPeakIsAPreciseFitNotADegenerateOne) {
+    const testing_support::Watchdog watchdog(10);  // a fault test ends within its bound
     Scan s = profile_scan(4.0E6F, 0.16F, 10.0F, 100.0F);
     // counting noise of one standard deviation, alternating in sign
     for (std::size_t i = 0; i < s.y.size(); ++i)
@@ -275,6 +278,7 @@ TEST(Pklsq, StrongPeakIsAPreciseFitNotADegenerateOne) {
 class PklsqOneTest : public testing_support::ShellTest {};
 
 TEST_F(PklsqOneTest, FlatScanIsSingularAndTooFewPointsFail) {
+    const testing_support::Watchdog watchdog(10);  // a fault test ends within its bound
     std::vector<float> x, y(10, 0.0F), ycalc(10);
     for (int i = 0; i < 10; ++i) x.push_back(static_cast<float>(i) * 0.1F);
     measure::GaussParams g{0.0F, 0.4F, 0.0F, 0.5F};  // no peak: scale 0
@@ -289,6 +293,7 @@ TEST_F(PklsqOneTest, FlatScanIsSingularAndTooFewPointsFail) {
 }
 
 TEST_F(PklsqOneTest, NoConvergenceWritesTheDiagnosticFile) {
+    const testing_support::Watchdog watchdog(10);  // a fault test ends within its bound
     // Pure noise around a background: the Gaussian wanders and never settles.
     std::vector<float> x, y, ycalc(12);
     const float noise[12] = {3, 9, 1, 7, 2, 8, 4, 10, 0, 6, 5, 11};
