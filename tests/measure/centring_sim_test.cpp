@@ -433,4 +433,20 @@ TEST_F(CentringSim, ProfDialogue) {
     EXPECT_EQ(wire().find("LIN10;"), std::string::npos);  // no scan ran
 }
 
+// With the parabola the final omega search stands at the vertex: the width shows as 0, no
+// profile is fitted (LASTOM stays), and omega is as good as with the profile.
+TEST_F(CentringSim, CentWithTheParabola) {
+    ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{{0.08F, -0.12F, 0.5F, 0.0F}}));
+    shell::CENTER_PARMS.PARABOLA = true;
+    measure::LASTOM = 123.0F;
+    const std::string out = output_of("CENT");
+    ASSERT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_CNTR) << console();
+    EXPECT_NE(out.find("                    Width:  0.000 Eta:  0.000"), std::string::npos) << out;
+    EXPECT_EQ(measure::LASTOM, 123.0F);
+    output_of("y");
+    const Setting want = reading(expected);
+    EXPECT_NEAR(measure::REFLECTION_LIST.ANG[0](2), want(2), OMEGA_TOLERANCE);
+    EXPECT_NEAR(measure::REFLECTION_LIST.ANG[0](3), want(3), CHI_TOLERANCE);
+}
+
 }  // namespace
