@@ -449,4 +449,35 @@ TEST_F(CentringSim, CentWithTheParabola) {
     EXPECT_NEAR(measure::REFLECTION_LIST.ANG[0](3), want(3), CHI_TOLERANCE);
 }
 
+// Without slit motors the chi scans take their width from the coefficient alone (a slit of 1):
+// no slit position of 0 makes them empty.
+TEST_F(CentringSim, CentWithoutSlitMotors) {
+    crystal::CRYSTAL_BLOCK.UB = testing_support::crystal_orientation();
+    dir().write("xtal.txt", testing_support::crystal_model_text());
+    use_instrument(testing_support::CRYSTAL_WAVELENGTH, {-120.0F, -60.0F, -180.0F, -180.0F},
+                   {120.0F, 60.0F, 180.0F, 180.0F});
+    expected = setting_of({{1, 2, 3}});
+    std::string config = difprof();
+    const std::string with_slits = "CONFIG    1    1    1    1    1    0    1    1";
+    const auto at = config.find(with_slits);
+    ASSERT_NE(at, std::string::npos);
+    config.replace(at, with_slits.size(), "CONFIG    1    1    1    1    1    0    1    0");
+    Setting from = reading(expected);
+    from(3) += 0.5F;
+    std::string positions = testing_support::controller_positions(from);
+    positions.resize(positions.rfind(",2,2"));  // four motors
+    ASSERT_TRUE(SimControlTest::start(
+        {"--motors", "4", "--theta-axis", "--timing", "instant", "--positions", positions,
+         "--crystal", dir().path().string() + "/xtal.txt", "--seed", "7", "--hard-limits",
+         "1:-120:120,2:-60:60,3:-180:180,4:-180:180"},
+        config));
+    crystal::CRYSTAL_BLOCK.UB = testing_support::crystal_orientation();
+    output_of("CENT");
+    ASSERT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_CNTR) << console();
+    output_of("y");
+    const Setting want = reading(expected);
+    EXPECT_NEAR(measure::REFLECTION_LIST.ANG[0](2), want(2), OMEGA_TOLERANCE);
+    EXPECT_NEAR(measure::REFLECTION_LIST.ANG[0](3), want(3), CHI_TOLERANCE);
+}
+
 }  // namespace
