@@ -1,7 +1,6 @@
 #include "measure/centring.h"
 
 #include <array>
-#include <climits>
 #include <cmath>
 #include <string>
 
@@ -89,13 +88,6 @@ bool refuse_points(int n, bool valid, std::string_view scan) {
     shell::WRITE_OUT(" Number of steps of the final " + std::string(scan) +
                      " scan out of range:" + I(n, 8));
     return true;
-}
-
-// A rate as a list intensity: cut to an integer, held within one.
-int truncated(float rate) {
-    if (!(rate < static_cast<float>(INT_MAX))) return rate > 0.0F ? INT_MAX : 0;
-    if (!(rate > static_cast<float>(INT_MIN))) return INT_MIN;
-    return static_cast<int>(rate);
 }
 
 // The failure exit of CENTER: the positions listed, the shutter closed.

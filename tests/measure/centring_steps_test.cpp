@@ -136,4 +136,12 @@ TEST(CentringSteps, FinalScanPointCounts) {
     EXPECT_FALSE(measure::omega_points_valid(-3));
 }
 
+TEST(CentringSteps, TruncatedWithinAnInteger) {
+    EXPECT_EQ(measure::truncated(3002.9F), 3002);
+    EXPECT_EQ(measure::truncated(-2.7F), -2);
+    EXPECT_EQ(measure::truncated(1.0E30F), 2147483647);
+    EXPECT_EQ(measure::truncated(-1.0E30F), -2147483647 - 1);
+    EXPECT_EQ(measure::truncated(std::nanf("")), 0);
+}
+
 }  // namespace
