@@ -59,8 +59,13 @@ void answer_boxes() {
             const bool start = box->text().contains("REAL");
             QAbstractButton* b = box->button(start ? QMessageBox::No : QMessageBox::Yes);
             (b != nullptr ? b : box->buttons().front())->click();
-        } else if (auto* browser = qobject_cast<QFileDialog*>(modal)) {
-            static_cast<QDialog*>(browser)->accept();
+            return;
+        }
+        // The browser leaves the main window free: it is not modal.
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* browser = qobject_cast<QFileDialog*>(w);
+            if (browser != nullptr && browser->isVisible())
+                static_cast<QDialog*>(browser)->accept();
         }
     });
     timer->start(0);

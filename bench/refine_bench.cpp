@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "../tests/crystal/indc_lists.h"
 #include "../tests/crystal/refine_fixture.h"
 #include "crystal/constrained_refinement.h"
 #include "crystal/crystal_block.h"
@@ -81,6 +82,46 @@ void BM_IndcTriclinicExhaustive(benchmark::State& state) {
 BENCHMARK(BM_IndcMonoclinic)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndcTriclinic)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndcTriclinicExhaustive)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// INDC on lists of up to 60 reflections (tests/crystal/indc_lists.h) with the given cell in CELL.
+void indc_list(benchmark::State& state, const std::array<double, 9>& ub, bool unindexable,
+               const char* tolerances) {
+    QuietConsole console;
+    const std::array<float, 7> cell = crystal::CRYSTAL_BLOCK.CELL;
+    testing_support::install_indc_list(ub, 0.71073, static_cast<int>(state.range(0)), unindexable);
+    crystal::CRYSTAL_BLOCK.CELL = cell;
+    crystal::CRYSTAL_BLOCK.UB = {};
+    for (int i = 1; i <= 3; ++i) crystal::CRYSTAL_BLOCK.UB(i, i) = 0.1F;
+    const crystal::Mat3 start = crystal::CRYSTAL_BLOCK.UB;
+    for (auto _ : state) {
+        crystal::CRYSTAL_BLOCK.UB = start;
+        shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
+        crystal::INDXC();
+        shell::COMMAND_STATE.INPUT_LINE = tolerances;
+        crystal::INDXC();
+        console.clear();
+    }
+}
+
+// The triclinic crystal, one reflection of which fits no index, at the default tolerances: no
+// trial indexes all, so every pair is searched.
+void BM_IndcTriclinicOneUnindexable(benchmark::State& state) {
+    indc_list(state, testing_support::triclinic_crystal(), true, "1 1");
+}
+// The triclinic crystal's reflections against a cubic cell of 50 Angstrom: large index limits,
+// and tolerances under which no pair gives a candidate.
+void BM_IndcCubic50NoCandidate(benchmark::State& state) {
+    const std::array<double, 9> ub = testing_support::triclinic_crystal();
+    static_cast<void>(testing_support::cubic_crystal(50.0));
+    indc_list(state, ub, false, "0.001 0.001");
+}
+// Reflections of a cubic crystal of 50 Angstrom, found again.
+void BM_IndcCubic50(benchmark::State& state) {
+    indc_list(state, testing_support::cubic_crystal(50.0), false, "0.01 0.01");
+}
+BENCHMARK(BM_IndcTriclinicOneUnindexable)->Arg(10)->Arg(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndcCubic50NoCandidate)->Arg(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndcCubic50)->Arg(60)->Unit(benchmark::kMillisecond);
 
 void BM_Tlsq60(benchmark::State& state) {
     QuietConsole console;

@@ -43,7 +43,10 @@ void BM_Scan200PointsOverhead(benchmark::State& state) {
     std::ostringstream out;
     kit::tty::TtyBackend backend(in, out, out, false);
     kit::use_backend(&backend);
+    // Both logs in the benchmark's own directory, never in the directory it is started from.
     shell::FILE_NAMES.PROGDIR = dir.string() + "/";
+    shell::FILE_NAMES.DATADIR = dir.string() + "/";
+    shell::FILE_NAMES.MATNAME = "BENCH";
     shell::REALMODE = 1;
     shell::CREATE_REAL_MASTER();
     if (!up || shell::READ_DIFPROF() != 0) {

@@ -1,5 +1,6 @@
 // Start-up of dravix-tty in the virtual mode to its first prompt (and straight out again with
-// EXIT), and its peak resident memory.
+// EXIT), and its peak resident memory. Each session opens an existing MAT file, as an operator's
+// start-up does: read, checked, held and saved again.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -21,18 +22,20 @@ fs::path program_directory() {
         fs::copy_file(DRAVIX_TTY_PATH, d / "dravix-tty", fs::copy_options::overwrite_existing);
         fs::copy_file(fs::path(DRAVIX_SOURCE_DIR) / "resources" / "DIFPROF.DAT", d / "DIFPROF.DAT",
                       fs::copy_options::overwrite_existing);
-        std::ofstream(d / "typed") << "n\nEXIT\n";
+        std::ofstream(d / "create") << "n\nBENCH.mat\ny\nEXIT\n";
+        std::ofstream(d / "typed") << "n\nBENCH.mat\nEXIT\n";
         return d;
     }();
     return dir;
 }
 
-// Runs one session; returns the child's peak resident memory in kilobytes.
-long run_session(const fs::path& dir) {
+// Runs one session on the typed lines of the file `typed`; returns the child's peak resident
+// memory in kilobytes.
+long run_session(const fs::path& dir, const char* typed = "typed") {
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
-        const int in = open("typed", O_RDONLY);
+        const int in = open(typed, O_RDONLY);
         const int null = open("/dev/null", O_WRONLY);
         dup2(in, 0);
         dup2(null, 1);
@@ -48,6 +51,7 @@ long run_session(const fs::path& dir) {
 
 void BM_StartupToFirstPrompt(benchmark::State& state) {
     const fs::path dir = program_directory();
+    if (!fs::exists(dir / "BENCH.mat")) run_session(dir, "create");
     long rss = 0;
     for (auto _ : state) rss = std::max(rss, run_session(dir));
     state.counters["peak_rss_kB"] = static_cast<double>(rss);

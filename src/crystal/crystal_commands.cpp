@@ -66,8 +66,13 @@ void GETCELL() {
     }
     CrystalBlock& cb = CRYSTAL_BLOCK;
     Mat3 b = cb.BMAT;
-    // An impossible cell has its message written and leaves cell, B and orientation as they were.
+    // An impossible cell has its message written and leaves cell, B and orientation as they were;
+    // so does one too large for the MAT file's fields.
     if (CALCB(cell, b) != 0) return;
+    if (orientation_beyond_records(b)) {
+        shell::WRITE_OUT(" Error in Cell: too large for the MAT file");
+        return;
+    }
     std::copy(cell.begin(), cell.end(), cb.CELL.begin());
     cb.BMAT = b;
     cb.UB = b;  // the crystal axes aligned with the phi-axis frame
@@ -117,10 +122,15 @@ void ENTOM() {
         ask_om_row();
         return;
     }
+    cs.INPUT_STATE = shell::PENDING_NONE;
+    // A matrix beyond the records is refused before it is stored or shown.
+    if (orientation_beyond_records(om.held)) {
+        shell::WRITE_OUT(" Impossible Orientation Matrix: UB unchanged");
+        return;
+    }
     CRYSTAL_BLOCK.UB = om.held;
     static_cast<void>(OMTOB(OMTOB_SHOW));  // a singular matrix is reported and kept
     shell::WRITE_MATFILE();
-    cs.INPUT_STATE = shell::PENDING_NONE;
 }
 
 // ---- CALC and INDX ----------------------------------------------------------------------
@@ -184,7 +194,10 @@ void GETIDX() {
     if (HCALC(angles, h) != 0) {
         shell::WRITE_OUT(INVALID_UB_TEXT);
     } else {
-        shell::WRITE_OUT(" Indices: " + F(h(1), 8, 3) + F(h(2), 8, 3) + F(h(3), 8, 3));
+        // Indices that are no number (a wavelength of 0) are too wide for their fields.
+        std::string line = " Indices: ";
+        for (int i = 1; i <= 3; ++i) line += F(runtime::finite_or_wide(h(i)), 8, 3);
+        shell::WRITE_OUT(line);
         shell::WRITE_OUT_CR(1);
     }
     ask_again_if_pending(INDX_QUESTION);

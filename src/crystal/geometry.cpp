@@ -12,6 +12,7 @@
 #include "runtime/format.h"
 #include "shell/device_block.h"
 #include "shell/instrument.h"
+#include "shell/matfile.h"
 #include "shell/output.h"
 #include "shell/reports.h"
 #include "shell/wavel.h"
@@ -154,34 +155,49 @@ static std::array<double, 9> reciprocal_metric(const Mat3& ub) {
     return g;
 }
 
-int OMTOB(int flag) {
-    CrystalBlock& cb = CRYSTAL_BLOCK;
-    std::array<double, 9> lu = reciprocal_metric(cb.UB);
+// The cell (a, b, c, alpha, beta, gamma, volume) of a matrix, in double precision rounded to
+// the records' reals: status 1 when the matrix gives none, or one whose values are no finite
+// 4-byte reals (a matrix of 1.0E-30 times the identity: a volume of 1.0E90).
+static int cell_of_matrix(const Mat3& ub, std::array<float, 7>& cell) {
+    std::array<double, 9> lu = reciprocal_metric(ub);
     std::array<double, 9> g{};  // the direct metric
     double det = 0.0;
     const int status = MINV8(lu, g, 3, 3, det);
-    if (status != 0 || !(det > 0.0) || !orientation_is_valid(cb.UB)) {
-        shell::WRITE_OUT(INVALID_UB_TEXT);
-        return 1;
-    }
+    if (status != 0 || !(det > 0.0) || !orientation_is_valid(ub)) return 1;
     const double f = DEG;
     const double a = std::sqrt(g[at3(1, 1)]);
     const double b = std::sqrt(g[at3(2, 2)]);
     const double c = std::sqrt(g[at3(3, 3)]);
-    const std::array<double, 7> cell = {a,
-                                        b,
-                                        c,
-                                        std::acos(g[at3(2, 3)] / (b * c)) * f,
-                                        std::acos(g[at3(1, 3)] / (a * c)) * f,
-                                        std::acos(g[at3(1, 2)] / (a * b)) * f,
-                                        1.0 / std::sqrt(det)};
-    for (std::size_t k = 0; k < 7; ++k) cb.CELL[k] = static_cast<float>(cell[k]);
+    const std::array<double, 7> exact = {a,
+                                         b,
+                                         c,
+                                         std::acos(g[at3(2, 3)] / (b * c)) * f,
+                                         std::acos(g[at3(1, 3)] / (a * c)) * f,
+                                         std::acos(g[at3(1, 2)] / (a * b)) * f,
+                                         1.0 / std::sqrt(det)};
+    for (std::size_t k = 0; k < 7; ++k) {
+        cell[k] = static_cast<float>(exact[k]);
+        if (!std::isfinite(cell[k])) return 1;
+    }
+    return 0;
+}
+
+int OMTOB(int flag) {
+    CrystalBlock& cb = CRYSTAL_BLOCK;
+    std::array<float, 7> cell{};
+    if (cell_of_matrix(cb.UB, cell) != 0) {
+        shell::WRITE_OUT(INVALID_UB_TEXT);
+        return 1;
+    }
+    cb.CELL = cell;
     if (flag == OMTOB_SHOW) shell::DISPLAY_CELL();
     // The cell of a valid matrix is possible; CALCB writes its own message otherwise.
     return CALCB(cb.CELL, cb.BMAT);
 }
 
-int CALCB(std::span<const float> cell, Mat3& b) {
+// The B matrix of a cell (the first six values): false when the cell is impossible; det is
+// the determinant of its metric.
+static bool b_matrix(std::span<const float> cell, Mat3& b, float& det) {
     // Direct metric tensor; the angle between edges 1 and 2 is gamma, 1 and 3 beta, 2 and 3 alpha.
     Mat3 g;
     for (int i = 1; i <= 3; ++i)
@@ -189,7 +205,7 @@ int CALCB(std::span<const float> cell, Mat3& b) {
     g(1, 2) = g(2, 1) = cell[0] * cell[1] * std::cos(cell[5] / DEG);
     g(1, 3) = g(3, 1) = cell[0] * cell[2] * std::cos(cell[4] / DEG);
     g(2, 3) = g(3, 2) = cell[1] * cell[2] * std::cos(cell[3] / DEG);
-    float det = 0.0F;
+    det = 0.0F;
     const int status = MINV(g, g, det);  // now the reciprocal metric
     Mat3 result;
     if (status == 0 && det > 0.0F) {
@@ -208,13 +224,44 @@ int CALCB(std::span<const float> cell, Mat3& b) {
     }
     // A cell so flat that rounding leaves no positive height, or whose axes lie in one plane but
     // for rounding (its B no orientation matrix), is as impossible as det G <= 0.
-    const bool possible = status == 0 && det > 0.0F && orientation_is_valid(result);
-    if (!possible) {
-        shell::WRITE_OUT(" Error in Cell: Determinant of G = " + runtime::F(det, 12, 3));
+    if (!(status == 0 && det > 0.0F && orientation_is_valid(result))) return false;
+    b = result;
+    return true;
+}
+
+int CALCB(std::span<const float> cell, Mat3& b) {
+    float det = 0.0F;
+    if (!b_matrix(cell, b, det)) {
+        // A determinant that is no finite number is too wide for its field.
+        shell::WRITE_OUT(" Error in Cell: Determinant of G = " +
+                         runtime::F(runtime::finite_or_wide(det), 12, 3));
         return 1;
     }
-    b = result;
     return 0;
+}
+
+// The cell of a valid matrix, when it is finite 4-byte reals with a B matrix.
+static bool cell_in_reals(const Mat3& ub, std::array<float, 7>& cell) {
+    Mat3 b;
+    float det = 0.0F;
+    return cell_of_matrix(ub, cell) == 0 && b_matrix(cell, b, det);
+}
+
+bool orientation_beyond_reals(const Mat3& ub) {
+    if (!std::all_of(ub.e.begin(), ub.e.end(), [](float x) { return std::isfinite(x); })) {
+        return true;
+    }
+    std::array<float, 7> cell{};
+    // A matrix without a cell (singular) has none to look at.
+    return orientation_is_valid(ub) && !cell_in_reals(ub, cell);
+}
+
+bool orientation_beyond_records(const Mat3& ub) {
+    if (orientation_beyond_reals(ub)) return true;
+    if (!orientation_is_valid(ub)) return !shell::matfile_holds(ub, {});
+    std::array<float, 7> cell{};
+    static_cast<void>(cell_in_reals(ub, cell));  // a cell in reals, as just found
+    return !shell::matfile_holds(ub, cell);
 }
 
 Mat3 PSIMAT(const Setting& angles) {

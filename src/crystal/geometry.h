@@ -44,15 +44,17 @@ Vec3 CALPHI(const Hkl& h);
 [[nodiscard]] int HCALC(Setting& angles, Hkl& h);
 
 // Derives CELL (a, b, c, alpha, beta, gamma, volume) and BMAT from UB, in double precision
-// rounded on storing; OMTOB_SHOW shows the cell. A singular UB writes INVALID_UB_TEXT, leaves
-// CELL and BMAT and gives status 1. Status 1 as well when CALCB refuses the derived cell (CELL
-// then holds it, BMAT stays, and CALCB has written its own message).
+// rounded on storing; OMTOB_SHOW shows the cell. A singular UB, or one whose cell is no finite
+// 4-byte reals, writes INVALID_UB_TEXT, leaves CELL and BMAT and gives status 1. Status 1 as
+// well when CALCB refuses the derived cell (CELL then holds it, BMAT stays, and CALCB has
+// written its own message).
 [[nodiscard]] int OMTOB(int flag);
 
 // Busing-Levy B matrix of the cell (a, b, c, alpha, beta, gamma: the first six values given):
 // a* along the first axis, b* in the plane of the first two. An impossible cell (det G not
 // positive, or axes in one plane within rounding: B no valid orientation matrix) writes
-// " Error in Cell: Determinant of G = " with the value, leaves b and gives status 1.
+// " Error in Cell: Determinant of G = " with the value (asterisks when it is no finite number),
+// leaves b and gives status 1.
 [[nodiscard]] int CALCB(std::span<const float> cell, Mat3& b);
 
 // Rotation matrix of the setting, from the phi-axis frame to a frame whose first axis is the
@@ -69,5 +71,14 @@ Mat3 PSIMAT(const Setting& angles);
 // axes) not coplanar: |det UB| above 1.0E-4 times the product of the column lengths, that is
 // the reciprocal axes span at least that fraction of the volume of a rectangular box of theirs.
 bool orientation_is_valid(const Mat3& ub);
+
+// Whether the matrix is beyond the records' reals: an element that is no finite number, or (for
+// a valid matrix) a cell that is no finite 4-byte reals or has no B matrix (1.0E-30 times the
+// identity: a volume of 1.0E90). A singular matrix of finite elements is not: it is kept and
+// reported as invalid where it is used.
+bool orientation_beyond_reals(const Mat3& ub);
+// The same, or a matrix or cell too wide for the fields of the MAT file's UB and CELL records
+// (a volume of 100000 cubic Angstrom or more).
+bool orientation_beyond_records(const Mat3& ub);
 
 }  // namespace crystal

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,20 @@ static constexpr float TWOTHETA_WINDOW = 1.0F;
 // Calculated directions closer to parallel than this sine give no triad.
 static constexpr float PARALLEL_SINE = 1.0E-5F;
 
+// The tolerances that keep the search meaningful (degrees): a negative one lets no index fit,
+// a wider one lets nearly every index triple, or every pair of them, fit.
+static constexpr float MAX_TOL_2THETA = 10.0F;
+static constexpr float MAX_TOL_ANGLE = 45.0F;
+// Bounds of the search. The index limits grow with the cell edges and fall with the wavelength;
+// the index triples that fit one reflection's 2theta grow with the cube of the cell edge and
+// with the 2theta tolerance; the index pairs compared and the trial matrices grow with the
+// squares of those. Each bound lies far above what an ordinary cell at ordinary tolerances
+// needs, and keeps the whole search within seconds.
+static constexpr int MAX_INDEX_LIMIT = 500;
+static constexpr std::size_t MAX_FITS = 10000;
+static constexpr long long MAX_PAIRS = 200000000;
+static constexpr long long MAX_TRIALS = 2000000;
+
 static constexpr std::string_view TOLERANCE_PROMPT =
     "Tolerance for 2Theta and Eulerian angles  <1.0,1.0>: ";
 
@@ -56,16 +72,79 @@ struct Candidate {
     Mat3 ub{};  // its orientation matrix
 };
 
+// An index triple that fits the 2theta of a reflection, with what the angle test needs of it.
+struct Fit {
+    Hkl h{};
+    float q = 0.0F;     // h' G* h, the squared reciprocal length
+    float root = 0.0F;  // its square root
+    Vec3 gh{};          // G* h
+    Vec3 hc{};          // B h, the calculated direction in the crystal's Cartesian frame
+    float hc_length = 0.0F;
+};
+
+// What the search needs of a selected reflection, formed once.
+struct Observed {
+    Setting angles{};  // as listed
+    Vec3 u{};          // direction of the setting (unit length but for rounding)
+    Vec3 unit{};       // the same normalised
+    float u_length = 0.0F;
+    float d = 0.0F;  // WAVE / (2 sin theta), sign of 2theta kept; 0 at 2theta 0
+    // h' G* h of the indices that a trial can count lies within these (a margin wider than
+    // the fixed 2theta window); no index at all lies there for a reflection never counted.
+    double q_low = 0.0;
+    double q_high = 0.0;
+    bool countable = false;
+    bool fitted = false;
+    std::vector<Fit> fits;  // index triples within the search box that fit its 2theta
+};
+
+// The state of one search.
+struct Search {
+    std::array<Observed, measure::MAX_REFLECTIONS> obs{};
+    std::array<int, 3> box{};  // index limits of every pair together
+    bool boxed = false;
+    long long pairs = 0;   // index pairs compared so far
+    long long trials = 0;  // trial matrices built so far
+    Candidate best;
+    // The most reflections a trial can index: the search that reaches it has found what the
+    // rest of it could not beat.
+    int reachable = 0;
+    Mat3 binv{};           // inverse of B
+    float cos_tol = 0.0F;  // cosine of the angle tolerance
+};
+
+// What one pair of observed reflections gives every trial of it: the observed triad and each
+// selected reflection's direction in that triad's frame (the trial's triad of calculated
+// directions then carries it into the crystal's Cartesian frame), with the order in which a
+// trial's reflections are looked at: the pair's own two last, as they fit by construction.
+struct PairFrame {
+    int i1 = 0;
+    int i2 = 0;
+    Mat3 tphi{};
+    std::array<Vec3, measure::MAX_REFLECTIONS> w{};
+    std::array<int, measure::MAX_REFLECTIONS> order{};
+};
+
 static std::array<float, 3> MULTMV(const Mat3& m, const std::array<float, 3>& v) {
     std::array<float, 3> w{};
     for (int i = 1; i <= 3; ++i) w[i - 1] = m(i, 1) * v[0] + m(i, 2) * v[1] + m(i, 3) * v[2];
     return w;
 }
 
+// G* h, each element summed in the order of MULTVMV's inner sums.
+static Vec3 metric_times(const Mat3& m, const Hkl& y) {
+    Vec3 w;
+    for (int i = 1; i <= 3; ++i) w(i) = m(i, 1) * y(1) + m(i, 2) * y(2) + m(i, 3) * y(3);
+    return w;
+}
+
+// x' M y, formed as x . (M y).
+static float MULTVMV(const Hkl& x, const Vec3& my) {
+    return x(1) * my(1) + x(2) * my(2) + x(3) * my(3);
+}
+
 static float MULTVMV(const Hkl& x, const Mat3& m, const Hkl& y) {
-    return x(1) * (m(1, 1) * y(1) + m(1, 2) * y(2) + m(1, 3) * y(3)) +
-           x(2) * (m(2, 1) * y(1) + m(2, 2) * y(2) + m(2, 3) * y(3)) +
-           x(3) * (m(3, 1) * y(1) + m(3, 2) * y(2) + m(3, 3) * y(3));
+    return MULTVMV(x, metric_times(m, y));
 }
 
 static float RLENGTH(const Vec3& v) {
@@ -97,10 +176,17 @@ static Vec3 ICALCH(const Setting& a) {
     return u;
 }
 
-static Vec3 observed_direction(int n) {
-    Vec3 u = ICALCH(selected_angles(n));
-    UNITL(u);
-    return u;
+// The fixed quantities of selected reflection n.
+static Observed observed(int n) {
+    Observed o;
+    o.angles = selected_angles(n);
+    o.u = ICALCH(o.angles);
+    o.unit = o.u;
+    UNITL(o.unit);
+    o.u_length = RLENGTH(o.u);
+    const float s = std::sin(o.angles(1) * 0.5F / DEG);
+    if (s != 0.0F) o.d = shell::WAVEL.WAVE / (2.0F * s);
+    return o;
 }
 
 // Reciprocal metric of the cell (a, b, c, alpha, beta, gamma); returns det G, the squared volume.
@@ -160,16 +246,21 @@ static Vec3 times(const Mat3& m, const Hkl& h) {
     return v;
 }
 
-// Trial matrix that gives the indices h1, h2 to the selected reflections i1, i2: it turns the
-// bisector and the normal of their calculated directions onto those of the observed ones.
-// Status 1 when the two calculated directions are parallel (no triad), else 0.
-static int MAKEUB(const Hkl& h1, const Hkl& h2, int i1, int i2, Mat3& ub) {
+static Vec3 times(const Mat3& m, const Vec3& x) {
+    Vec3 v;
+    v.e = MULTMV(m, x.e);
+    return v;
+}
+
+// Trial matrix that gives the indices h1, h2 to two selected reflections whose observed triad
+// is tphi: it turns the bisector and the normal of their calculated directions onto those of
+// the observed ones. Status 1 when the two calculated directions are parallel (no triad).
+static int MAKEUB(const Hkl& h1, const Hkl& h2, const Mat3& tphi, Mat3& ub) {
     const Mat3& bmat = CRYSTAL_BLOCK.BMAT;
     const Vec3 hc1 = times(bmat, h1);
     const Vec3 hc2 = times(bmat, h2);
     if (RLENGTH(vector_product(hc1, hc2)) <= PARALLEL_SINE * RLENGTH(hc1) * RLENGTH(hc2)) return 1;
     const Mat3 tc = MAKEBASIS(hc1, hc2);
-    const Mat3 tphi = MAKEBASIS(observed_direction(i1), observed_direction(i2));
     Mat3 tcinv;
     float det = 0.0F;
     if (MINV(tc, tcinv, det) != 0) return 1;
@@ -177,16 +268,13 @@ static int MAKEUB(const Hkl& h1, const Hkl& h2, int i1, int i2, Mat3& ub) {
     return 0;
 }
 
-// Indices that the inverse matrix gives selected reflection n at its listed 2theta, rounded to
-// the nearest integers; 0 0 0 for a reflection at 2theta 0.
-static Hkl indices_of(int n, const Mat3& ubinv) {
-    const Setting& a = selected_angles(n);
-    const float s = std::sin(a(1) * 0.5F / DEG);
+// Indices that the inverse matrix gives a reflection at its listed 2theta, rounded to the
+// nearest integers; 0 0 0 for a reflection at 2theta 0.
+static Hkl indices_of(const Observed& o, const Mat3& ubinv) {
     Hkl h;
-    if (s == 0.0F) return h;
-    const float d = shell::WAVEL.WAVE / (2.0F * s);  // sign of 2theta kept
-    const std::array<float, 3> x = MULTMV(ubinv, ICALCH(a).e);
-    for (int i = 1; i <= 3; ++i) h(i) = std::round(x[i - 1] / d);
+    if (o.d == 0.0F) return h;
+    const std::array<float, 3> x = MULTMV(ubinv, o.u.e);
+    for (int i = 1; i <= 3; ++i) h(i) = std::round(x[i - 1] / o.d);
     return h;
 }
 
@@ -202,119 +290,432 @@ static bool two_theta_of(float q, float& tth) {
     return s <= 1.0F;
 }
 
-// Degrees between the observed direction u and the calculated vector v (not zero).
-static float deviation(const Vec3& u, const Vec3& v) {
-    return arccos_degrees(dot(u, v) / (RLENGTH(u) * RLENGTH(v)));
+// Degrees between the observed direction u (of length lu) and the calculated vector v.
+static float deviation(const Vec3& u, float lu, const Vec3& v) {
+    return arccos_degrees(dot(u, v) / (lu * RLENGTH(v)));
 }
 
 // Number of selected reflections that the trial matrix indexes: calculated 2theta within the
-// fixed window and direction within the angle tolerance.
-static int TESTREF(float tol_angle, const Mat3& ub, const Mat3& ubinv) {
+// fixed window and direction within the angle tolerance. Counting stops as soon as the count
+// can no longer reach `wanted`: such a trial cannot become the best.
+static int TESTREF(const Search& search, const Mat3& ub, const Mat3& ubinv, int wanted) {
+    const int nsel = INDC_STATE.NSEL;
     int count = 0;
-    for (int n = 1; n <= INDC_STATE.NSEL; ++n) {
-        const Hkl h = indices_of(n, ubinv);
+    for (int n = 1; n <= nsel && count + (nsel - n + 1) >= wanted; ++n) {
+        const Observed& o = search.obs[n - 1];
+        const Hkl h = indices_of(o, ubinv);
         if (is_zero(h)) continue;
         float tth = 0.0F;
         if (!two_theta_of(MULTVMV(h, INDC_STATE.GSTAR, h), tth)) continue;
-        if (std::abs(tth - selected_angles(n)(1)) > TWOTHETA_WINDOW) continue;
-        if (deviation(ICALCH(selected_angles(n)), times(ub, h)) <= tol_angle) ++count;
+        if (std::abs(tth - o.angles(1)) > TWOTHETA_WINDOW) continue;
+        if (deviation(o.u, o.u_length, times(ub, h)) <= INDC_STATE.TOL_ANGLE) ++count;
     }
     return count;
 }
 
 // Position of the first later selected reflection more than 20 degrees from the first one;
 // 0 when there is none.
-static int REFPICK() {
-    const Vec3 u1 = observed_direction(1);
+static int REFPICK(const Search& search) {
     for (int n = 2; n <= INDC_STATE.NSEL; ++n) {
-        if (arccos_degrees(dot(u1, observed_direction(n))) > MIN_PAIR_ANGLE) return n;
+        if (arccos_degrees(dot(search.obs[0].unit, search.obs[n - 1].unit)) > MIN_PAIR_ANGLE) {
+            return n;
+        }
     }
     return 0;
 }
 
-// Index limits of the search for reflections up to the given 2theta (degrees).
-static std::array<int, 3> index_limits(float max_two_theta) {
+// Index limits of the search for reflections up to the given 2theta (degrees); false when they
+// are beyond the bound (an absurd cell or wavelength gives limits beyond any integer).
+static bool index_limits(float max_two_theta, std::array<int, 3>& lim) {
     const float theta_max = max_two_theta / 2.0F + 1.0F;
-    std::array<int, 3> lim{};
-    // An absurd cell would give a limit beyond any integer: it is held at a million.
-    constexpr float MAX_LIMIT = 1.0e6F;
     for (int k = 1; k <= 3; ++k) {
         const float limit = 2.0F * std::sin(theta_max / DEG) /
                                 (shell::WAVEL.WAVE * std::sqrt(INDC_STATE.GSTAR(k, k))) +
                             1.0F;
-        lim[k - 1] = static_cast<int>(std::fmin(limit, MAX_LIMIT));
+        if (!(limit >= 0.0F && limit < static_cast<float>(MAX_INDEX_LIMIT + 1))) return false;
+        lim[k - 1] = static_cast<int>(limit);
     }
-    return lim;
+    return true;
 }
 
-// The index triples within the limits whose 2theta lies within the tolerance of |tth|, in the
-// search order (h, then k, then l, each descending).
-static std::vector<Hkl> fitting_triples(const std::array<int, 3>& lim, float tth) {
-    std::vector<Hkl> fits;
-    for (int h = lim[0]; h >= -lim[0]; --h) {
-        for (int k = lim[1]; k >= -lim[1]; --k) {
-            for (int l = lim[2]; l >= -lim[2]; --l) {
+// The search ends before its report: UB stays as it was before INDC.
+static void stop_search(const std::string& why, bool tolerances_help) {
+    shell::WRITE_OUT(" INDC stopped: " + why);
+    shell::WRITE_OUT(
+        tolerances_help
+            ? " Orientation matrix unchanged; narrower tolerances make the search smaller."
+            : " Orientation matrix unchanged.");
+}
+
+// The box that holds the index limits of every pair: those of the largest listed 2theta (the
+// limits fall again beyond 178 degrees, so every reflection's own are taken).
+static bool search_box(Search& search) {
+    if (search.boxed) return true;
+    for (int n = 1; n <= INDC_STATE.NSEL; ++n) {
+        std::array<int, 3> lim{};
+        if (!index_limits(std::abs(search.obs[n - 1].angles(1)), lim)) {
+            stop_search(
+                "index limits beyond" + I(MAX_INDEX_LIMIT, 4) + " for this cell and wavelength",
+                false);
+            return false;
+        }
+        for (std::size_t k = 0; k < 3; ++k) search.box[k] = std::max(search.box[k], lim[k]);
+    }
+    search.boxed = true;
+    return true;
+}
+
+// Squared reciprocal length at the given 2theta (degrees, the search's factor), in double.
+static double q_at(double two_theta) {
+    const double s = std::sin(std::clamp(two_theta, 0.0, 180.0) / 2.0 / DEG);
+    const double r = 2.0 * s / shell::WAVEL.WAVE;
+    return r * r;
+}
+
+// The range of l (within [-lmax, lmax]) where h' G* h of (h, k, l) lies within [qlo, qhi] for
+// some real l, widened by one: the quadratic in l of the metric, solved in double. The exact
+// test of every l in the range decides.
+struct LRange {
+    int top = 0;         // the first l, in descending order
+    int bottom = 0;      // the last
+    int gap_top = 0;     // l from gap_top down to gap_bottom lie inside the inner bound: skipped
+    int gap_bottom = 1;  // (gap_bottom > gap_top: no gap)
+};
+
+static bool l_range(int h, int k, int lmax, double qlo, double qhi, LRange& r) {
+    const Mat3& g = INDC_STATE.GSTAR;
+    const double a = g(3, 3);
+    const double b =
+        (static_cast<double>(g(1, 3)) + g(3, 1)) * h + (static_cast<double>(g(2, 3)) + g(3, 2)) * k;
+    const double c = static_cast<double>(g(1, 1)) * h * h +
+                     (static_cast<double>(g(1, 2)) + g(2, 1)) * h * k +
+                     static_cast<double>(g(2, 2)) * k * k;
+    r = {lmax, -lmax, 0, 1};
+    if (!(a > 0.0)) return true;  // no quadratic to solve: every l is tested
+    // Float rounding of h' G* h stays far within this share of its largest terms.
+    const double span = std::abs(h) * std::sqrt(std::abs(g(1, 1))) +
+                        std::abs(k) * std::sqrt(std::abs(g(2, 2))) + lmax * std::sqrt(a);
+    const double slack = 1.0E-5 * span * span;
+    const double hi = qhi * 1.001 + slack;
+    const double disc = b * b - 4.0 * a * (c - hi);
+    if (disc < 0.0) return false;
+    const double root = std::sqrt(disc);
+    r.top = std::min(lmax, static_cast<int>(std::floor((-b + root) / (2.0 * a))) + 1);
+    r.bottom = std::max(-lmax, static_cast<int>(std::ceil((-b - root) / (2.0 * a))) - 1);
+    const double lo = qlo * 0.999 - slack;
+    const double inner = b * b - 4.0 * a * (c - lo);
+    if (lo > 0.0 && inner > 0.0) {
+        const double iroot = std::sqrt(inner);
+        r.gap_top = static_cast<int>(std::floor((-b + iroot) / (2.0 * a))) - 1;
+        r.gap_bottom = static_cast<int>(std::ceil((-b - iroot) / (2.0 * a))) + 1;
+    }
+    return r.top >= r.bottom;
+}
+
+// Whether some index triple has its calculated 2theta within the fixed window of the
+// reflection's listed one, as a trial's count asks of the indices it gives the reflection.
+// Every triple with h' G* h up to q_high lies within |h(k)| <= sqrt(q_high G(k,k)), G the
+// direct metric.
+static bool countable(const Observed& o, const Mat3& g) {
+    if (o.d == 0.0F || !(o.q_high > 0.0)) return false;
+    std::array<int, 3> box{};
+    for (int k = 1; k <= 3; ++k) {
+        const double extent = std::sqrt(o.q_high * std::abs(static_cast<double>(g(k, k)))) + 1.0;
+        if (!(extent < MAX_INDEX_LIMIT)) return true;  // not looked for: taken as countable
+        box[static_cast<std::size_t>(k - 1)] = static_cast<int>(extent);
+    }
+    for (int h = box[0]; h >= -box[0]; --h) {
+        for (int k = box[1]; k >= -box[1]; --k) {
+            LRange r;
+            if (!l_range(h, k, box[2], o.q_low, o.q_high, r)) continue;
+            for (int l = r.top; l >= r.bottom; --l) {
                 Hkl t;
                 t(1) = static_cast<float>(h);
                 t(2) = static_cast<float>(k);
                 t(3) = static_cast<float>(l);
-                const float q = MULTVMV(t, INDC_STATE.GSTAR, t);
-                float calc = 0.0F;
-                if (q <= 0.0F || !two_theta_of(q, calc)) continue;
-                if (std::abs(std::abs(tth) - calc) < INDC_STATE.TOL_2THETA) fits.push_back(t);
+                if (is_zero(t)) continue;
+                float tth = 0.0F;
+                if (!two_theta_of(MULTVMV(t, INDC_STATE.GSTAR, t), tth)) continue;
+                if (std::abs(tth - o.angles(1)) <= TWOTHETA_WINDOW) return true;
             }
-        }
-    }
-    return fits;
-}
-
-// Tries every index pair of the selected reflections i1, i2 against the observed angle
-// between them; returns true when a trial indexes every selected reflection.
-static bool search_pair(int i1, int i2, float phi_obs, const std::array<int, 3>& lim,
-                        Candidate& best) {
-    const std::vector<Hkl> first = fitting_triples(lim, selected_angles(i1)(1));
-    if (first.empty()) return false;
-    const std::vector<Hkl> second = fitting_triples(lim, selected_angles(i2)(1));
-    for (const Hkl& h1 : first) {
-        const float q1 = MULTVMV(h1, INDC_STATE.GSTAR, h1);
-        for (const Hkl& h2 : second) {
-            const float q2 = MULTVMV(h2, INDC_STATE.GSTAR, h2);
-            const float c = MULTVMV(h1, INDC_STATE.GSTAR, h2) / std::sqrt(q1 * q2);
-            if (c < -1.0F || c > 1.0F) continue;
-            if (std::abs(std::acos(c) * DEG - phi_obs) >= INDC_STATE.TOL_ANGLE) continue;
-            Mat3 trial;
-            if (MAKEUB(h1, h2, i1, i2, trial) != 0) continue;
-            Mat3 inverse;
-            float det = 0.0F;
-            static_cast<void>(MINV(trial, inverse, det));  // a triad is never singular
-            const int count = TESTREF(INDC_STATE.TOL_ANGLE, trial, inverse);
-            if (count > best.count) best = {count, h1, h2, i1, i2, trial};
-            if (best.count == INDC_STATE.NSEL) return true;
         }
     }
     return false;
 }
 
+// The margins of the counts: each reflection's window of h' G* h, whether any index can be
+// counted for it, and so the most reflections a trial can index. Two reflections at 2theta 0
+// would end the search at their pair: then the search runs its whole course.
+static void count_margins(Search& search) {
+    constexpr double MARGIN = 0.01;  // degrees beyond the fixed window
+    Mat3 g;
+    float det = 0.0F;
+    static_cast<void>(MINV(INDC_STATE.GSTAR, g, det));  // G* of a possible cell is regular
+    int at_zero = 0;
+    search.reachable = 0;
+    for (int n = 1; n <= INDC_STATE.NSEL; ++n) {
+        Observed& o = search.obs[n - 1];
+        const double listed = o.angles(1);
+        const double low = listed - TWOTHETA_WINDOW - MARGIN;
+        o.q_low = low > 0.0 ? q_at(low) : 0.0;
+        o.q_high = listed + TWOTHETA_WINDOW + MARGIN > 0.0
+                       ? q_at(listed + TWOTHETA_WINDOW + MARGIN) * 1.001
+                       : -1.0;
+        o.countable = countable(o, g);
+        if (o.countable) ++search.reachable;
+        if (o.angles(1) == 0.0F) ++at_zero;
+    }
+    if (at_zero >= 2) search.reachable = INDC_STATE.NSEL;
+}
+
+// The triple, when its 2theta lies within the tolerance of the reflection's |2theta|.
+static void add_if_fits(Observed& o, const std::array<int, 3>& hkl, float tth, float tol) {
+    Fit f;
+    for (int i = 1; i <= 3; ++i) f.h(i) = static_cast<float>(hkl[static_cast<std::size_t>(i - 1)]);
+    f.gh = metric_times(INDC_STATE.GSTAR, f.h);
+    f.q = MULTVMV(f.h, f.gh);
+    float calc = 0.0F;
+    if (f.q <= 0.0F || !two_theta_of(f.q, calc)) return;
+    if (!(std::abs(tth - calc) < tol)) return;
+    f.root = std::sqrt(f.q);
+    f.hc = times(CRYSTAL_BLOCK.BMAT, f.h);
+    f.hc_length = RLENGTH(f.hc);
+    o.fits.push_back(f);
+}
+
+// The index triples within the search box whose 2theta lies within the tolerance of the
+// reflection's |2theta|, in the search order (h, then k, then l, each descending); formed once
+// per reflection. False when more than the bound fit.
+static bool fitting_triples(Search& search, int n) {
+    Observed& o = search.obs[n - 1];
+    if (o.fitted) return true;
+    const float tth = std::abs(o.angles(1));
+    const float tol = INDC_STATE.TOL_2THETA;
+    const double qlo = tth - tol > 0.0F ? q_at(tth - tol) : 0.0;
+    const double qhi = q_at(static_cast<double>(tth) + tol);
+    const std::array<int, 3>& lim = search.box;
+    for (int h = lim[0]; h >= -lim[0]; --h) {
+        for (int k = lim[1]; k >= -lim[1]; --k) {
+            LRange r;
+            if (!l_range(h, k, lim[2], qlo, qhi, r)) continue;
+            for (int l = r.top; l >= r.bottom; --l) {
+                if (l <= r.gap_top && l >= r.gap_bottom) {
+                    l = r.gap_bottom;  // inside the inner bound: nothing there fits
+                    continue;
+                }
+                add_if_fits(o, {h, k, l}, tth, tol);
+            }
+            if (o.fits.size() > MAX_FITS) {
+                stop_search("more than" + I(static_cast<long long>(MAX_FITS), 6) +
+                                " indices fit the 2Theta of list entry" +
+                                I(INDC_STATE.IPOINT[n - 1], 3),
+                            true);
+                return false;
+            }
+        }
+    }
+    o.fitted = true;
+    return true;
+}
+
+// The fits of a reflection within the limits of one pair, laid out for the comparison of
+// angles: G* h by components and the square root of h' G* h, in blocks of BLOCK values (the
+// places that pad the last block compare false).
+struct Side {
+    static constexpr std::size_t BLOCK = 8;
+    std::vector<const Fit*> fits;
+    std::vector<float> gx, gy, gz, root;
+};
+
+static Side within(const std::vector<Fit>& fits, const std::array<int, 3>& lim) {
+    Side side;
+    for (const Fit& f : fits) {
+        if (std::abs(f.h(1)) <= static_cast<float>(lim[0]) &&
+            std::abs(f.h(2)) <= static_cast<float>(lim[1]) &&
+            std::abs(f.h(3)) <= static_cast<float>(lim[2])) {
+            side.fits.push_back(&f);
+            side.gx.push_back(f.gh(1));
+            side.gy.push_back(f.gh(2));
+            side.gz.push_back(f.gh(3));
+            side.root.push_back(f.root);
+        }
+    }
+    const std::size_t padded = (side.fits.size() + Side::BLOCK - 1) / Side::BLOCK * Side::BLOCK;
+    side.gx.resize(padded, 0.0F);
+    side.gy.resize(padded, 0.0F);
+    side.gz.resize(padded, 0.0F);
+    side.root.resize(padded, std::numeric_limits<float>::quiet_NaN());
+    return side;
+}
+
+// Marks the fits of the side whose angle to h may lie within the window of cosines
+// [low, high] (times the root of h' G* h); the exact test decides for the marked ones.
+static void mark_near(const Hkl& h, float low, float high, const Side& side,
+                      std::vector<unsigned char>& near) {
+    const float hx = h(1), hy = h(2), hz = h(3);
+    const std::size_t padded = side.root.size();
+    near.resize(padded);
+    for (std::size_t b = 0; b < padded; b += Side::BLOCK) {
+        for (std::size_t j = 0; j < Side::BLOCK; ++j) {
+            const std::size_t k = b + j;
+            const float s = hx * side.gx[k] + hy * side.gy[k] + hz * side.gz[k];
+            near[k] =
+                static_cast<unsigned char>((s >= low * side.root[k]) & (s <= high * side.root[k]));
+        }
+    }
+}
+
+// What a pair's search ends with.
+enum class PairEnd { searched, all_indexed, stopped };
+
+// What a quick look at a selected reflection under a trial tells.
+enum class Look { indexed, missed, unsure };
+
+// The reflection under the trial whose triad of calculated directions is tc, from its
+// direction z carried into the crystal's Cartesian frame. The trial matrix is then
+// tphi inverse(tc) B, taken here with the transposed triad for the inverse: its indices and
+// direction differ from the trial's own by rounding only, so an index near a half, or a
+// deviation near the tolerance, leaves the look unsure. Indices that are sure are the trial's
+// own, and so is the 2theta test of them.
+static Look quick_look(const Search& search, const Observed& o, const Vec3& z) {
+    if (o.d == 0.0F) return Look::missed;
+    Hkl h;
+    for (int i = 1; i <= 3; ++i) {
+        const float x =
+            (search.binv(i, 1) * z(1) + search.binv(i, 2) * z(2) + search.binv(i, 3) * z(3)) / o.d;
+        const float r = std::round(x);
+        if (!(std::abs(x - r) < 0.499F - 1.0E-5F * std::abs(x))) return Look::unsure;
+        h(i) = r;
+    }
+    if (is_zero(h)) return Look::missed;
+    const double q = MULTVMV(h, INDC_STATE.GSTAR, h);
+    if (!(q >= o.q_low && q <= o.q_high)) return Look::missed;
+    const Vec3 bh = times(CRYSTAL_BLOCK.BMAT, h);
+    const float c = dot(z, bh) / (o.u_length * RLENGTH(bh));
+    constexpr float MARGIN = 1.0E-5F;
+    if (c >= search.cos_tol + MARGIN) return Look::indexed;
+    if (c < search.cos_tol - MARGIN) return Look::missed;
+    return Look::unsure;
+}
+
+// Whether the trial of the calculated triad tc may index more reflections than the best so
+// far: false as soon as the misses that the quick looks are sure of leave too few.
+static bool may_beat_best(const Search& search, const PairFrame& frame, const Mat3& tc) {
+    const int nsel = INDC_STATE.NSEL;
+    int possible = nsel;
+    for (int k = 0; k < nsel; ++k) {
+        const int n = frame.order[k];
+        const Vec3 z = times(tc, frame.w[n - 1]);
+        if (quick_look(search, search.obs[n - 1], z) != Look::missed) continue;
+        if (--possible <= search.best.count) return false;
+    }
+    return true;
+}
+
+// One candidate (h1, h2) of the pair: its trial matrix and count. The trial is built and
+// counted exactly only when a quick look leaves it a chance to beat the best.
+static PairEnd try_candidate(Search& search, const Fit& f1, const Fit& f2, const PairFrame& frame) {
+    if (++search.trials > MAX_TRIALS) {
+        stop_search("more than" + I(MAX_TRIALS, 8) + " trial matrices", true);
+        return PairEnd::stopped;
+    }
+    // Parallel calculated directions give no triad (as MAKEUB finds).
+    if (RLENGTH(vector_product(f1.hc, f2.hc)) <= PARALLEL_SINE * f1.hc_length * f2.hc_length) {
+        return PairEnd::searched;
+    }
+    if (!may_beat_best(search, frame, MAKEBASIS(f1.hc, f2.hc))) return PairEnd::searched;
+    Mat3 trial;
+    if (MAKEUB(f1.h, f2.h, frame.tphi, trial) != 0) return PairEnd::searched;
+    Mat3 inverse;
+    float det = 0.0F;
+    static_cast<void>(MINV(trial, inverse, det));  // a triad is never singular
+    Candidate& best = search.best;
+    const int count = TESTREF(search, trial, inverse, best.count + 1);
+    if (count > best.count) best = {count, f1.h, f2.h, frame.i1, frame.i2, trial};
+    return best.count == search.reachable ? PairEnd::all_indexed : PairEnd::searched;
+}
+
+// The frame of the pair i1, i2.
+static std::unique_ptr<PairFrame> pair_frame(const Search& search, int i1, int i2) {
+    auto frame = std::make_unique<PairFrame>();
+    frame->i1 = i1;
+    frame->i2 = i2;
+    frame->tphi = MAKEBASIS(search.obs[i1 - 1].unit, search.obs[i2 - 1].unit);
+    const int nsel = INDC_STATE.NSEL;
+    int k = 0;
+    for (int n = 1; n <= nsel; ++n) {
+        const Vec3& u = search.obs[n - 1].u;
+        Vec3& w = frame->w[n - 1];
+        for (int i = 1; i <= 3; ++i) {
+            w(i) = frame->tphi(1, i) * u(1) + frame->tphi(2, i) * u(2) + frame->tphi(3, i) * u(3);
+        }
+        if (n != i1 && n != i2) frame->order[k++] = n;
+    }
+    frame->order[k++] = i1;
+    frame->order[k] = i2;
+    return frame;
+}
+
+// Tries every index pair of the selected reflections i1, i2 against the observed angle
+// between them. The cosine of each index pair's angle is compared with the cosines of the
+// tolerance window first (with a margin for rounding); only a pair near the window has its
+// angle formed and tested as the search always has.
+static PairEnd search_pair(Search& search, int i1, int i2, float phi_obs,
+                           const std::array<int, 3>& lim) {
+    if (!fitting_triples(search, i1)) return PairEnd::stopped;
+    const Side first = within(search.obs[i1 - 1].fits, lim);
+    if (first.fits.empty()) return PairEnd::searched;
+    if (!fitting_triples(search, i2)) return PairEnd::stopped;
+    const Side second = within(search.obs[i2 - 1].fits, lim);
+    search.pairs +=
+        static_cast<long long>(first.fits.size()) * static_cast<long long>(second.fits.size());
+    if (search.pairs > MAX_PAIRS) {
+        stop_search("more than" + I(MAX_PAIRS, 10) + " index pairs to compare", true);
+        return PairEnd::stopped;
+    }
+    const float tol = INDC_STATE.TOL_ANGLE;
+    constexpr float MARGIN = 1.0E-4F;
+    const float cos_low = std::cos(std::min(phi_obs + tol, 180.0F) / DEG) - MARGIN;
+    const float cos_high = std::cos(std::max(phi_obs - tol, 0.0F) / DEG) + MARGIN;
+    const std::unique_ptr<PairFrame> frame = pair_frame(search, i1, i2);
+    std::vector<unsigned char> near;
+    for (const Fit* f1 : first.fits) {
+        shell::keep_window_drawn();  // a large search may take a while
+        mark_near(f1->h, cos_low * f1->root, cos_high * f1->root, second, near);
+        for (std::size_t k = 0; k < second.fits.size(); ++k) {
+            if (near[k] == 0) continue;
+            const Fit* f2 = second.fits[k];
+            const float c = MULTVMV(f1->h, f2->gh) / std::sqrt(f1->q * f2->q);
+            if (c < -1.0F || c > 1.0F) continue;
+            if (std::abs(std::acos(c) * DEG - phi_obs) >= tol) continue;
+            const PairEnd end = try_candidate(search, *f1, *f2, *frame);
+            if (end != PairEnd::searched) return end;
+        }
+    }
+    return PairEnd::searched;
+}
+
 // One line of the final table: the indices, the listed angles, the angular deviation and the
 // calculated 2theta; a reflection that indexes as 0 0 0 has no direction and is skipped.
-static void report_line(int n, const Mat3& ubinv) {
-    const Hkl h = indices_of(n, ubinv);
+static void report_line(const Observed& o, int n, const Mat3& ubinv) {
+    const Hkl h = indices_of(o, ubinv);
     if (is_zero(h)) {
         shell::WRITE_OUT(" List entry" + I(INDC_STATE.IPOINT[n - 1], 3) +
                          " indexes as 0 0 0 and is skipped");
         return;
     }
-    const Setting& a = selected_angles(n);
     float tth = 0.0F;
     static_cast<void>(two_theta_of(MULTVMV(h, INDC_STATE.GSTAR, h), tth));  // 180 when unreachable
     std::string line;
     for (int i = 1; i <= 3; ++i) line += I(static_cast<long long>(h(i)), 5);
-    for (int i = 1; i <= 4; ++i) line += F(a(i), 10, 3);
-    line += F(deviation(observed_direction(n), times(CRYSTAL_BLOCK.UB, h)), 10, 3);
+    for (int i = 1; i <= 4; ++i) line += F(o.angles(i), 10, 3);
+    const Vec3 v = times(CRYSTAL_BLOCK.UB, h);
+    line += F(deviation(o.unit, RLENGTH(o.unit), v), 10, 3);
     shell::WRITE_OUT(line + X(2) + F(tth, 10, 2));
 }
 
-static void report(const Candidate& best) {
+static void report(const Search& search) {
+    const Candidate& best = search.best;
     shell::WRITE_OUT_CR(1);
     shell::WRITE_OUT(" The best solution matches" + I(best.count, 3) + " of" +
                      I(INDC_STATE.NSEL, 3) + " reflections, as follows:");
@@ -333,38 +734,48 @@ static void report(const Candidate& best) {
     Mat3 ubinv;
     float det = 0.0F;
     static_cast<void>(MINV(CRYSTAL_BLOCK.UB, ubinv, det));  // a valid matrix is regular
-    for (int n = 1; n <= INDC_STATE.NSEL; ++n) report_line(n, ubinv);
+    for (int n = 1; n <= INDC_STATE.NSEL; ++n) report_line(search.obs[n - 1], n, ubinv);
 }
 
 // The search over all pairs of selected reflections. UB is written only with the best trial
 // when the search reaches its report; every other ending leaves the matrix from before INDC.
 static void GENUB() {
     CRYSTAL_BLOCK.BMAT = MAKEB(CRYSTAL_BLOCK.CELL, INDC_STATE.GSTAR);
-    if (REFPICK() == 0) {
+    const int nsel = INDC_STATE.NSEL;
+    auto search = std::make_unique<Search>();
+    for (int n = 1; n <= nsel; ++n) search->obs[n - 1] = observed(n);
+    float det = 0.0F;
+    static_cast<void>(MINV(CRYSTAL_BLOCK.BMAT, search->binv, det));  // B of a cell is regular
+    search->cos_tol = std::cos(INDC_STATE.TOL_ANGLE / DEG);
+    count_margins(*search);
+    if (REFPICK(*search) == 0) {
         shell::WRITE_OUT("  Error in Picking Two Reflections - Job aborted.");
         return;
     }
-    Candidate best;
-    const int nsel = INDC_STATE.NSEL;
     for (int i1 = 1; i1 < nsel; ++i1) {
         for (int i2 = i1 + 1; i2 <= nsel; ++i2) {
-            const float phi_obs =
-                arccos_degrees(dot(observed_direction(i1), observed_direction(i2)));
+            const Observed& o1 = search->obs[i1 - 1];
+            const Observed& o2 = search->obs[i2 - 1];
+            const float phi_obs = arccos_degrees(dot(o1.unit, o2.unit));
             if (phi_obs <= MIN_PAIR_ANGLE) continue;
-            const float m =
-                std::max(std::abs(selected_angles(i1)(1)), std::abs(selected_angles(i2)(1)));
+            const float m = std::max(std::abs(o1.angles(1)), std::abs(o2.angles(1)));
             if (m == 0.0F) {
                 shell::WRITE_OUT_CR(1);
                 shell::WRITE_OUT(" Maximum 2Theta is ZERO.  Job aborted.");
                 return;
             }
-            if (search_pair(i1, i2, phi_obs, index_limits(m), best)) {
-                report(best);
+            std::array<int, 3> lim{};
+            if (!search_box(*search)) return;
+            static_cast<void>(index_limits(m, lim));  // within the box, so within the bound
+            const PairEnd end = search_pair(*search, i1, i2, phi_obs, lim);
+            if (end == PairEnd::stopped) return;
+            if (end == PairEnd::all_indexed) {
+                report(*search);
                 return;
             }
         }
     }
-    report(best);
+    report(*search);
 }
 
 // The keyword: select the used reflections, form the reciprocal metric and ask.
@@ -380,8 +791,11 @@ static void select_and_ask() {
         return;
     }
     const float det = METR(CRYSTAL_BLOCK.CELL, s.GSTAR);
-    if (det <= 0.0F) {
-        shell::WRITE_OUT(" Error in Cell: Determinant of G = " + F(det, 12, 3));
+    const bool finite =
+        std::all_of(s.GSTAR.e.begin(), s.GSTAR.e.end(), [](float x) { return std::isfinite(x); });
+    if (!(det > 0.0F) || !finite) {
+        shell::WRITE_OUT(" Error in Cell: Determinant of G = " +
+                         F(runtime::finite_or_wide(det), 12, 3));
         return;
     }
     shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_INDC;
@@ -397,8 +811,18 @@ static void answer() {
         shell::SET_PROMPT(TOLERANCE_PROMPT);
         return;
     }
-    INDC_STATE.TOL_2THETA = tol_2theta == 0.0F ? 1.0F : tol_2theta;
-    INDC_STATE.TOL_ANGLE = tol_angle == 0.0F ? 1.0F : tol_angle;
+    if (tol_2theta == 0.0F) tol_2theta = 1.0F;
+    if (tol_angle == 0.0F) tol_angle = 1.0F;
+    if (!(tol_2theta > 0.0F && tol_2theta <= MAX_TOL_2THETA) ||
+        !(tol_angle > 0.0F && tol_angle <= MAX_TOL_ANGLE)) {
+        shell::WRITE_OUT(" Tolerances refused: 2Theta above 0 up to" + F(MAX_TOL_2THETA, 5, 1) +
+                         ", angles above 0 up to" + F(MAX_TOL_ANGLE, 5, 1));
+        shell::WRITE_OUT(" degrees: a negative one lets no index fit, a wider one nearly any.");
+        shell::SET_PROMPT(TOLERANCE_PROMPT);
+        return;
+    }
+    INDC_STATE.TOL_2THETA = tol_2theta;
+    INDC_STATE.TOL_ANGLE = tol_angle;
     GENUB();
     shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
 }

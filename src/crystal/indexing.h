@@ -13,7 +13,9 @@ namespace crystal {
 // The command INDC, pending code 31. The keyword selects the used reflections and asks for the
 // 2theta and angle tolerances (kept from one INDC to the next); the answer runs the search and
 // prints every selected reflection under the final matrix. A search that finds no candidate or
-// ends early leaves UB as it was before INDC.
+// ends early leaves UB as it was before INDC. Tolerances outside the range that keeps the search
+// meaningful are refused and asked for again; a search whose index limits, fitting indices,
+// compared index pairs or trial matrices pass their bounds stops with its reason.
 void INDXC();
 
 }  // namespace crystal

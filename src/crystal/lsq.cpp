@@ -23,6 +23,7 @@ namespace {
 
 using runtime::F;
 using runtime::I;
+using runtime::X;
 
 // A 3x3 matrix in double precision, stored by columns like Mat3: element (i, j) is e[(j-1)*3+i-1].
 struct Mat3d {
@@ -147,7 +148,7 @@ void residual_table(bool show) {
     for (int n = 0; n < WORK.n; ++n) {
         const Observation& o = WORK.obs[static_cast<std::size_t>(n)];
         const std::array<double, 3> xc = product(ub, o.h);
-        std::string line = " " + I(o.list_number, 3);
+        std::string line = X(1) + I(o.list_number, 3);
         for (double h : o.h) line += I(static_cast<long long>(std::clamp(h, -1.0e9, 1.0e9)), 3);
         line += F(o.angles(1), 8, 2) + F(two_theta(xc), 8, 2) + "  ";
         for (std::size_t k = 0; k < 3; ++k) {

@@ -59,6 +59,15 @@ static Mat3 transposed(const Mat3& m) {
         shell::WRITE_OUT(INVALID_UB_TEXT);
         return 1;
     }
+    // The matrix that TRANS would store must give a cell the records hold.
+    Mat3 inverse;
+    float t_det = 0.0F;
+    static_cast<void>(MINV(t, inverse, t_det));  // T was judged regular by its determinant
+    if (orientation_beyond_records(LWMATMUL(ub, inverse))) {
+        shell::WRITE_OUT(" Transformation gives an impossible cell: Try Again.");
+        shell::WRITE_OUT_CR(1);
+        return 1;
+    }
     Mat3 g;
     float det = 0.0F;
     static_cast<void>(MINV(LWMATMUL(transposed(ub), ub), g, det));  // a valid UB inverts
@@ -69,8 +78,10 @@ static Mat3 transposed(const Mat3& m) {
     const float alpha = acos_degrees(gt(3, 2) / (b * c));
     const float beta = acos_degrees(gt(3, 1) / (a * c));
     const float gamma = acos_degrees(gt(1, 2) / (a * b));
-    shell::WRITE_OUT(" Transformed Lattice Values: " + F(a, 8, 4) + F(b, 8, 4) + F(c, 8, 4) +
-                     F(alpha, 8, 2) + F(beta, 8, 2) + F(gamma, 8, 2));
+    std::string line = " Transformed Lattice Values: ";
+    for (const float length : {a, b, c}) line += F(runtime::finite_or_wide(length), 8, 4);
+    for (const float angle : {alpha, beta, gamma}) line += F(runtime::finite_or_wide(angle), 8, 2);
+    shell::WRITE_OUT(line);
     shell::SET_PROMPT(" Do You Wish to Apply Transformation<Y,N>?  ");
     return 0;
 }
@@ -89,7 +100,7 @@ static void judge_matrix() {
     Mat3 inverse;
     float det = 0.0F;
     static_cast<void>(MINV(tran_dialogue.t, inverse, det));  // the determinant decides
-    shell::WRITE_OUT(" Modulus of Transformation:" + F(det, 8, 2));
+    shell::WRITE_OUT(" Modulus of Transformation:" + F(runtime::finite_or_wide(det), 8, 2));
     if (std::fabs(det) <= 0.1F) {
         shell::WRITE_OUT(" Transformation Matrix is Singular: Try Again.");
         shell::WRITE_OUT_CR(1);

@@ -366,7 +366,7 @@ static int CALCVAL(const Observations& obs, Refinement& ref) {
         const std::size_t k = ix(n);
         const double tthc = 2.0 * std::asin(std::min(wave / (2.0 * ref.dcal[k]), 1.0)) / DTR;
         std::string line =
-            " " + I(obs.number[k], 2) + F(obs.tth[k], 9, 4) + F(obs.dobs[k], 9, 4) + X(1);
+            X(1) + I(obs.number[k], 2) + F(obs.tth[k], 9, 4) + F(obs.dobs[k], 9, 4) + X(1);
         for (double i : obs.h[k])
             line += I(static_cast<long long>(std::clamp(i, -1.0e9, 1.0e9)), 3);
         line += F(tthc, 10, 4) + F(ref.dcal[k], 10, 4) + F(tthc - obs.tth[k], 10, 4) +

@@ -131,4 +131,11 @@ void FLUSHG() {
     backend().flush();
 }
 
+bool close_requested() {
+    return backend().close_requested();
+}
+void keep_drawn() {
+    backend().keep_drawn();
+}
+
 }  // namespace kit

@@ -35,6 +35,8 @@ struct FileChoice {
     std::string directory;  // without a final "/"
 };
 
+class Dialog;
+
 struct FrameBounds {
     float x = 0, y = 0;           // origin, world units
     float width = 0, height = 0;  // world units
@@ -92,6 +94,12 @@ class Backend {
     virtual void text_angle(float degrees) = 0;
     virtual void draw_text(std::string_view text) = 0;
     virtual void flush() = 0;
+    // Whether a close request of the master window waits for the next action().
+    virtual bool close_requested() const = 0;
+    // Lets the window redraw itself during long work; no user input is read.
+    virtual void keep_drawn() = 0;
+    // Runs a tabbed dialog modally (see kit/dialog.h); the id of the button that closed it.
+    virtual int run_dialog(Dialog& dialog) = 0;
 };
 
 // The backend every operation below forwards to; the terminal backend unless another is set.
@@ -140,5 +148,10 @@ void GSETSTRANGLE(float degrees);
 void CHASTR(std::string_view text);
 void GDISPLAYSTR(std::string_view text);
 void FLUSHG();
+
+// Beyond the two kits: whether the operator has asked to close the main window and the request
+// waits for the next gmAction; and keeping the window drawn while a long computation runs.
+bool close_requested();
+void keep_drawn();
 
 }  // namespace kit

@@ -46,8 +46,8 @@ void list_psi_scans() {
         WRITE_OUT("  No multiple psi scans");
         return;
     }
-    WRITE_OUT(" " + I(integer_part(d.DSCAN[1]), 3) + " scans each refln at " + F(d.DSCAN[8], 7, 2) +
-              " degree intervals" + " in psi");
+    WRITE_OUT(runtime::X(1) + I(integer_part(d.DSCAN[1]), 3) + " scans each refln at " +
+              F(d.DSCAN[8], 7, 2) + " degree intervals" + " in psi");
 }
 
 void list_precision() {

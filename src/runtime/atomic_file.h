@@ -1,5 +1,6 @@
 // State and data files never left half-written by a crash or a full disk: a state file is
-// replaced whole, a data file grows by whole records.
+// replaced whole and stays what it was (the target of its links, its mode); a data file grows
+// by whole records.
 #pragma once
 
 #include <string>
@@ -7,10 +8,51 @@
 
 namespace runtime {
 
-// Writes `content` to a temporary file in the same directory, flushes it to the disk and
-// renames it over `path`. Status 0 on success, 1 when any step failed (the old file is then
-// left as it was).
-[[nodiscard]] int replace_file(const std::string& path, std::string_view content);
+// Results of replace_file and lock_file.
+inline constexpr int REPLACE_OK = 0;
+inline constexpr int REPLACE_FAILED = 1;       // a step of the writing failed
+inline constexpr int REPLACE_READ_ONLY = 2;    // the file has no write permission
+inline constexpr int REPLACE_HARD_LINKED = 3;  // the file has other names (hard links)
+inline constexpr int REPLACE_LINK_LOOP = 4;    // its symbolic links never reach a file
+inline constexpr int REPLACE_NO_ACCESS = 5;    // a directory on its path refuses access
+inline constexpr int LOCK_IN_USE = 6;          // another program holds the file's lock
+
+// An exclusive hold on a state file, for as long as one program works with it: an open
+// descriptor of the file with its flock. fd is -1 when nothing is held.
+struct FileLock {
+    int fd = -1;
+};
+
+// Writes `content` to a temporary file beside the file that `path` names (through its symbolic
+// links), flushes it to the disk and renames it over that file with the old file's mode. The
+// stale temporary files of that file left by a run that was killed are removed first (once per
+// run). A file without write permission, or with other hard links (which a rename would split
+// off), is not replaced. The old file is left as it was unless the status is REPLACE_OK. When
+// `lock` holds this file, the hold passes to the new file.
+[[nodiscard]] int replace_file(const std::string& path, std::string_view content,
+                               FileLock* lock = nullptr);
+
+// A warning's text with the reason why a replacement or a lock failed, when there is more to
+// say than that it failed: "TEXT: REASON", or TEXT alone.
+std::string explained(std::string_view text, int status);
+
+// The file that `path` names, through its symbolic links; REPLACE_OK (a file that does not
+// exist yet included), REPLACE_LINK_LOOP or REPLACE_NO_ACCESS.
+[[nodiscard]] int link_target(const std::string& path, std::string& target);
+
+// Takes the exclusive hold on an existing file: REPLACE_OK (also when `lock` holds it already),
+// LOCK_IN_USE when another program holds it, or the status of link_target; REPLACE_FAILED when
+// it cannot be opened. A hold on another file is released once the new one is taken.
+[[nodiscard]] int lock_file(const std::string& path, FileLock& lock);
+
+// Writes `content` to a new file beside the file that `path` names: its name and `suffix`, or,
+// when that exists, its name, `suffix` and 2, 3, ...; never over an existing file. The name
+// made, with its directory, in `copy`. REPLACE_OK or REPLACE_FAILED.
+[[nodiscard]] int keep_copy(const std::string& path, std::string_view suffix,
+                            std::string_view content, std::string& copy);
+
+// Gives up the hold.
+void release_lock(FileLock& lock);
 
 // Results of append_whole.
 inline constexpr int APPEND_DONE = 0;

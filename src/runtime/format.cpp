@@ -197,4 +197,8 @@ std::string X(int n) {
     return std::string(n > 0 ? static_cast<std::size_t>(n) : 0, ' ');
 }
 
+double finite_or_wide(double value) {
+    return std::isfinite(value) ? value : TOO_WIDE;
+}
+
 }  // namespace runtime

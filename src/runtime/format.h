@@ -6,10 +6,18 @@
 // is too narrow even for that.
 #pragma once
 
+#include <limits>
 #include <string>
 #include <string_view>
 
 namespace runtime {
+
+// A value too wide for any field: written as asterisks whatever the field.
+inline constexpr float TOO_WIDE = std::numeric_limits<float>::max();
+
+// The value itself when it is finite, else TOO_WIDE: a result that is no number is shown as
+// asterisks, never as Infinity or NaN.
+double finite_or_wide(double value);
 
 // Iw: an integer right-justified in w columns.
 std::string I(long long value, int w);

@@ -68,7 +68,7 @@ bool free_read_ok(int status) {
     return status <= 0;
 }
 
-enum class Outcome { ok, read_error, sense_error };
+enum class Outcome { ok, read_error, sense_error, value_error };
 
 Outcome read_config(std::string_view line) {
     std::array<int, 12> v{};
@@ -120,15 +120,17 @@ bool read_scans1(std::string_view line) {
     return true;
 }
 
-bool read_wavel(std::string_view line) {
+// The wavelength record; a wavelength that no diffractometer uses ends the reading.
+Outcome read_wavel(std::string_view line) {
     int n = 0;
     std::array<float, 3> r{};
-    if (runtime::read_int_field(line, 7, 5, n) != 0 || !read_reals(line, 12, 10, r)) return false;
-    WAVEL.NWAVE = n;
-    WAVEL.WAVE = r[0];
-    WAVEL.LAMBDA2 = r[1];
-    WAVEL.A2RATIO = n == 1 ? 0.0F : r[2];
-    return true;
+    if (runtime::read_int_field(line, 7, 5, n) != 0 || !read_reals(line, 12, 10, r)) {
+        return Outcome::read_error;
+    }
+    const Wavel w{n, r[0], r[1], n == 1 ? 0.0F : r[2]};
+    if (!usable_wavelengths(w)) return Outcome::value_error;
+    WAVEL = w;
+    return Outcome::ok;
 }
 
 bool read_monoc(std::string_view line) {
@@ -238,8 +240,6 @@ std::optional<bool> fixed_record(std::string_view label, std::string_view line) 
         ok = read_scans1(line);
     } else if (label == "SCANS2") {
         ok = read_scans2(line);
-    } else if (label == "WAVEL ") {
-        ok = read_wavel(line);
     } else if (label == "MONOC ") {
         ok = read_monoc(line);
     } else if (label == "VIEW  ") {
@@ -292,6 +292,8 @@ int READ_DIFPROF() {
         return 1;
     }
     std::array<bool, 6> recorded{};
+    bool recorded_config = false;
+    bool recorded_wavel = false;
     std::string raw;
     while (std::getline(file, raw)) {
         const std::string line = prepared(raw);
@@ -307,6 +309,17 @@ int READ_DIFPROF() {
                 return 1;
             }
             ok = outcome == Outcome::ok;
+            recorded_config = ok;
+        } else if (label == "WAVEL ") {
+            const Outcome outcome = read_wavel(line);
+            if (outcome == Outcome::value_error) {
+                ERRORLOG(" ***** " + std::string(WAVE_RANGE_TEXT) +
+                         " IN DIFPROF FILE, THE LAST LINE READ IN WAS: " +
+                         std::string(std::string_view(line).substr(0, 80)));
+                return 1;
+            }
+            ok = outcome == Outcome::ok;
+            recorded_wavel = ok;
         } else if (const auto fixed = fixed_record(label, line)) {
             ok = *fixed;
         } else if (is_free_label(label)) {
@@ -322,6 +335,13 @@ int READ_DIFPROF() {
     }
     if (file.bad()) {
         read_error(raw);
+        return 1;
+    }
+    // Without the circle senses every angle would come out wrong, without the wavelength every
+    // index: start-up ends as for a missing motor.
+    if (!recorded_config || !recorded_wavel) {
+        WRITE_OUT(std::string("  ***** ") + (recorded_config ? "WAVEL" : "CONFIG") +
+                  " RECORD MISSING IN PROFILE FILE      ****PROGRAM HALTED****");
         return 1;
     }
     // The four circles are always needed, the slit motors as the slit word says.

@@ -69,8 +69,10 @@ int SET_DIRECTORY() {
 void WRITE_SAVEFILE() {
     const std::string content = std::string(FILE_NAMES.MATNAME.trimmed()) + "\n" +
                                 std::string(FILE_NAMES.DATADIR.trimmed()) + "\n";
-    if (runtime::replace_file(progdir() + std::string(SAVE_FILE), content) != 0) {
-        WARNING("UNABLE TO WRITE THE SAVE FILE " + progdir() + std::string(SAVE_FILE));
+    const int status = runtime::replace_file(progdir() + std::string(SAVE_FILE), content);
+    if (status != runtime::REPLACE_OK) {
+        WARNING(runtime::explained(
+            "UNABLE TO WRITE THE SAVE FILE " + progdir() + std::string(SAVE_FILE), status));
     }
 }
 

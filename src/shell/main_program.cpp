@@ -67,6 +67,30 @@ int start_instrument() {
     return COMMAND_STATE.ABORT != 0 ? 1 : 0;
 }
 
+bool confirm_close() {
+    const std::string_view question =
+        REALMODE == 1 ? "DO YOU WISH TO QUIT DRAVIX WITHOUT PARKING THE DIFFRACTOMETER?"
+                      : "DO YOU WISH TO QUIT DRAVIX?";
+    return kit::gmDisplayMessageBox(BOX_TITLE, question, kit::ICON_QUESTION, kit::BUTTONS_YES_NO) ==
+           kit::ANSWER_YES;
+}
+
+// The MAT file choice of start-up; 0, or 1 when start-up must end. A close request made while
+// the file was being chosen ends the choice without a file: the close question is asked as in
+// the event loop, and No goes back to the choice.
+int choose_matfile() {
+    while (true) {
+        COMMAND_STATE.INPUT_LINE = "MATFILE";
+        RUN_SET();
+        COMMAND_STATE.INPUT_LINE.blank();
+        if (FILE_NAMES.MATOPEN == 1 || !kit::close_requested()) return 0;
+        // Events queued before the request (a click in the plot) mean nothing yet.
+        while (kit::gmAction() != kit::CALLBACK_CLOSE) {
+        }
+        if (confirm_close()) return 1;
+    }
+}
+
 // Everything up to the first prompt; 0, or 1 when start-up failed.
 int start_up() {
     clear_start_state();
@@ -88,9 +112,7 @@ int start_up() {
     WRITE_OUT("VERSION FOR " + std::string(INSTRUMENT.DIFNAM.trimmed()));
     WRITE_OUT_CR(2);
     if (start_instrument() != 0) return 1;
-    COMMAND_STATE.INPUT_LINE = "MATFILE";
-    RUN_SET();
-    COMMAND_STATE.INPUT_LINE.blank();
+    if (choose_matfile() != 0) return 1;
     // A failure reported during start-up must not reach the first command.
     COMMAND_STATE.ABORT = 0;
     return 0;
@@ -101,14 +123,6 @@ void ready_console() {
     kit::gmSetActiveWidget(GUI_BLOCK.console);
     kit::gmSetWidgetStatus(GUI_BLOCK.console, 1);
     SET_PROMPT_DRAVIX();
-}
-
-bool confirm_close() {
-    const std::string_view question =
-        REALMODE == 1 ? "DO YOU WISH TO QUIT DRAVIX WITHOUT PARKING THE DIFFRACTOMETER?"
-                      : "DO YOU WISH TO QUIT DRAVIX?";
-    return kit::gmDisplayMessageBox(BOX_TITLE, question, kit::ICON_QUESTION, kit::BUTTONS_YES_NO) ==
-           kit::ANSWER_YES;
 }
 
 }  // namespace

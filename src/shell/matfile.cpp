@@ -1,6 +1,10 @@
 #include "shell/matfile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -38,15 +42,44 @@ std::string name40() {
     return std::string(FILE_NAMES.MATNAME.trimmed().substr(0, 40));
 }
 
-// The values of a record in its layout.
-std::string fields(std::span<const MatField> layout, const std::vector<double>& values) {
-    std::string s;
+// The hold on the MAT file in use: one program at a time works with a crystal's file.
+runtime::FileLock mat_lock;
+
+// The label of the first record of the text being built that has a value its field cannot
+// hold ("" while all fit): such a text is never written, since the value would be lost.
+std::string unfit_record;
+
+// A value in its field, as the writer writes it.
+std::string field(MatField f, double value) {
+    if (f.d != MAT_INTEGER) return runtime::F(value, f.w, f.d);
+    return runtime::I(std::isfinite(value) ? static_cast<long long>(value) : 0, f.w);
+}
+
+// A value its field holds so that the reader gets it back: finite, and not asterisks.
+bool fits(double value, const std::string& text) {
+    return std::isfinite(value) && text.find('*') == std::string::npos;
+}
+
+// A record: its label and its values in its layout.
+std::string record(std::string_view label, std::span<const MatField> layout,
+                   const std::vector<double>& values) {
+    std::string s(label);
     for (std::size_t k = 0; k < layout.size(); ++k) {
-        const MatField f = layout[k];
-        s += f.d == MAT_INTEGER ? runtime::I(static_cast<long long>(values[k]), f.w)
-                                : runtime::F(values[k], f.w, f.d);
+        const std::string text = field(layout[k], values[k]);
+        if (!fits(values[k], text) && unfit_record.empty()) {
+            unfit_record = runtime::trimmed(label);
+        }
+        s += text;
     }
     return s;
+}
+
+// Whether every value is a finite number that fits its field of the layout.
+bool fields_hold(std::span<const MatField> layout, std::span<const float> values) {
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        if (!fits(values[k], field(layout[k], values[k]))) return false;
+    }
+    return true;
 }
 
 template <std::size_t N, class T>
@@ -58,29 +91,29 @@ std::vector<double> as_values(const std::array<T, N>& a) {
 void add_crystal(std::vector<std::string>& r) {
     static_cast<void>(crystal::OMTOB(crystal::OMTOB_SILENT));
     const crystal::CrystalBlock& c = crystal::CRYSTAL_BLOCK;
-    r.push_back("CELL  " + fields(CELL_LAYOUT, as_values(c.CELL)));
+    r.push_back(record("CELL  ", CELL_LAYOUT, as_values(c.CELL)));
     for (int i = 1; i <= 3; ++i) {
-        r.push_back("UB    " + fields(UB_LAYOUT, {c.UB(i, 1), c.UB(i, 2), c.UB(i, 3)}));
+        r.push_back(record("UB    ", UB_LAYOUT, {c.UB(i, 1), c.UB(i, 2), c.UB(i, 3)}));
     }
     r.insert(r.end(), {"", ""});
 }
 
 void add_settings(std::vector<std::string>& r) {
     const Wavel& w = WAVEL;
-    r.push_back("WAVEL " +
-                fields(WAVEL_LAYOUT, {static_cast<double>(w.NWAVE), w.WAVE, w.LAMBDA2, w.A2RATIO}));
+    r.push_back(record("WAVEL ", WAVEL_LAYOUT,
+                       {static_cast<double>(w.NWAVE), w.WAVE, w.LAMBDA2, w.A2RATIO}));
     const CenterParms& p = CENTER_PARMS;
-    r.push_back("SCANS1" + fields(SCANS1_LAYOUT, {p.MINRATE, p.MAXMIN, p.MAXTIME, p.REQCNT, p.OMW_A,
-                                                  p.OMW_B, p.SLIT5, p.SLIT6}));
-    r.push_back("SCANS2" +
-                fields(SCANS2_LAYOUT, {static_cast<double>(p.NCHI), static_cast<double>(p.NOM),
-                                       p.PARABOLA ? 1.0 : 0.0, static_cast<double>(p.ETAREF),
-                                       p.CHIW, p.FOM_A, p.FOM_B, p.ETA0}));
+    r.push_back(
+        record("SCANS1", SCANS1_LAYOUT,
+               {p.MINRATE, p.MAXMIN, p.MAXTIME, p.REQCNT, p.OMW_A, p.OMW_B, p.SLIT5, p.SLIT6}));
+    r.push_back(
+        record("SCANS2", SCANS2_LAYOUT,
+               {static_cast<double>(p.NCHI), static_cast<double>(p.NOM), p.PARABOLA ? 1.0 : 0.0,
+                static_cast<double>(p.ETAREF), p.CHIW, p.FOM_A, p.FOM_B, p.ETA0}));
     const DeviceBlock& d = DEVICE_BLOCK;
     using control::HILIM;
     using control::LOLIM;
-    r.push_back("DEVICE" +
-                fields(DEVICE_LAYOUT,
+    r.push_back(record("DEVICE", DEVICE_LAYOUT,
                        {static_cast<double>(d.DEVICE), static_cast<double>(d.GEOMODE),
                         static_cast<double>(d.CHILIM), static_cast<double>(d.PHILIM), d.PSIMAX,
                         LOLIM(3), HILIM(3), LOLIM(4), HILIM(4), d.XAXLIM, d.ZAXLIM}));
@@ -95,8 +128,7 @@ void add_reflection_list(std::vector<std::string>& r) {
     for (int i = 1; i <= n; ++i) {
         const crystal::Hkl& h = l.HKL[i - 1];
         const crystal::Setting& a = l.ANG[i - 1];
-        r.push_back("LISTREF" +
-                    fields(LISTREF_LAYOUT,
+        r.push_back(record("LISTREF", LISTREF_LAYOUT,
                            {static_cast<double>(i), h(1), h(2), h(3), a(1), a(2), a(3), a(4),
                             static_cast<double>(l.INTENSITY[i - 1]),
                             static_cast<double>(l.REF[i - 1]), static_cast<double>(l.USE[i - 1])}));
@@ -110,29 +142,31 @@ void add_data_collection(std::vector<std::string>& r) {
     r.push_back(runtime::X(9) + "DATA COLLECTION PARAMETERS");
     r.emplace_back();
     r.push_back("SGROUP" + runtime::I(g.NCENT, 5) + std::string(g.SPG.view()));
-    r.push_back("DSCAN1" + fields(DSCAN1_LAYOUT, {d.SCANW_A, d.SCANW_B}));
-    r.push_back("DSCAN2" + fields(DSCAN2_LAYOUT, as_values(d.DSCAN)));
+    r.push_back(record("DSCAN1", DSCAN1_LAYOUT, {d.SCANW_A, d.SCANW_B}));
+    r.push_back(record("DSCAN2", DSCAN2_LAYOUT, as_values(d.DSCAN)));
     std::vector<double> order = as_values(d.QUAD);
     order.insert(order.end(), d.INCORD.begin(), d.INCORD.end());
-    r.push_back("HKLORD" + fields(HKLORD_LAYOUT, order));
-    r.push_back("ALLSTD" + fields(ALLSTD_LAYOUT,
-                                  {static_cast<double>(d.NSTD), static_cast<double>(d.STDINT)}));
+    r.push_back(record("HKLORD", HKLORD_LAYOUT, order));
+    r.push_back(record("ALLSTD", ALLSTD_LAYOUT,
+                       {static_cast<double>(d.NSTD), static_cast<double>(d.STDINT)}));
     for (int i = 1; i <= 5; ++i) {
         const std::array<int, 3>& h = d.STDHKL[i - 1];
-        r.push_back("HKLST " +
-                    fields(HKLST_LAYOUT, {static_cast<double>(i), static_cast<double>(h[0]),
-                                          static_cast<double>(h[1]), static_cast<double>(h[2]),
-                                          static_cast<double>(d.STDON[i - 1])}));
+        r.push_back(
+            record("HKLST ", HKLST_LAYOUT,
+                   {static_cast<double>(i), static_cast<double>(h[0]), static_cast<double>(h[1]),
+                    static_cast<double>(h[2]), static_cast<double>(d.STDON[i - 1])}));
     }
     for (int i = 1; i <= 10; ++i) {
-        r.push_back("SHELL " + fields(SHELL_LAYOUT, {static_cast<double>(i), d.SHELLTH[i - 1][0],
-                                                     d.SHELLTH[i - 1][1],
-                                                     static_cast<double>(d.SHELLON[i - 1])}));
+        r.push_back(record("SHELL ", SHELL_LAYOUT,
+                           {static_cast<double>(i), d.SHELLTH[i - 1][0], d.SHELLTH[i - 1][1],
+                            static_cast<double>(d.SHELLON[i - 1])}));
     }
 }
 
-// The whole file from the shared records, as the writer lays it out.
+// The whole file from the shared records, as the writer lays it out; unfit_record names the
+// first record with a value too wide for its field.
 std::string matfile_text() {
+    unfit_record.clear();
     std::vector<std::string> r;
     r.push_back(runtime::X(6) + "THIS MAT FILE CREATED BY DRAVIX ON  " +
                 runtime::datetime24(runtime::now()));
@@ -148,11 +182,46 @@ std::string matfile_text() {
     return text;
 }
 
-// Writes the whole file, replacing the old one only once the new one is complete on disk.
+// Writes the whole file, replacing the old one only once the new one is complete on disk. A
+// value that its field cannot hold would be lost at the next reading: then nothing is written.
 void write_whole_file(const std::string& path) {
-    if (runtime::replace_file(path, matfile_text()) != 0) {
-        WARNING("WRITE_MATFILE FAILED TO WRITE .MAT FILE CALLED " + name40());
+    const std::string text = matfile_text();
+    if (!unfit_record.empty()) {
+        WARNING("WRITE_MATFILE: A VALUE OF THE " + unfit_record +
+                " RECORD DOES NOT FIT ITS FIELD, THE .MAT FILE CALLED " + name40() +
+                " IS NOT WRITTEN");
+        return;
     }
+    const int status = runtime::replace_file(path, text, &mat_lock);
+    if (status != runtime::REPLACE_OK) {
+        WARNING(runtime::explained("WRITE_MATFILE FAILED TO WRITE .MAT FILE CALLED " + name40(),
+                                   status));
+    }
+}
+
+// The file of a choice: 0 when it exists, 1 when it does not; 2 when it cannot be used (a link
+// loop, a refused access), which has been reported.
+int existence(const std::string& path) {
+    std::string target;
+    int status = runtime::link_target(path, target);
+    struct stat st {};
+    if (status == runtime::REPLACE_OK && stat(target.c_str(), &st) == 0) return 0;
+    if (status == runtime::REPLACE_OK) {
+        if (errno == ENOENT) return 1;
+        status = errno == EACCES ? runtime::REPLACE_NO_ACCESS : runtime::REPLACE_FAILED;
+    }
+    WARNING(runtime::explained("CANNOT USE MAT FILE " + name40() + ".mat", status));
+    return 2;
+}
+
+// The hold on the chosen file, so that no other program works with it meanwhile; false (and
+// reported) when another one holds it or access is refused. A file that cannot be opened at all
+// is left to the reader, which reports it.
+bool held(const std::string& path) {
+    const int status = runtime::lock_file(path, mat_lock);
+    if (status == runtime::REPLACE_OK || status == runtime::REPLACE_FAILED) return true;
+    WARNING(runtime::explained("CANNOT USE MAT FILE " + name40() + ".mat", status));
+    return false;
 }
 
 bool cancelled(const kit::FileChoice& choice) {
@@ -201,6 +270,15 @@ bool choice_ends_empty() {
 
 }  // namespace
 
+bool matfile_holds(const crystal::Mat3& ub, std::span<const float> cell) {
+    for (int i = 1; i <= 3; ++i) {
+        if (!fields_hold(UB_LAYOUT, std::array<float, 3>{ub(i, 1), ub(i, 2), ub(i, 3)})) {
+            return false;
+        }
+    }
+    return cell.empty() || fields_hold(CELL_LAYOUT, cell);
+}
+
 std::string matfile_path() {
     return std::string(FILE_NAMES.DATADIR.trimmed()) + std::string(FILE_NAMES.MATNAME.trimmed()) +
            ".mat";
@@ -213,9 +291,10 @@ void MATFILE() {
             kit::gmFileBrowser(proposed, FILE_NAMES.DATADIR.trimmed(), "*.mat|Dravix        ",
                                "DRAVIX04: Open Mat File");
         const std::string base = cancelled(choice) ? std::string() : base_name(choice.file);
-        // An empty name never becomes the MAT file: it is a cancel.
+        // An empty name never becomes the MAT file: it is a cancel. A close request made while
+        // choosing ends the choice; the program's close question follows.
         if (base.empty()) {
-            if (choice_ends_empty()) break;
+            if (kit::close_requested() || choice_ends_empty()) break;
             proposed = choice.file;
             continue;
         }
@@ -223,8 +302,9 @@ void MATFILE() {
         take_choice(base, choice.directory);
         proposed = base + ".mat";
         const std::string path = matfile_path();
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) {
+        const int exists = existence(path);
+        if (exists == 2) continue;
+        if (exists == 1) {
             if (kit::gmDisplayMessageBox(BOX_TITLE, "Do you wish to create a new MAT file?",
                                          kit::ICON_QUESTION,
                                          kit::BUTTONS_YES_NO) == kit::ANSWER_NO) {
@@ -233,7 +313,7 @@ void MATFILE() {
             // A new crystal starts with the state in memory.
             write_whole_file(path);
         }
-        if (READ_MATFILE() != 0) continue;
+        if (!held(path) || READ_MATFILE() != 0) continue;
         report_opened();
         break;
     }

@@ -3,7 +3,10 @@
 // data-collection settings), as labelled text records in the data directory.
 #pragma once
 
+#include <span>
 #include <string>
+
+#include "crystal/vectors.h"
 
 namespace shell {
 
@@ -11,16 +14,26 @@ namespace shell {
 std::string matfile_path();
 
 // Picks or creates the MAT file through the file browser, reads it, reports it and remembers
-// it in the save file; ends the SET option (INPUT_STATE 0).
+// it in the save file; ends the SET option (INPUT_STATE 0). The chosen file is held for this
+// program: one that another program holds, a link loop or a refused access is reported and the
+// browser opens again.
 void MATFILE();
 
 // Derives the cell from UB and rewrites the whole MAT file from the shared records. Nothing is
-// written (and a warning is given) while no MAT file has been opened in this run, or when the
-// file does not exist; a failed write is reported and leaves the old file whole.
+// written (and a warning is given) while no MAT file has been opened in this run, when the file
+// does not exist, or when a value does not fit its field; a failed or refused write (a
+// read-only or hard-linked file) is reported and leaves the old file whole.
 void WRITE_MATFILE();
 
+// Whether the UB and CELL records can hold the matrix and the cell (a, b, c, alpha, beta,
+// gamma, volume; an empty cell is not looked at) without a field of asterisks.
+bool matfile_holds(const crystal::Mat3& ub, std::span<const float> cell);
+
 // Loads the MAT file record by record into the shared records: 0 when read to its end, 1 when
-// the file cannot be opened. Bad records are reported and passed over; nothing is cleared.
+// the file cannot be opened. Bad records are reported and passed over; nothing is cleared. A
+// file that was damaged or incomplete (a record it could not read, a missing record, fewer or
+// more list entries than its count) is reported and its original kept beside it as
+// NAME.mat.damaged (or .damaged2, ...); 1 when no such copy can be made.
 [[nodiscard]] int READ_MATFILE();
 
 }  // namespace shell

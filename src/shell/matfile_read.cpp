@@ -2,7 +2,9 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <span>
+#include <sstream>
 #include <string>
 
 #include "control/motor_params.h"
@@ -13,11 +15,13 @@
 #include "measure/centring_steps.h"
 #include "measure/datacol_params.h"
 #include "measure/reflection_list.h"
+#include "runtime/atomic_file.h"
 #include "runtime/fixed_read.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
 #include "shell/center_parms.h"
 #include "shell/device_block.h"
+#include "shell/file_names.h"
 #include "shell/matfile.h"
 #include "shell/matfile_layout.h"
 #include "shell/output.h"
@@ -30,22 +34,33 @@ namespace {
 constexpr std::size_t LINE_COLUMNS = 80;  // columns read of each line
 constexpr std::size_t LABEL_COLUMNS = 6;
 
+constexpr std::size_t RECORD_KINDS = 16;
+
 // What one read of the file has met so far.
 struct ReadState {
-    int ub_lines = 0;               // UB records met
-    int listref_lines = 0;          // LISTREF records met
-    bool surplus_reported = false;  // LISTREF records beyond NREF have been reported
+    int ub_lines = 0;                      // UB records met
+    int listref_lines = 0;                 // LISTREF records met
+    bool surplus_reported = false;         // LISTREF records beyond NREF have been reported
+    crystal::Mat3 ub_before{};             // the matrix before the first UB record
+    std::array<bool, RECORD_KINDS> met{};  // each kind of record met, in the order of RECORDS
+    unsigned standards = 0;                // bit n-1: HKLST n met
+    unsigned shells = 0;                   // bit n-1: SHELL n met
+    bool counted = false;                  // an NREFLN record gave the list's count
+    // The file holds what the reading could not take (a record it could not read, a missing
+    // record, fewer or more reflections than it counts): its rewrite would lose it.
+    bool damaged = false;
 };
 
-void format_warning(std::string_view line) {
+void format_warning(std::string_view line, ReadState& state) {
     WARNING("FORMAT ERROR IN MAT FILE LINE WITH LABEL = " +
             std::string(line.substr(0, LABEL_COLUMNS)));
+    state.damaged = true;
 }
 
 // The outcome of a record's read: a value that cannot be converted is reported; true when every
-// value was read, so that the record's follow-up runs.
-bool complete(int status, std::string_view line) {
-    if (status > 0) format_warning(line);
+// value was read, so that the record's follow-up runs (a line typed by hand may end early).
+bool complete(int status, std::string_view line, ReadState& state) {
+    if (status > 0) format_warning(line, state);
     return status == runtime::READ_OK;
 }
 
@@ -100,10 +115,10 @@ int read_fields(std::string_view line, int first, std::span<const MatField> layo
     return runtime::READ_OK;
 }
 
-void read_cell(std::string_view line, ReadState&) {
+void read_cell(std::string_view line, ReadState& state) {
     const int status = runtime::read_list(record_values(line, CELL_LAYOUT),
                                           {std::span<float>(crystal::CRYSTAL_BLOCK.CELL)});
-    complete(status, line);
+    complete(status, line, state);
 }
 
 // The n-th UB record fills row n.
@@ -111,34 +126,52 @@ void read_ub(std::string_view line, ReadState& state) {
     const int n = ++state.ub_lines;
     if (n > 3) {
         WARNING("MORE THAN 3 UB LINES IN MAT FILE");
+        state.damaged = true;
         return;
     }
     crystal::Mat3& ub = crystal::CRYSTAL_BLOCK.UB;
+    if (n == 1) state.ub_before = ub;
     std::array<float, 3> row{ub(n, 1), ub(n, 2), ub(n, 3)};
     const int status = runtime::read_list(record_values(line, UB_LAYOUT), {std::span<float>(row)});
     for (int j = 1; j <= 3; ++j) ub(n, j) = row[j - 1];
-    // The cell follows from the whole matrix (a CELL record before it is replaced).
-    if (complete(status, line) && n == 3) {
+    // The cell follows from the whole matrix (a CELL record before it is replaced). A matrix
+    // whose cell is no finite number is refused whole.
+    if (complete(status, line, state) && n == 3) {
+        if (crystal::orientation_beyond_reals(ub)) {
+            WARNING("IMPOSSIBLE ORIENTATION MATRIX IN MAT FILE: UB UNCHANGED");
+            ub = state.ub_before;
+            state.damaged = true;
+            return;
+        }
         static_cast<void>(crystal::OMTOB(crystal::OMTOB_SILENT));
     }
 }
 
-void read_wavel(std::string_view line, ReadState&) {
-    Wavel& w = WAVEL;
+// A wavelength that no diffractometer uses refuses the record: the old values stay.
+void read_wavel(std::string_view line, ReadState& state) {
+    Wavel w = WAVEL;
     const int status = runtime::read_list(record_values(line, WAVEL_LAYOUT),
                                           {w.NWAVE, w.WAVE, w.LAMBDA2, w.A2RATIO});
-    complete(status, line);
+    if (!usable_wavelengths(w)) {
+        WARNING("WAVELENGTH REFUSED IN MAT FILE LINE WITH LABEL = " +
+                std::string(line.substr(0, LABEL_COLUMNS)) + " (" + std::string(WAVE_RANGE_TEXT) +
+                ")");
+        state.damaged = true;
+        return;
+    }
+    WAVEL = w;
+    complete(status, line, state);
 }
 
-void read_scans1(std::string_view line, ReadState&) {
+void read_scans1(std::string_view line, ReadState& state) {
     CenterParms& p = CENTER_PARMS;
     const int status = runtime::read_list(
         record_values(line, SCANS1_LAYOUT),
         {p.MINRATE, p.MAXMIN, p.MAXTIME, p.REQCNT, p.OMW_A, p.OMW_B, p.SLIT5, p.SLIT6});
-    complete(status, line);
+    complete(status, line, state);
 }
 
-void read_scans2(std::string_view line, ReadState&) {
+void read_scans2(std::string_view line, ReadState& state) {
     CenterParms& p = CENTER_PARMS;
     int parabola = p.PARABOLA ? 1 : 0;
     const int nchi = p.NCHI;
@@ -146,7 +179,7 @@ void read_scans2(std::string_view line, ReadState&) {
     const int status =
         runtime::read_list(record_values(line, SCANS2_LAYOUT),
                            {p.NCHI, p.NOM, parabola, p.ETAREF, p.CHIW, p.FOM_A, p.FOM_B, p.ETA0});
-    if (complete(status, line)) p.PARABOLA = parabola == 1;
+    if (complete(status, line, state)) p.PARABOLA = parabola == 1;
     // Point counts the final scans cannot hold are not taken.
     if ((p.NCHI != nchi && !measure::chi_points_valid(p.NCHI)) ||
         (p.NOM != nom && !measure::omega_points_valid(p.NOM))) {
@@ -170,7 +203,7 @@ void take_range(int m, const std::array<float, 2>& range, int restricted0, int& 
     restricted = 1;
 }
 
-void read_device(std::string_view line, ReadState&) {
+void read_device(std::string_view line, ReadState& state) {
     DeviceBlock& d = DEVICE_BLOCK;
     int device = d.DEVICE;
     int geomode = d.GEOMODE;
@@ -187,7 +220,7 @@ void read_device(std::string_view line, ReadState&) {
                             std::span<float>(phi), xaxlim, zaxlim});
     // The device numbers a row of the device table (or none): another number refuses the record.
     if (device < 0 || device > static_cast<int>(DEVICE_TABLE.size())) {
-        format_warning(line);
+        format_warning(line, state);
         return;
     }
     d.DEVICE = device;
@@ -195,21 +228,21 @@ void read_device(std::string_view line, ReadState&) {
     d.PSIMAX = psimax;
     d.XAXLIM = xaxlim;
     d.ZAXLIM = zaxlim;
-    if (!complete(status, line)) return;
+    if (!complete(status, line, state)) return;
     if (chi_flag == 1) take_range(3, chi, d.CHILIM0, d.CHILIM);
     if (phi_flag == 1) take_range(4, phi, d.PHILIM0, d.PHILIM);
 }
 
-void read_nrefln(std::string_view line, ReadState&) {
+void read_nrefln(std::string_view line, ReadState& state) {
     int n = measure::REFLECTION_LIST.NREF;
     const int status = runtime::read_list(record_values(line, NREFLN_LAYOUT), {n});
     // The count sizes the list of 60 entries: another count refuses the record.
     if (n < 0 || n > measure::MAX_REFLECTIONS) {
-        format_warning(line);
+        format_warning(line, state);
         return;
     }
     measure::REFLECTION_LIST.NREF = n;
-    complete(status, line);
+    state.counted = complete(status, line, state);
 }
 
 // The k-th LISTREF record fills entry k, in the writer's fixed columns.
@@ -219,6 +252,7 @@ void read_listref(std::string_view line, ReadState& state) {
     if (k > l.NREF) {
         if (!state.surplus_reported) WARNING(" MATFILE: MORE REFLECTIONS THAN NLST");
         state.surplus_reported = true;
+        state.damaged = true;
         return;
     }
     crystal::Hkl& h = l.HKL[k - 1];
@@ -240,7 +274,7 @@ void read_listref(std::string_view line, ReadState& state) {
     l.INTENSITY[k - 1] = static_cast<int>(v[8]);
     l.REF[k - 1] = static_cast<int>(v[9]);
     l.USE[k - 1] = static_cast<int>(v[10]);
-    complete(status, line);
+    complete(status, line, state);
 }
 
 void read_title(std::string_view line, ReadState&) {
@@ -249,97 +283,105 @@ void read_title(std::string_view line, ReadState&) {
 
 // The operators, centring vectors and centric flag are built from the symbol at once, so that
 // the absence tests serve the symbol just read.
-void read_sgroup(std::string_view line, ReadState&) {
+void read_sgroup(std::string_view line, ReadState& state) {
     crystal::SpaceGroup& g = crystal::SPACE_GROUP;
     if (runtime::read_int_field(line, MAT_VALUES_COLUMN, 5, g.NCENT) != 0) {
-        format_warning(line);
+        format_warning(line, state);
         return;
     }
     g.SPG = runtime::field_text(line, SGROUP_SYMBOL_COLUMN, 20);
     crystal::build_space_group();
 }
 
-void read_dscan1(std::string_view line, ReadState&) {
+void read_dscan1(std::string_view line, ReadState& state) {
     measure::DatacolParams& d = measure::DATACOL_PARAMS;
-    complete(runtime::read_list(record_values(line, DSCAN1_LAYOUT), {d.SCANW_A, d.SCANW_B}), line);
+    complete(runtime::read_list(record_values(line, DSCAN1_LAYOUT), {d.SCANW_A, d.SCANW_B}), line,
+             state);
 }
 
-void read_dscan2(std::string_view line, ReadState&) {
+void read_dscan2(std::string_view line, ReadState& state) {
     measure::DatacolParams& d = measure::DATACOL_PARAMS;
     complete(runtime::read_list(record_values(line, DSCAN2_LAYOUT), {std::span<float>(d.DSCAN)}),
-             line);
+             line, state);
 }
 
-void read_hklord(std::string_view line, ReadState&) {
+void read_hklord(std::string_view line, ReadState& state) {
     measure::DatacolParams& d = measure::DATACOL_PARAMS;
     complete(runtime::read_list(record_values(line, HKLORD_LAYOUT),
                                 {std::span<int>(d.QUAD), std::span<int>(d.INCORD)}),
-             line);
+             line, state);
 }
 
-void read_allstd(std::string_view line, ReadState&) {
+void read_allstd(std::string_view line, ReadState& state) {
     measure::DatacolParams& d = measure::DATACOL_PARAMS;
-    complete(runtime::read_list(record_values(line, ALLSTD_LAYOUT), {d.NSTD, d.STDINT}), line);
+    complete(runtime::read_list(record_values(line, ALLSTD_LAYOUT), {d.NSTD, d.STDINT}), line,
+             state);
 }
 
 // The number that a standard or shell record carries first: 1 to `count`, or 0 when the record
 // gives none or one outside that range (reported) and so is passed over.
-int record_number(std::string_view values, std::string_view line, int count) {
+int record_number(std::string_view values, std::string_view line, int count, ReadState& state) {
     int n = 0;
     const int status = runtime::read_list(values, {n});
     if (status < 0) return 0;
     if (status > 0 || n < 1 || n > count) {
-        format_warning(line);
+        format_warning(line, state);
         return 0;
     }
     return n;
 }
 
-void read_hklst(std::string_view line, ReadState&) {
+void read_hklst(std::string_view line, ReadState& state) {
     measure::DatacolParams& d = measure::DATACOL_PARAMS;
     const std::string values = record_values(line, HKLST_LAYOUT);
-    int n = record_number(values, line, static_cast<int>(d.STDON.size()));
+    int n = record_number(values, line, static_cast<int>(d.STDON.size()), state);
     if (n == 0) return;
+    state.standards |= 1U << (n - 1);
     std::array<int, 3>& hkl = d.STDHKL[n - 1];
     const int status = runtime::read_list(values, {n, std::span<int>(hkl), d.STDON[n - 1]});
-    complete(status, line);
+    complete(status, line, state);
 }
 
-void read_shell(std::string_view line, ReadState&) {
+void read_shell(std::string_view line, ReadState& state) {
     measure::DatacolParams& d = measure::DATACOL_PARAMS;
     const std::string values = record_values(line, SHELL_LAYOUT);
-    int n = record_number(values, line, static_cast<int>(d.SHELLON.size()));
+    int n = record_number(values, line, static_cast<int>(d.SHELLON.size()), state);
     if (n == 0) return;
+    state.shells |= 1U << (n - 1);
     const int status =
         runtime::read_list(values, {n, std::span<float>(d.SHELLTH[n - 1]), d.SHELLON[n - 1]});
-    complete(status, line);
+    complete(status, line, state);
 }
 
 struct Record {
     std::string_view word;  // found anywhere in the label's first `columns` columns
     std::size_t columns;
     void (*read)(std::string_view line, ReadState& state);
+    std::string_view label;  // the label the writer writes
 };
 
 // Tested in this order; the first word found decides.
-constexpr std::array<Record, 16> RECORDS{{
-    {"CELL", 6, read_cell},
-    {"UB", 6, read_ub},
-    {"WAVE", 6, read_wavel},
-    {"SCANS1", 6, read_scans1},
-    {"SCANS2", 6, read_scans2},
-    {"DEVICE", 6, read_device},
-    {"NREFLN", 6, read_nrefln},
-    {"LISTRE", 6, read_listref},
-    {"TITLE", 6, read_title},
-    {"SGROUP", 6, read_sgroup},
-    {"DSCAN1", 6, read_dscan1},
-    {"DSCAN2", 6, read_dscan2},
-    {"HKLORD", 6, read_hklord},
-    {"ALLSTD", 6, read_allstd},
-    {"HKLST", 5, read_hklst},
-    {"SHELL", 6, read_shell},
+constexpr std::array<Record, RECORD_KINDS> RECORDS{{
+    {"CELL", 6, read_cell, "CELL"},
+    {"UB", 6, read_ub, "UB"},
+    {"WAVE", 6, read_wavel, "WAVEL"},
+    {"SCANS1", 6, read_scans1, "SCANS1"},
+    {"SCANS2", 6, read_scans2, "SCANS2"},
+    {"DEVICE", 6, read_device, "DEVICE"},
+    {"NREFLN", 6, read_nrefln, "NREFLN"},
+    {"LISTRE", 6, read_listref, "LISTREF"},
+    {"TITLE", 6, read_title, "TITLE"},
+    {"SGROUP", 6, read_sgroup, "SGROUP"},
+    {"DSCAN1", 6, read_dscan1, "DSCAN1"},
+    {"DSCAN2", 6, read_dscan2, "DSCAN2"},
+    {"HKLORD", 6, read_hklord, "HKLORD"},
+    {"ALLSTD", 6, read_allstd, "ALLSTD"},
+    {"HKLST", 5, read_hklst, "HKLST"},
+    {"SHELL", 6, read_shell, "SHELL"},
 }};
+constexpr std::size_t LISTREF_RECORD = 7;
+constexpr unsigned ALL_STANDARDS = (1U << 5) - 1;
+constexpr unsigned ALL_SHELLS = (1U << 10) - 1;
 
 // The line as read: at most 80 columns, its label upper-cased.
 std::string prepared(std::string line) {
@@ -355,11 +397,66 @@ std::string prepared(std::string line) {
 void read_record(std::string_view line, ReadState& state) {
     const std::string_view label = line.substr(0, LABEL_COLUMNS);
     if (runtime::trimmed(label).empty()) return;
-    for (const Record& r : RECORDS) {
+    for (std::size_t k = 0; k < RECORDS.size(); ++k) {
+        const Record& r = RECORDS[k];
         if (label.substr(0, r.columns).find(r.word) == std::string_view::npos) continue;
+        state.met[k] = true;
         r.read(line, state);
         return;
     }
+}
+
+// The records that every file of the writer holds and this one lacks, by their labels.
+std::string missing_records(const ReadState& state) {
+    std::string missing;
+    for (std::size_t k = 0; k < RECORDS.size(); ++k) {
+        const std::string_view label = RECORDS[k].label;
+        const bool lacking = (label == "UB" && state.ub_lines < 3) ||
+                             (label == "HKLST" && state.standards != ALL_STANDARDS) ||
+                             (label == "SHELL" && state.shells != ALL_SHELLS) ||
+                             (!state.met[k] && k != LISTREF_RECORD);
+        if (lacking) missing += " " + std::string(label);
+    }
+    return missing;
+}
+
+// The end of the reading: what the file lacks is reported. A file whose last line has no end was
+// cut off while written; a list that ends before the count of its NREFLN record keeps the
+// entries the file gave, never others from memory.
+void check_whole(std::string_view content, ReadState& state) {
+    if (!content.empty() && content.back() != '\n') {
+        WARNING("MAT FILE ENDS IN THE MIDDLE OF A LINE");
+        state.damaged = true;
+    }
+    const std::string missing = missing_records(state);
+    if (!missing.empty()) {
+        WARNING("MAT FILE RECORDS MISSING:" + missing);
+        state.damaged = true;
+    }
+    measure::ReflectionList& l = measure::REFLECTION_LIST;
+    if (state.counted && state.listref_lines < l.NREF) {
+        WARNING(" MATFILE: FEWER REFLECTIONS THAN NLST: " + runtime::I0(state.listref_lines) +
+                " OF " + runtime::I0(l.NREF));
+        l.NREF = state.listref_lines;
+        state.damaged = true;
+    }
+}
+
+// The original of a file that read incomplete or damaged is kept beside it before anything is
+// written over it; false when no copy can be made.
+bool kept(const std::string& path, std::string_view content) {
+    std::string copy;
+    const std::string name = std::string(FILE_NAMES.MATNAME.trimmed()) + ".mat";
+    if (runtime::keep_copy(path, ".damaged", content, copy) != runtime::REPLACE_OK) {
+        WARNING("MAT FILE " + name +
+                " IS INCOMPLETE OR DAMAGED AND NO COPY OF IT CAN BE KEPT: IT IS NOT OPENED");
+        return false;
+    }
+    // Beside the file in the data directory, its name says where it is.
+    const std::string_view dir = FILE_NAMES.DATADIR.trimmed();
+    if (copy.starts_with(dir)) copy.erase(0, dir.size());
+    WARNING("MAT FILE " + name + " IS INCOMPLETE OR DAMAGED: ITS ORIGINAL IS KEPT AS " + copy);
+    return true;
 }
 
 }  // namespace
@@ -373,11 +470,19 @@ int READ_MATFILE() {
         WARNING("ERROR OPENING MAT FILE BY READ_MATFILE");
         return 1;
     }
+    const std::string content{std::istreambuf_iterator<char>(file),
+                              std::istreambuf_iterator<char>()};
     ReadState state;
+    std::istringstream lines(content);
     std::string raw;
-    while (std::getline(file, raw)) read_record(prepared(raw), state);
+    while (std::getline(lines, raw)) read_record(prepared(raw), state);
     // A read failure leaves nothing more to read: it ends the file.
-    if (file.bad()) WARNING("ERROR READING MAT FILE LINE STARTING" + raw.substr(0, 40));
+    if (file.bad()) {
+        WARNING("ERROR READING MAT FILE LINE STARTING" + raw.substr(0, 40));
+        state.damaged = true;
+    }
+    check_whole(content, state);
+    if (state.damaged && !kept(path, content)) return 1;
     return 0;
 }
 

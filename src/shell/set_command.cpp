@@ -6,6 +6,7 @@
 #include "measure/datacol_params.h"
 #include "runtime/free_format.h"
 #include "shell/command_state.h"
+#include "shell/data_dialog.h"
 #include "shell/files.h"
 #include "shell/log_switches.h"
 #include "shell/matfile.h"
@@ -28,14 +29,19 @@ void datf_option(bool) {
     SET_DATFILE();
 }
 
+// The dialog is modal: the option ends when it returns.
+void data_option(bool) {
+    RUN_DATA_DIALOG();
+    COMMAND_STATE.INPUT_STATE = PENDING_NONE;
+}
+
 struct Option {
     std::string_view word;  // found anywhere in the upper-cased line
     void (*dialogue)(bool first);
 };
 
-// Tested in this order; the first word found decides ("DATA", the data-collection dialog,
-// is not among them yet).
-constexpr std::array<Option, 7> OPTIONS{{
+// Tested in this order; the first word found decides.
+constexpr std::array<Option, 8> OPTIONS{{
     {"TITLE", SET_TITLE},
     {"WAVE", SET_WAVE},
     {"CENT", SET_CENTER},
@@ -43,6 +49,7 @@ constexpr std::array<Option, 7> OPTIONS{{
     {"MAT", mat_option},
     {"DATF", datf_option},
     {"LOG", SET_LOG},
+    {"DATA", data_option},
 }};
 
 // The option whose dialogue takes the pending lines; none between commands.
@@ -139,6 +146,14 @@ void SET_WAVE(bool first) {
     float alpha2 = 0.0F;
     float ratio = 0.0F;
     if (runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {alpha1, alpha2, ratio}) > 0) return;
+    // 0 (or nothing typed) leaves a wavelength as it is; any other value outside the range that
+    // diffractometers use refuses the whole answer.
+    for (const float typed : {alpha1, alpha2}) {
+        if (typed != 0.0F && !usable_wavelength(typed)) {
+            WRITE_OUT(" " + std::string(WAVE_RANGE_TEXT) + ": NOT CHANGED");
+            return;
+        }
+    }
     Wavel& w = WAVEL;
     // alpha1 alone is one wavelength; alpha2 makes a doublet, of ratio 0.5 unless one is given.
     if (alpha1 > 0.0F) {

@@ -197,4 +197,8 @@ void BLANK_COM() {
     kit::gmDrawWidget(GUI_BLOCK.console);
 }
 
+void keep_window_drawn() {
+    kit::keep_drawn();
+}
+
 }  // namespace shell

@@ -29,5 +29,7 @@ void SET_PROMPT_DRAVIX();
 // The typed line (80 characters, blank-filled), logged behind its prompt.
 std::string GET_COMMAND();
 void BLANK_COM();
+// Lets the window redraw itself during a long computation (no typed input is read).
+void keep_window_drawn();
 
 }  // namespace shell

@@ -248,7 +248,10 @@ TEST_F(AngleCommandTest, CalcAndIndxAgreeWithThePeerInEveryGeometryAndSense) {
                 EXPECT_NEAR(control::TARGET_BLOCK.TANG(k), want(k), 2.0E-3);
             }
             std::string line = "INDX";
-            for (int k = 1; k <= 4; ++k) line += " " + std::to_string(want(k));
+            for (int k = 1; k <= 4; ++k) {
+                line += ' ';
+                line += std::to_string(want(k));
+            }
             const Hkl h = printed_indices(output_of(line));
             for (int k = 1; k <= 3; ++k) EXPECT_NEAR(h(k), r.h(k), 1.0E-3);
         }

@@ -66,7 +66,9 @@ AbsenceTable read_table(const char* name) {
 }
 
 std::string indices(int h, int k, int l) {
-    return "(" + std::to_string(h) + " " + std::to_string(k) + " " + std::to_string(l) + ")";
+    std::string text = "(";
+    text += std::to_string(h) + " " + std::to_string(k) + " " + std::to_string(l) + ")";
+    return text;
 }
 
 // Processes the symbol and compares every reflection of the box with gemmi's verdict, both for
@@ -88,7 +90,8 @@ void expect_gemmi_absences(const GroupAbsences& group, int limit) {
                 const bool by_operators = crystal::ISPABS(hkl) == 1;
                 if (allowed == !group.absent[n] && by_operators == allowed) continue;
                 if (++mismatches <= 6) {
-                    wrong += " " + indices(h, k, l) + (group.absent[n] ? "absent" : "allowed");
+                    wrong += ' ';
+                    wrong += indices(h, k, l) + (group.absent[n] ? "absent" : "allowed");
                 }
             }
         }

@@ -25,13 +25,16 @@ std::string coordinate(const crystal::SymOp& op, int i) {
     const int twelfths = static_cast<int>(std::lround(op.t(i) * 12.0f));
     if (twelfths != 0) {
         const int g = std::gcd(twelfths, 12);
-        text += "+" + std::to_string(twelfths / g) + "/" + std::to_string(12 / g);
+        text += '+';
+        text += std::to_string(twelfths / g) + "/" + std::to_string(12 / g);
     }
     return text;
 }
 
 std::string written(const crystal::SymOp& op) {
-    return "(" + coordinate(op, 1) + ", " + coordinate(op, 2) + ", " + coordinate(op, 3) + ")";
+    std::string text = "(";
+    text += coordinate(op, 1) + ", " + coordinate(op, 2) + ", " + coordinate(op, 3) + ")";
+    return text;
 }
 
 struct Generated {

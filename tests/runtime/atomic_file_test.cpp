@@ -1,13 +1,17 @@
 #include "runtime/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "support/shell_fixture.h"
 
@@ -101,6 +105,136 @@ TEST(AppendWhole, AFullDiskCutsTheFileBackToItsLastWholeRecord) {
     EXPECT_EQ(dir.read("x.rfl"), "HEAD\nR1\n");
     EXPECT_EQ(append_with_size_limit(dir.dir() + "new.rfl", 3, "R1\n"), runtime::APPEND_FAILED);
     EXPECT_FALSE(dir.exists("new.rfl"));
+}
+
+mode_t mode_of(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+
+// A replacement through a symbolic link reaches the link's target; the link stays a link. A
+// chain of relative links through another directory and a dangling link are followed too.
+TEST(ReplaceFile, WritesThroughSymbolicLinksToTheirTarget) {
+    testing_support::TempDir dir;
+    fs::create_directory(dir.path() / "store");
+    dir.write("store/real.mat", "old\n");
+    fs::create_symlink("store/real.mat", dir.path() / "hop.mat");
+    fs::create_symlink("hop.mat", dir.path() / "state.mat");
+    ASSERT_EQ(runtime::replace_file(dir.dir() + "state.mat", "new\n"), runtime::REPLACE_OK);
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "state.mat"));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "hop.mat"));
+    EXPECT_EQ(dir.read("store/real.mat"), "new\n");
+    EXPECT_EQ(files_in(dir.path() / "store"), 1U);
+
+    fs::create_symlink("store/later.mat", dir.path() / "dangling.mat");
+    ASSERT_EQ(runtime::replace_file(dir.dir() + "dangling.mat", "made\n"), runtime::REPLACE_OK);
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "dangling.mat"));
+    EXPECT_EQ(dir.read("store/later.mat"), "made\n");
+}
+
+TEST(ReplaceFile, KeepsTheModeOfTheOldFile) {
+    testing_support::TempDir dir;
+    for (const mode_t mode : {0600U, 0640U, 0664U}) {
+        SCOPED_TRACE(mode);
+        dir.write("state.mat", "old\n");
+        fs::permissions(dir.path() / "state.mat", static_cast<fs::perms>(mode));
+        ASSERT_EQ(runtime::replace_file(dir.dir() + "state.mat", "new\n"), runtime::REPLACE_OK);
+        EXPECT_EQ(mode_of(dir.path() / "state.mat"), mode);
+        EXPECT_EQ(dir.read("state.mat"), "new\n");
+    }
+}
+
+// Files that a replacement must not touch: each is refused with its reason and stays as it was.
+TEST(ReplaceFile, RefusesFilesItMustNotReplace) {
+    testing_support::TempDir dir;
+    dir.write("readonly.mat", "kept\n");
+    fs::permissions(dir.path() / "readonly.mat", static_cast<fs::perms>(0444));
+    dir.write("linked.mat", "kept\n");
+    fs::create_hard_link(dir.path() / "linked.mat", dir.path() / "other-name.mat");
+    fs::create_symlink("loop-b.mat", dir.path() / "loop-a.mat");
+    fs::create_symlink("loop-a.mat", dir.path() / "loop-b.mat");
+    struct Case {
+        const char* name;
+        int status;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"readonly.mat", runtime::REPLACE_READ_ONLY, "THE FILE IS READ-ONLY"},
+        {"linked.mat", runtime::REPLACE_HARD_LINKED,
+         "THE FILE HAS OTHER HARD LINKS, WHICH A REPLACEMENT WOULD SPLIT"},
+        {"loop-a.mat", runtime::REPLACE_LINK_LOOP, "ITS SYMBOLIC LINKS FORM A LOOP"},
+    };
+    const std::size_t before = files_in(dir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(runtime::replace_file(dir.dir() + c.name, "new\n"), c.status);
+        EXPECT_EQ(runtime::explained("NOT WRITTEN", c.status),
+                  std::string("NOT WRITTEN: ") + c.reason);
+    }
+    EXPECT_EQ(dir.read("readonly.mat"), "kept\n");
+    EXPECT_EQ(mode_of(dir.path() / "readonly.mat"), 0444U);
+    EXPECT_EQ(dir.read("other-name.mat"), "kept\n");
+    EXPECT_EQ(fs::hard_link_count(dir.path() / "linked.mat"), 2U);
+    EXPECT_EQ(files_in(dir.path()), before);  // nothing made, not even a temporary file
+    EXPECT_EQ(runtime::explained("NOT WRITTEN", runtime::REPLACE_FAILED), "NOT WRITTEN");
+}
+
+// The program's own temporary files of the file, left by a run that was killed, are removed
+// before it is written; a temporary file still being written (its lock held), another file's
+// temporary file and names that merely look alike stay.
+TEST(ReplaceFile, RemovesItsOwnStaleTemporaryFilesAndNothingElse) {
+    testing_support::TempDir dir;
+    dir.write("state.mat", "old\n");
+    const std::vector<std::string> stale = {"state.mat.dravix-AbC123", "state.mat.dravix-000000"};
+    const std::vector<std::string> kept = {"state.mat.dravix-Held99", "other.mat.dravix-AbC123",
+                                           "state.mat.backup",        "state.mat.dravix-toolong1",
+                                           "state.mat.dravix-ab.123", "state.mat.damaged"};
+    for (const std::string& n : stale) dir.write(n, "half a fi");
+    for (const std::string& n : kept) dir.write(n, "someone's\n");
+    // Another program is writing this one: it holds its lock.
+    const int writer = open((dir.path() / "state.mat.dravix-Held99").c_str(), O_RDONLY);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(flock(writer, LOCK_EX), 0);
+    ASSERT_EQ(runtime::replace_file(dir.dir() + "state.mat", "new\n"), runtime::REPLACE_OK);
+    close(writer);
+    for (const std::string& n : stale) EXPECT_FALSE(dir.exists(n)) << n;
+    for (const std::string& n : kept) EXPECT_EQ(dir.read(n), "someone's\n") << n;
+    EXPECT_EQ(dir.read("state.mat"), "new\n");
+}
+
+// The hold on a file keeps other holders out, also across its replacements.
+TEST(FileLock, OneHolderAtATimeAlsoAfterAReplacement) {
+    testing_support::TempDir dir;
+    dir.write("state.mat", "old\n");
+    const std::string path = dir.dir() + "state.mat";
+    runtime::FileLock mine;
+    runtime::FileLock theirs;
+    ASSERT_EQ(runtime::lock_file(path, mine), runtime::REPLACE_OK);
+    EXPECT_EQ(runtime::lock_file(path, mine), runtime::REPLACE_OK);  // held already
+    EXPECT_EQ(runtime::lock_file(path, theirs), runtime::LOCK_IN_USE);
+    ASSERT_EQ(runtime::replace_file(path, "new\n", &mine), runtime::REPLACE_OK);
+    EXPECT_EQ(runtime::lock_file(path, theirs), runtime::LOCK_IN_USE);
+    EXPECT_EQ(runtime::explained("CANNOT USE", runtime::LOCK_IN_USE),
+              "CANNOT USE: IT IS IN USE BY ANOTHER DRAVIX");
+    runtime::release_lock(mine);
+    EXPECT_EQ(runtime::lock_file(path, theirs), runtime::REPLACE_OK);
+    runtime::release_lock(theirs);
+}
+
+// A kept copy never replaces an earlier one.
+TEST(KeepCopy, TakesTheNextFreeName) {
+    testing_support::TempDir dir;
+    dir.write("state.mat", "damaged\n");
+    std::string copy;
+    ASSERT_EQ(runtime::keep_copy(dir.dir() + "state.mat", ".damaged", "first\n", copy),
+              runtime::REPLACE_OK);
+    EXPECT_EQ(copy, dir.dir() + "state.mat.damaged");
+    ASSERT_EQ(runtime::keep_copy(dir.dir() + "state.mat", ".damaged", "second\n", copy),
+              runtime::REPLACE_OK);
+    EXPECT_EQ(copy, dir.dir() + "state.mat.damaged2");
+    EXPECT_EQ(dir.read("state.mat.damaged"), "first\n");
+    EXPECT_EQ(dir.read("state.mat.damaged2"), "second\n");
 }
 
 }  // namespace

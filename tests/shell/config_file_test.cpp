@@ -173,6 +173,25 @@ TEST_F(ConfigFileTest, BadFilesEndStartUpWithTheirMessage) {
         // Only motors 1 to 6 exist: a larger slit word asks for a seventh that cannot be there.
         {edited("CONFIG", "CONFIG    1    1    1    1    0    0    1    2"), "",
          "  ***** PARAMETERS FOR MOTOR 7 NOT RECORDED                ****PROGRAM HALTED***\n"},
+        // Without the circle senses every setting angle would be wrong, without the wavelength
+        // every index.
+        {edited("CONFIG", ""), "",
+         "  ***** CONFIG RECORD MISSING IN PROFILE FILE      ****PROGRAM HALTED****\n"},
+        {edited("WAVEL", ""), "",
+         "  ***** WAVEL RECORD MISSING IN PROFILE FILE      ****PROGRAM HALTED****\n"},
+        // Wavelengths that no diffractometer uses: 0, a denormal one, one beyond any field.
+        {edited("WAVEL", "WAVEL     1    0.0"),
+         " ***** WAVELENGTHS MUST LIE BETWEEN 0.1 AND 5 ANGSTROM IN DIFPROF FILE, THE LAST LINE "
+         "READ IN WAS: WAVEL     1    0.0",
+         ""},
+        {edited("WAVEL", "WAVEL     1 1.0E-40"),
+         " ***** WAVELENGTHS MUST LIE BETWEEN 0.1 AND 5 ANGSTROM IN DIFPROF FILE, THE LAST LINE "
+         "READ IN WAS: WAVEL     1 1.0E-40",
+         ""},
+        {edited("WAVEL", "WAVEL     2    0.7093    3.0E38"),
+         " ***** WAVELENGTHS MUST LIE BETWEEN 0.1 AND 5 ANGSTROM IN DIFPROF FILE, THE LAST LINE "
+         "READ IN WAS: WAVEL     2    0.7093    3.0E38",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);

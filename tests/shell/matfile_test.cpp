@@ -1,10 +1,15 @@
 #include "shell/matfile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "control/motor_params.h"
@@ -31,6 +36,32 @@ using shell::CENTER_PARMS;
 using shell::DEVICE_BLOCK;
 
 constexpr std::string_view FORMAT_ERROR = "FORMAT ERROR IN MAT FILE LINE WITH LABEL = ";
+constexpr std::string_view BANNER = " **********WARNING**********\n";
+
+// The text of the one warning on the console, its pieces of 80 columns joined again.
+std::string warning_text(const std::string& out) {
+    if (out.substr(0, BANNER.size()) != BANNER) return "not a warning: " + out;
+    std::istringstream lines(out.substr(BANNER.size()));
+    std::string text;
+    for (std::string line; std::getline(lines, line);) {
+        text.resize(80 * ((text.size() + 79) / 80), ' ');
+        text += line;
+    }
+    return text;
+}
+
+// The console without the warnings on missing records and on the copy kept (each a banner and
+// its text, which may run over several lines up to the next banner).
+std::string without_file_report(std::string out) {
+    for (const std::string_view text :
+         {"MAT FILE RECORDS MISSING:", "MAT FILE TEST.mat IS INCOMPLETE OR DAMAGED"}) {
+        const auto at = out.find(std::string(BANNER) + std::string(text));
+        if (at == std::string::npos) continue;
+        const auto next = out.find(BANNER, at + BANNER.size());
+        out.erase(at, next == std::string::npos ? std::string::npos : next - at);
+    }
+    return out;
+}
 
 std::string shipped_config() {
     std::ifstream f(std::string(DRAVIX_SOURCE_DIR) + "/resources/DIFPROF.DAT");
@@ -52,12 +83,14 @@ class MatFileTest : public testing_support::ShellTest {
         crystal::CRYSTAL_BLOCK.UB = crystal::Mat3{};
         for (int i = 1; i <= 3; ++i) crystal::CRYSTAL_BLOCK.UB(i, i) = 0.1F;
     }
-    // A file read into memory as the MAT file in use.
+    // A file read into memory as the MAT file in use: the warnings of its records. A file of a
+    // few records also lacks the others and is kept as a copy; that report of the whole file has
+    // its own tests (DamagedFileTest) and is left out here.
     std::string read_file(const std::string& text) {
         dir().write("TEST.mat", text);
         const auto before = console().size();
         EXPECT_EQ(shell::READ_MATFILE(), 0);
-        return console().substr(before);
+        return without_file_report(console().substr(before));
     }
     std::string mat() const { return dir().read("TEST.mat"); }
     // Opens TEST.mat as a file read in this run.
@@ -66,6 +99,20 @@ class MatFileTest : public testing_support::ShellTest {
         shell::FILE_NAMES.MATOPEN = 1;
     }
 };
+
+// Runs `step` while every write past 200 bytes fails (a file-size limit, which holds for root
+// too).
+template <class Step>
+void with_small_files(Step step) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 200;
+    setrlimit(RLIMIT_FSIZE, &small);
+    step();
+    setrlimit(RLIMIT_FSIZE, &saved);
+}
 
 // A crystal whose every saved value differs from the defaults; values are exact in their fields.
 void fill_state() {
@@ -272,9 +319,13 @@ TEST_F(MatFileTest, ValuesBeforeAnUnreadableOneAreKept) {
         "LISTREF  1  1.00  2.00  3.00   10.0000   20.0000   30.0000   40.0000******* 2 1\n"
         "scans2 11 13 x 1 0.9 0.9 0.9 0.9\n"
         "DSCAN2   2.0  36.0 0.0200 ******\n");
+    // The list ends before its count: it keeps the one entry the file gives.
     EXPECT_EQ(out, " **********WARNING**********\n" + std::string(FORMAT_ERROR) + "LISTRE\n" +
                        " **********WARNING**********\n" + std::string(FORMAT_ERROR) + "SCANS2\n" +
-                       " **********WARNING**********\n" + std::string(FORMAT_ERROR) + "DSCAN2\n");
+                       " **********WARNING**********\n" + std::string(FORMAT_ERROR) + "DSCAN2\n" +
+                       " **********WARNING**********\n" +
+                       " MATFILE: FEWER REFLECTIONS THAN NLST: 1 OF 2\n");
+    EXPECT_EQ(REFLECTION_LIST.NREF, 1);
     EXPECT_EQ(REFLECTION_LIST.HKL[0], (crystal::Hkl{{1, 2, 3}}));
     EXPECT_EQ(REFLECTION_LIST.ANG[0](4), 40.0F);
     EXPECT_EQ(REFLECTION_LIST.INTENSITY[0], 0);
@@ -285,20 +336,39 @@ TEST_F(MatFileTest, ValuesBeforeAnUnreadableOneAreKept) {
     EXPECT_EQ(DATACOL_PARAMS.DSCAN[3], 1.0F);
 }
 
-TEST_F(MatFileTest, AValueTooWideForItsFieldIsStoredAsAsterisksAndReportedOnReading) {
-    CENTER_PARMS.NOM = 123456;
-    open_matfile();
-    shell::WRITE_MATFILE();
-    const std::string saved = mat();
-    EXPECT_NE(saved.find("SCANS2   19*****    0    1"), std::string::npos);
-    CENTER_PARMS.NCHI = 7;
-    CENTER_PARMS.NOM = 5;
-    CENTER_PARMS.PARABOLA = true;
-    EXPECT_EQ(read_file(saved),
-              " **********WARNING**********\n" + std::string(FORMAT_ERROR) + "SCANS2\n");
-    EXPECT_EQ(CENTER_PARMS.NCHI, 19);
-    EXPECT_EQ(CENTER_PARMS.NOM, 5);
-    EXPECT_TRUE(CENTER_PARMS.PARABOLA);
+// A value that its field cannot hold would be written as asterisks and lost at the next reading:
+// the writer refuses the whole file, and the old one stays.
+TEST_F(MatFileTest, AValueTooWideForItsFieldIsNeverWritten) {
+    struct Case {
+        const char* what;
+        void (*set)();
+        const char* record;
+    };
+    const Case cases[] = {
+        {"a step count of six digits", [] { CENTER_PARMS.NOM = 123456; }, "SCANS2"},
+        {"a wavelength of 3e38", [] { shell::WAVEL.WAVE = 3e38F; }, "WAVEL"},
+        {"an intensity of eight digits", [] { REFLECTION_LIST.INTENSITY[0] = 12345678; },
+         "LISTREF"},
+        {"an axis beyond the cell field", [] { crystal::CRYSTAL_BLOCK.UB(1, 1) = 1e-5F; }, "CELL"},
+        {"an angle that is not a number",
+         [] { REFLECTION_LIST.ANG[0](2) = std::numeric_limits<float>::quiet_NaN(); }, "LISTREF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        configure();
+        open_matfile();
+        REFLECTION_LIST.NREF = 1;
+        shell::WRITE_MATFILE();
+        const std::string old = mat();
+        c.set();
+        const auto before = console().size();
+        shell::WRITE_MATFILE();
+        EXPECT_EQ(mat(), old);
+        EXPECT_EQ(warning_text(console().substr(before)),
+                  std::string("WRITE_MATFILE: A VALUE OF THE ") + c.record +
+                      " RECORD DOES NOT FIT ITS FIELD, THE .MAT FILE CALLED TEST IS NOT WRITTEN");
+    }
 }
 
 TEST_F(MatFileTest, ScanStepsTheFinalScansCannotHoldAreNotTaken) {
@@ -432,16 +502,8 @@ TEST_F(MatFileTest, AFailedWriteIsReportedAndLeavesTheOldFileWhole) {
     open_matfile();
     shell::WRITE_MATFILE();
     const std::string old = mat();
-    // A file-size limit makes every write past 200 bytes fail, for root too.
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 200;
-    setrlimit(RLIMIT_FSIZE, &small);
     REFLECTION_LIST.NREF = 60;
-    shell::WRITE_MATFILE();
-    setrlimit(RLIMIT_FSIZE, &saved);
+    with_small_files([] { shell::WRITE_MATFILE(); });
     EXPECT_EQ(mat(), old);
     EXPECT_NE(console().find("WRITE_MATFILE FAILED TO WRITE .MAT FILE CALLED TEST\n"),
               std::string::npos);
@@ -546,6 +608,199 @@ TEST_F(MatFileTest, ACreationThatFailsIsReported) {
     EXPECT_NE(out.find("WRITE_MATFILE FAILED TO WRITE .MAT FILE CALLED x\n"), std::string::npos);
     EXPECT_NE(out.find("ERROR OPENING MAT FILE BY READ_MATFILE"), std::string::npos);
     EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 0);
+}
+
+// Damaged and incomplete files: each is reported, naming what is wrong, and its original is kept
+// beside it before the rewrite that follows every opening; a whole file opens as before.
+class DamagedFileTest : public MatFileTest {
+  protected:
+    // The whole file of a crystal, as the writer writes it.
+    std::string whole_file() {
+        fill_state();
+        open_matfile();
+        shell::WRITE_MATFILE();
+        const std::string text = mat();
+        reset();
+        configure();
+        return text;
+    }
+    // Chooses TEST.mat and saves it again, as SET MAT does.
+    void open_and_save() {
+        type("TEST.mat\n");
+        shell::MATFILE();
+        shell::WRITE_MATFILE();
+    }
+};
+
+// The console with the warnings' pieces of 80 columns joined again.
+std::string unwrapped(const std::string& out) {
+    std::istringstream lines(out);
+    std::string text;
+    for (std::string line; std::getline(lines, line);) {
+        text += line;
+        if (line.size() != 80) text += '\n';
+    }
+    return text;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST_F(DamagedFileTest, EachIsReportedAndItsOriginalKept) {
+    const std::string whole = whole_file();
+    const std::string entry =
+        "  1.00  0.00  0.00   10.0000    0.0000   20.0000   30.0000    100 2 1\n";
+    const std::string wave_refused = "WAVELENGTH REFUSED IN MAT FILE LINE WITH LABEL = WAVEL  (" +
+                                     std::string(shell::WAVE_RANGE_TEXT) + ")";
+    struct Case {
+        const char* what;
+        std::string content;
+        std::vector<std::string> messages;  // each on the console
+        std::string after;                  // in the file as saved again
+        std::string copy;                   // the name of the copy kept ("" for none)
+    };
+    const Case cases[] = {
+        {"a whole file", whole, {}, "NREFLN    3", ""},
+        {"a list of one entry of two",
+         "NREFLN    2\nLISTREF  1" + entry,
+         {"MAT FILE RECORDS MISSING: CELL UB WAVEL SCANS1 SCANS2 DEVICE TITLE SGROUP DSCAN1 DSCAN2 "
+          "HKLORD ALLSTD HKLST SHELL",
+          " MATFILE: FEWER REFLECTIONS THAN NLST: 1 OF 2"},
+         "NREFLN    1\nLISTREF  1  1.00  0.00  0.00   10.0000    0.0000   20.0000   30.0000    100 "
+         "2 1\nREFLECTION LIST END",
+         "TEST.mat.damaged"},
+        {"a typing error in a list line",
+         replaced(whole, "LISTREF  2  0.50", "LISTREF  2  O.50"),
+         {"FORMAT ERROR IN MAT FILE LINE WITH LABEL = LISTRE"},
+         "NREFLN    3",
+         "TEST.mat.damaged"},
+        {"a file cut off in the middle of a line",
+         whole.substr(0, whole.find("LISTREF  3") + 30),
+         {"MAT FILE ENDS IN THE MIDDLE OF A LINE",
+          "MAT FILE RECORDS MISSING: SGROUP DSCAN1 DSCAN2 HKLORD ALLSTD HKLST SHELL"},
+         "NREFLN    3",
+         "TEST.mat.damaged"},
+        {"a wavelength of 0",
+         replaced(whole, "WAVEL     2  1.540600", "WAVEL     2  0.000000"),
+         {wave_refused},
+         "WAVEL     2  0.709300  0.713590  0.500000",
+         "TEST.mat.damaged"},
+        {"a denormal wavelength",
+         replaced(whole, "WAVEL     2  1.540600", "WAVEL     2 1.0E-40  "),
+         {wave_refused},
+         "WAVEL     2  0.709300",
+         "TEST.mat.damaged"},
+        {"more list lines than its count",
+         "NREFLN    1\nLISTREF  1" + entry + "LISTREF  2" + entry,
+         {" MATFILE: MORE REFLECTIONS THAN NLST"},
+         "NREFLN    1",
+         "TEST.mat.damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        configure();
+        std::filesystem::remove(dir().path() / "TEST.mat.damaged");
+        dir().write("TEST.mat", c.content);
+        const auto before = console().size();
+        open_and_save();
+        const std::string out = unwrapped(console().substr(before));
+        for (const std::string& m : c.messages)
+            EXPECT_NE(out.find(m + "\n"), std::string::npos) << m;
+        EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 1);
+        EXPECT_NE(mat().find(c.after), std::string::npos) << mat();
+        if (c.copy.empty()) {
+            EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+            EXPECT_FALSE(dir().exists("TEST.mat.damaged"));
+        } else {
+            EXPECT_NE(
+                out.find("MAT FILE TEST.mat IS INCOMPLETE OR DAMAGED: ITS ORIGINAL IS KEPT AS " +
+                         c.copy + "\n"),
+                std::string::npos)
+                << out;
+            EXPECT_EQ(dir().read(c.copy), c.content);
+        }
+    }
+}
+
+// An earlier copy is never replaced: the next one takes a new name.
+TEST_F(DamagedFileTest, AnEarlierCopyStays) {
+    dir().write("TEST.mat.damaged", "earlier\n");
+    dir().write("TEST.mat", "NREFLN    0\n");
+    open_and_save();
+    EXPECT_NE(unwrapped(console()).find("ITS ORIGINAL IS KEPT AS TEST.mat.damaged2\n"),
+              std::string::npos);
+    EXPECT_EQ(dir().read("TEST.mat.damaged"), "earlier\n");
+    EXPECT_EQ(dir().read("TEST.mat.damaged2"), "NREFLN    0\n");
+}
+
+// When no copy can be kept, the damaged file is not opened, so nothing is written over it.
+TEST_F(DamagedFileTest, WithoutACopyTheFileIsNotOpened) {
+    const std::string damaged = "NREFLN    2\n" + std::string(300, ' ') + "\n";
+    dir().write("TEST.mat", damaged);
+    type("TEST.mat\n");
+    with_small_files([] { shell::MATFILE(); });
+    EXPECT_NE(console().find("MAT FILE TEST.mat IS INCOMPLETE OR DAMAGED AND NO COPY OF IT CAN BE "
+                             "KEPT: IT IS\nNOT OPENED\n"),
+              std::string::npos)
+        << console();
+    EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 0);
+    shell::WRITE_MATFILE();
+    EXPECT_EQ(mat(), damaged);
+    EXPECT_FALSE(dir().exists("TEST.mat.damaged"));
+}
+
+}  // namespace
+
+namespace {
+
+// The choice of a file that cannot be used: a link loop or a file held by another program is
+// reported as such and the browser opens again; a loop is never offered for creation.
+TEST_F(MatFileTest, AFileThatCannotBeUsedIsReportedAndTheBrowserOpensAgain) {
+    std::filesystem::create_symlink("loop-b.mat", dir().path() / "loop-a.mat");
+    std::filesystem::create_symlink("loop-a.mat", dir().path() / "loop-b.mat");
+    dir().write("held.mat", "NREFLN    0\n");
+    const int other = open((dir().path() / "held.mat").c_str(), O_RDONLY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    type("loop-a.mat\nheld.mat\n");
+    shell::MATFILE();
+    close(other);
+    const std::string out = console();
+    EXPECT_NE(out.find("CANNOT USE MAT FILE loop-a.mat: ITS SYMBOLIC LINKS FORM A LOOP\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("CANNOT USE MAT FILE held.mat: IT IS IN USE BY ANOTHER DRAVIX\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Do you wish to create a new MAT file?"), std::string::npos);
+    EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 0);
+    EXPECT_EQ(dir().read("held.mat"), "NREFLN    0\n");
+}
+
+// A MAT file without write permission opens, but is never written: each save says why.
+TEST_F(MatFileTest, AReadOnlyFileIsNotOverwritten) {
+    fill_state();
+    open_matfile();
+    shell::WRITE_MATFILE();
+    const std::string saved = mat();
+    std::filesystem::permissions(dir().path() / "TEST.mat", std::filesystem::perms(0444));
+    type("TEST.mat\n");
+    shell::MATFILE();
+    EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 1);
+    measure::DATACOL_PARAMS.TITLE = "changed";
+    const auto before = console().size();
+    shell::WRITE_MATFILE();
+    EXPECT_EQ(warning_text(console().substr(before)),
+              "WRITE_MATFILE FAILED TO WRITE .MAT FILE CALLED TEST: THE FILE IS READ-ONLY");
+    EXPECT_EQ(mat(), saved);
+    struct stat st {};
+    ASSERT_EQ(stat((dir().path() / "TEST.mat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444U);
 }
 
 }  // namespace

@@ -209,6 +209,31 @@ TEST_F(SetTest, WavelengthAnswers) {
     }
 }
 
+// A wavelength that no diffractometer uses refuses the whole answer with a message; 0 (or
+// nothing typed) still means no change.
+TEST_F(SetTest, WavelengthsOutsideTheRangeAreRefused) {
+    for (const char* answer :
+         {"3e38", "1e-40", "-1.5", "0.05", "5.5", "1.5406 3e38", "0 -1 0.25"}) {
+        SCOPED_TRACE(answer);
+        shell::WAVEL = {2, 0.7093F, 0.71359F, 0.5F};
+        const auto before = console().size();
+        enter({"SET WAVE", answer});
+        EXPECT_NE(console().find(" WAVELENGTHS MUST LIE BETWEEN 0.1 AND 5 ANGSTROM: NOT CHANGED\n",
+                                 before),
+                  std::string::npos);
+        EXPECT_EQ(shell::WAVEL.NWAVE, 2);
+        EXPECT_EQ(shell::WAVEL.WAVE, 0.7093F);
+        EXPECT_EQ(shell::WAVEL.LAMBDA2, 0.71359F);
+        EXPECT_EQ(shell::WAVEL.A2RATIO, 0.5F);
+        EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+    }
+    for (const char* answer : {"0.1", "5", "2.2909 2.2936"}) {
+        SCOPED_TRACE(answer);
+        enter({"SET WAVE", answer});
+        EXPECT_NE(shell::WAVEL.WAVE, 0.7093F);
+    }
+}
+
 TEST_F(SetTest, LoggingSwitchesTakeOnlyZeroOrOne) {
     enter({"SET LOG", "1", "2", "-1", "1", ""});
     EXPECT_EQ(shell::LOG_SWITCHES.LOGSCANS, 1);

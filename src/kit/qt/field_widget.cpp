@@ -1,17 +1,15 @@
 #include "kit/qt/field_widget.h"
 
-#include <QFontDatabase>
 #include <cmath>
 
+#include "kit/qt/fixed_font.h"
 #include "kit/qt/text.h"
 #include "runtime/format.h"
 
 namespace kit::qt {
 
 static QFont field_font() {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPointSize(9);
-    return f;
+    return fixed_pitch_font(9);
 }
 
 FieldWidget::FieldWidget(QWidget* parent, std::string_view text) : QLabel(parent) {

@@ -1,6 +1,5 @@
 #include "kit/qt/plot_frame.h"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "kit/qt/fixed_font.h"
 #include "kit/qt/text.h"
 
 namespace kit::qt {
@@ -110,7 +110,7 @@ void PlotFrame::draw_text(std::string_view text) {
     // Along the text the character pitch is the character width; across it, the height.
     const double along = std::fabs(std::cos(angle_ * std::numbers::pi / 180)) >= 0.5 ? sx : sy;
     const double across = along == sx ? sy : sx;
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font = fixed_pitch_font();
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(char_height_ * across))));
     const double advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('0'));
     font.setLetterSpacing(QFont::AbsoluteSpacing, char_width_ * along - advance);

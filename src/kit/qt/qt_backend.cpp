@@ -1,17 +1,21 @@
 #include "kit/qt/qt_backend.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 #include <iostream>
 
+#include "kit/dialog.h"
 #include "kit/qt/console_widget.h"
+#include "kit/qt/dialog_view.h"
 #include "kit/qt/field_widget.h"
 #include "kit/qt/file_filter.h"
+#include "kit/qt/fixed_font.h"
 #include "kit/qt/master_window.h"
 #include "kit/qt/plot_frame.h"
 #include "kit/qt/text.h"
@@ -30,6 +34,7 @@ void QtBackend::initialize() {
 }
 
 void QtBackend::close() {
+    set_busy(false);
     for (Entry& e : widgets_) {
         if (e.kind != Kind::master || e.widget.isNull()) continue;
         auto* m = static_cast<MasterWindow*>(e.widget.data());
@@ -81,17 +86,33 @@ MasterWindow* QtBackend::parent_window(Widget parent) const {
     return nullptr;
 }
 
-QWidget* QtBackend::dialog_parent() const {
-    return parent_window(0);
+MasterWindow* QtBackend::dialog_parent() const {
+    MasterWindow* m = parent_window(0);
+    if (m == nullptr || !m->isVisible()) return m;
+    // A box is centred on its parent's place: wait until the window manager has given the main
+    // window its own, or the box would be centred on where the window was first asked to go.
+    const QDeadlineTimer deadline(PLACING_MS);
+    while (!m->windowHandle()->isExposed() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    }
+    return m;
+}
+
+void QtBackend::set_busy(bool on) {
+    if (on == busy_) return;
+    busy_ = on;
+    if (on) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
 }
 
 Widget QtBackend::create_master_window(int, int, int w, int h, int, std::string_view title) {
     // The window manager places the window; the grid gives its size.
     auto* m = new MasterWindow(w, h, title);
     const Widget id = add(Kind::master, m);
-    QObject::connect(m, &MasterWindow::close_requested, [this] {
-        queue({CALLBACK_CLOSE, false, {}});
-    });
+    QObject::connect(m, &MasterWindow::close_requested, [this] { queue({CALLBACK_CLOSE, 0, {}}); });
     return id;
 }
 
@@ -101,10 +122,11 @@ Widget QtBackend::create_tty_entry(Widget parent, int x, int y, int w, int h, in
     if (m == nullptr) return 0;
     auto* c = new ConsoleWidget(m, scroll);
     m->place(c, x, y, w, h);
-    QObject::connect(c, &ConsoleWidget::line_entered, [this, callback](const QString& line) {
-        queue({callback, true, program_text(line)});
+    const Widget id = add(Kind::console, c);
+    QObject::connect(c, &ConsoleWidget::line_entered, [this, callback, id](const QString& line) {
+        queue({callback, id, program_text(line)});
     });
-    return add(Kind::console, c);
+    return id;
 }
 
 Widget QtBackend::create_text_entry(Widget parent, int x, int y, int w, int h,
@@ -131,7 +153,7 @@ Widget QtBackend::create_graphics_frame(Widget parent, int x, int y, int w, int 
     if (m == nullptr) return 0;
     auto* f = new PlotFrame(m, MasterWindow::cell_rect(x, y, w, h).size(), xmin, xmax, ymin, ymax);
     m->place(f, x, y, w, h);
-    QObject::connect(f, &PlotFrame::clicked, [this, callback] { queue({callback, false, {}}); });
+    QObject::connect(f, &PlotFrame::clicked, [this, callback] { queue({callback, 0, {}}); });
     return add(Kind::frame, f);
 }
 
@@ -161,6 +183,8 @@ void QtBackend::set_active_widget(Widget w) {
 
 void QtBackend::set_widget_status(Widget w, int typing) {
     if (ConsoleWidget* c = console(w)) {
+        // The console is closed to typing while the program works.
+        set_busy(typing == 0);
         c->set_typing(typing != 0);
     } else if (QWidget* x = widget(w)) {
         x->setEnabled(typing != 0);
@@ -171,10 +195,7 @@ void QtBackend::set_font(Widget w, std::string_view family, int size) {
     QWidget* x = widget(w);
     if (x == nullptr) return;
     // A family this machine lacks (such as the old "Fixedsys") becomes its fixed-pitch font.
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    const QString name = qt_text(family);
-    if (QFontDatabase::hasFamily(name)) font.setFamily(name);
-    font.setPointSize(size > 0 ? size : font.pointSize());
+    const QFont font = fixed_pitch_font(qt_text(family), size);
     if (ConsoleWidget* c = console(w)) {
         c->set_console_font(font);
     } else {
@@ -190,8 +211,7 @@ void QtBackend::set_text(Widget w, std::string_view text) {
     if (ConsoleWidget* c = console(w)) {
         c->append_line(text);
         // Painting each line of a long listing would cost more than the listing.
-        if (console_painted_.isValid() && console_painted_.elapsed() < CONSOLE_PAINT_MS) return;
-        console_painted_.start();
+        if (served_recently()) return;
         show_now(c);
     } else if (FieldWidget* f = field(w)) {
         f->set_text(text);
@@ -225,6 +245,23 @@ void QtBackend::queue(Event event) {
     if (waiting_ != nullptr) waiting_->quit();
 }
 
+bool QtBackend::close_requested() const {
+    for (const Event& e : pending_) {
+        if (e.callback == CALLBACK_CLOSE) return true;
+    }
+    return false;
+}
+
+void QtBackend::keep_drawn() {
+    if (served_recently()) return;
+    served_.start();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool QtBackend::served_recently() const {
+    return served_.isValid() && served_.elapsed() < CONSOLE_PAINT_MS;
+}
+
 int QtBackend::action() {
     if (pending_.empty()) {
         QEventLoop loop;
@@ -235,16 +272,37 @@ int QtBackend::action() {
     if (pending_.empty()) return 0;  // the event loop was ended from outside: no action
     Event e = std::move(pending_.front());
     pending_.pop_front();
-    if (e.typed) typed_ = std::move(e.line);
+    if (e.console != 0) {
+        // A line typed ahead is shown now, behind the prompt it answers.
+        if (ConsoleWidget* c = console(e.console)) c->echo_line(e.line);
+        typed_ = std::move(e.line);
+    }
     return e.callback;
 }
 
 void QtBackend::show_now(QWidget* w) {
     if (w->isVisible()) w->repaint();
+    served_.start();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+// The operator answers a box or the browser: the pointer is an arrow there.
+class QtBackend::OperatorAnswers {
+  public:
+    explicit OperatorAnswers(QtBackend& backend) : backend_(backend), busy_(backend.busy_) {
+        backend_.set_busy(false);
+    }
+    ~OperatorAnswers() { backend_.set_busy(busy_); }
+    OperatorAnswers(const OperatorAnswers&) = delete;
+    OperatorAnswers& operator=(const OperatorAnswers&) = delete;
+
+  private:
+    QtBackend& backend_;
+    bool busy_;
+};
+
 int QtBackend::message_box(std::string_view title, std::string_view text, int icon, int buttons) {
+    const OperatorAnswers answering(*this);
     QMessageBox box(icon == ICON_QUESTION ? QMessageBox::Question : QMessageBox::Warning,
                     qt_text(title), qt_text(text), QMessageBox::NoButton, dialog_parent());
     if (buttons == BUTTONS_YES_NO) {
@@ -263,12 +321,14 @@ int QtBackend::message_box(std::string_view title, std::string_view text, int ic
 }
 
 void QtBackend::info_box(std::string_view title, std::string_view text) {
+    const OperatorAnswers answering(*this);
     QMessageBox box(QMessageBox::Information, qt_text(title), qt_text(text), QMessageBox::Ok,
                     dialog_parent());
     box.exec();
 }
 
 void QtBackend::error_box(std::string_view title, std::string_view text) {
+    const OperatorAnswers answering(*this);
     QMessageBox box(QMessageBox::Critical, qt_text(title), qt_text(text), QMessageBox::Ok,
                     dialog_parent());
     box.exec();
@@ -276,7 +336,9 @@ void QtBackend::error_box(std::string_view title, std::string_view text) {
 
 FileChoice QtBackend::file_browser(std::string_view file, std::string_view directory,
                                    std::string_view filter, std::string_view title) {
-    QFileDialog dialog(dialog_parent(), qt_text(title), qt_text(directory));
+    const OperatorAnswers answering(*this);
+    MasterWindow* m = dialog_parent();
+    QFileDialog dialog(m, qt_text(title), qt_text(directory));
     // Qt's own dialog: the platform's open dialogs refuse a name that does not exist yet,
     // and a new MAT file is chosen by typing its name.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -285,11 +347,27 @@ FileChoice QtBackend::file_browser(std::string_view file, std::string_view direc
     dialog.setNameFilters(name_filters(filter));
     const QString proposed = qt_text(file).trimmed();
     if (!file.empty() && file.front() != ' ' && !proposed.isEmpty()) dialog.selectFile(proposed);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    // The browser leaves the main window free, so that its close button is heard: a close
+    // request cancels the browser and waits for the program's question.
+    dialog.setWindowModality(Qt::NonModal);
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    if (m != nullptr) {
+        QObject::connect(m, &MasterWindow::close_requested, &dialog, &QDialog::reject);
+    }
+    dialog.show();
+    loop.exec();
+    if (dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {" ", std::string(directory)};
     }
     const QFileInfo chosen(dialog.selectedFiles().first());
     return {program_text(chosen.fileName()), program_text(chosen.absolutePath())};
+}
+
+int QtBackend::run_dialog(Dialog& dialog) {
+    const OperatorAnswers answering(*this);
+    DialogView view(dialog, dialog_parent());
+    return view.exec() == QDialog::Accepted ? DIALOG_OK : DIALOG_CANCEL;
 }
 
 void QtBackend::activate_frame(Widget w) {

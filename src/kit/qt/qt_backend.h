@@ -8,8 +8,12 @@
 // other events through, so the window stays drawn and shows progress; a close request made
 // meanwhile waits in the queue for the next gmAction. Console lines come in bursts: they are
 // painted at most every CONSOLE_PAINT_MS while they come, and with the next field update,
-// flush, box or wait for the operator. Boxes and the file browser
-// are modal dialogs. A QApplication must exist before the backend is used.
+// flush, box or wait for the operator; long work without output keeps the window drawn
+// through keep_drawn. While the console is closed to typing the pointer shows that the program
+// works. Boxes are modal dialogs centred on the main window once the window manager has placed
+// it; the file browser leaves the main window free, so that a close request made meanwhile
+// cancels the browser and waits for the program. A QApplication must exist before the backend
+// is used.
 #pragma once
 
 #include <QElapsedTimer>
@@ -33,6 +37,8 @@ class PlotFrame;
 class QtBackend : public Backend {
   public:
     static constexpr int CONSOLE_PAINT_MS = 40;
+    // How long a box waits at most for the window manager to place the main window.
+    static constexpr int PLACING_MS = 1000;
 
     QtBackend();
     ~QtBackend() override;
@@ -78,6 +84,9 @@ class QtBackend : public Backend {
     void text_angle(float degrees) override;
     void draw_text(std::string_view text) override;
     void flush() override;
+    bool close_requested() const override;
+    void keep_drawn() override;
+    int run_dialog(Dialog& dialog) override;
 
     // The Qt widget behind a handle (null when there is none), for tests and screenshots.
     QWidget* widget(Widget w) const;
@@ -89,6 +98,8 @@ class QtBackend : public Backend {
     std::size_t pending() const { return pending_.size(); }
     // Whether gmAction is waiting for the operator (so that input is read, not held back).
     bool waiting() const { return waiting_ != nullptr; }
+    // Whether the pointer shows that the program works.
+    bool busy() const { return busy_; }
 
   private:
     enum class Kind { master, console, field, frame };
@@ -98,16 +109,20 @@ class QtBackend : public Backend {
     };
     struct Event {
         int callback;
-        bool typed;  // Enter in the console, with its line
+        Widget console;  // Enter in this console, with its line; 0 for other events
         std::string line;
     };
+    class OperatorAnswers;
 
     Widget add(Kind kind, QWidget* w);
     QWidget* entry(Widget w, Kind kind) const;
     // The master window a child widget goes into: its parent's, else the last one created.
     MasterWindow* parent_window(Widget parent) const;
-    // The parent of a modal dialog: the last master window, when there is one.
-    QWidget* dialog_parent() const;
+    // The parent of a dialog: the last master window, when there is one, placed on the screen.
+    MasterWindow* dialog_parent() const;
+    void set_busy(bool on);
+    // Whether the window's events were let through less than CONSOLE_PAINT_MS ago.
+    bool served_recently() const;
     void queue(Event event);
     // Repaints at once and lets the window system's events other than user input through.
     void show_now(QWidget* w);
@@ -115,7 +130,8 @@ class QtBackend : public Backend {
     std::vector<Entry> widgets_;
     std::deque<Event> pending_;
     QEventLoop* waiting_ = nullptr;  // the loop of a gmAction in progress
-    QElapsedTimer console_painted_;  // since the console was last painted for its lines
+    QElapsedTimer served_;           // since the window's events were last let through
+    bool busy_ = false;
     std::string typed_;
     QPointer<PlotFrame> active_frame_;
 };

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "kit/dialog.h"
 #include "runtime/format.h"
 
 namespace kit::tty {
@@ -15,6 +16,26 @@ static std::string lowered(std::string_view s) {
     std::string r(s);
     std::transform(r.begin(), r.end(), r.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return r;
+}
+
+// A text as the terminal gets it: without control characters (C0, DEL and the C1 characters
+// in their UTF-8 form), so that a title or a name from a file cannot send escape sequences.
+static std::string shown(std::string_view text) {
+    std::string r;
+    r.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) continue;
+        if (c == 0xC2 && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) {
+                ++i;
+                continue;
+            }
+        }
+        r += static_cast<char>(c);
+    }
     return r;
 }
 
@@ -89,7 +110,7 @@ void TtyBackend::set_text(Widget w, std::string_view text) {
         return;
     }
     // The console (or output before the window exists): one line on standard output.
-    *out_ << text << '\n';
+    *out_ << shown(text) << '\n';
     out_->flush();
 }
 
@@ -118,26 +139,32 @@ bool TtyBackend::next_line(std::string& line) {
 }
 
 void TtyBackend::echo(std::string_view shown_prompt, std::string_view line) {
-    if (echo_) *out_ << shown_prompt << line << '\n';
+    if (echo_) *out_ << shown(shown_prompt) << shown(line) << '\n';
 }
 
 int TtyBackend::action() {
     if (!echo_) {
-        *out_ << prompt_;
+        *out_ << shown(prompt_);
         out_->flush();
     }
     std::string line;
-    if (!next_line(line)) return CALLBACK_CLOSE;
+    if (!next_line(line)) {
+        close_requested_ = true;
+        return CALLBACK_CLOSE;
+    }
     echo(prompt_, line);
     typed_ = line;
     return CALLBACK_CONSOLE;
 }
 
 int TtyBackend::message_box(std::string_view title, std::string_view text, int, int buttons) {
+    // The box right after the close request that the end of the input made is its confirmation.
+    const bool confirms_close = close_requested_;
+    close_requested_ = false;
     if (buttons != BUTTONS_YES_NO) {
         // A box with one button: shown, and its button pressed by the next line (code 4, as
         // the window's box gives it); at the end of the input nothing can be pressed.
-        *out_ << title << ": " << text << '\n';
+        *out_ << shown(title) << ": " << shown(text) << '\n';
         std::string line;
         if (!next_line(line)) return ANSWER_OK;
         echo("", line);
@@ -146,13 +173,15 @@ int TtyBackend::message_box(std::string_view title, std::string_view text, int, 
     const std::string question = std::string(title) + ": " + std::string(text) + " <y/n> ";
     while (true) {
         if (!echo_) {
-            *out_ << question;
+            *out_ << shown(question);
             out_->flush();
         }
         std::string line;
+        // At the end of the input nobody agrees to anything; only the close that it asked for
+        // is confirmed, so that a script's end ends the program.
         if (!next_line(line)) {
-            echo(question, "y (end of input)");
-            return ANSWER_YES;
+            echo(question, confirms_close ? "y (end of input)" : "n (end of input)");
+            return confirms_close ? ANSWER_YES : ANSWER_NO;
         }
         echo(question, line);
         const std::string answer = lowered(line);
@@ -162,11 +191,11 @@ int TtyBackend::message_box(std::string_view title, std::string_view text, int, 
 }
 
 void TtyBackend::info_box(std::string_view title, std::string_view text) {
-    *err_ << title << ": " << text << '\n';
+    *err_ << shown(title) << ": " << shown(text) << '\n';
 }
 
 void TtyBackend::error_box(std::string_view title, std::string_view text) {
-    *err_ << title << ": " << text << '\n';
+    *err_ << shown(title) << ": " << shown(text) << '\n';
 }
 
 FileChoice TtyBackend::file_browser(std::string_view file, std::string_view directory,
@@ -176,11 +205,14 @@ FileChoice TtyBackend::file_browser(std::string_view file, std::string_view dire
     if (!file.empty() && file.front() != ' ') question += " (" + std::string(file) + ")";
     question += ": ";
     if (!echo_) {
-        *out_ << question;
+        *out_ << shown(question);
         out_->flush();
     }
     std::string line;
-    if (!next_line(line)) return {" ", std::string(directory)};
+    if (!next_line(line)) {
+        echo(question, "(end of input)");
+        return {" ", std::string(directory)};
+    }
     echo(question, line);
     const auto first = line.find_first_not_of(' ');
     if (first == std::string::npos) return {" ", std::string(directory)};
@@ -195,6 +227,121 @@ FileChoice TtyBackend::file_browser(std::string_view file, std::string_view dire
         dir = base + (base.empty() || base.back() == '/' ? "" : "/") + dir;
     }
     return {line.substr(slash + 1), dir.empty() ? "/" : dir};
+}
+
+bool TtyBackend::ask(const std::string& question, std::string& answer) {
+    if (!echo_) {
+        *out_ << shown(question);
+        out_->flush();
+    }
+    if (!next_line(answer)) return false;
+    echo(question, answer);
+    return true;
+}
+
+// The radio buttons of one choice set on a page, in their order.
+static std::vector<const DialogControl*> choice_set(const DialogPage& page, int choice) {
+    std::vector<const DialogControl*> set;
+    for (const DialogControl& c : page.controls) {
+        if (c.kind == ControlKind::radio && c.choice == choice) set.push_back(&c);
+    }
+    return set;
+}
+
+// A field's text without its leading and trailing blanks, as the form shows and takes it.
+static std::string trimmed_text(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+// A slash ends the form early, the fields not asked keeping their values.
+static bool ends_form(std::string_view answer) {
+    return trimmed_text(answer) == "/";
+}
+
+bool TtyBackend::ask_pages(Dialog& dialog) {
+    for (const DialogPage& page : dialog.pages()) {
+        *out_ << "  " << shown(page.title) << '\n';
+        std::vector<int> asked_choices;
+        for (std::size_t i = 0; i < page.controls.size(); ++i) {
+            // Copied: a click may change the control's state.
+            const DialogControl c = page.controls[i];
+            const std::string name = c.prompt.empty() ? c.caption : c.prompt;
+            std::string answer;
+            if (c.kind == ControlKind::label) {
+                if (c.id != 0 && !trimmed_text(c.text).empty()) {
+                    *out_ << shown(name + ": " + trimmed_text(c.text)) << '\n';
+                }
+            } else if (c.kind == ControlKind::edit) {
+                if (!c.enabled) continue;
+                if (!ask(name + " [" + trimmed_text(c.text) + "]> ", answer)) return false;
+                if (ends_form(answer)) return true;
+                if (!answer.empty()) dialog.type(page.id, c.id, answer);
+            } else if (c.kind == ControlKind::check) {
+                if (!c.enabled) continue;
+                while (true) {
+                    if (!ask(name + " <y/n> [" + (c.ticked ? "y" : "n") + "]> ", answer)) {
+                        return false;
+                    }
+                    if (ends_form(answer)) return true;
+                    const std::string a = lowered(answer);
+                    if (a.empty()) break;
+                    const bool yes = a == "y" || a == "yes";
+                    if (!yes && a != "n" && a != "no") continue;
+                    if (yes != dialog.ticked(page.id, c.id)) dialog.click(page.id, c.id);
+                    break;
+                }
+            } else {
+                if (std::find(asked_choices.begin(), asked_choices.end(), c.choice) !=
+                    asked_choices.end()) {
+                    continue;
+                }
+                asked_choices.push_back(c.choice);
+                const std::vector<const DialogControl*> set = choice_set(page, c.choice);
+                std::string question = name + ":";
+                std::string now;
+                for (std::size_t k = 0; k < set.size(); ++k) {
+                    question += " " + std::to_string(k + 1) + " " + set[k]->caption +
+                                (k + 1 < set.size() ? "," : "");
+                    if (set[k]->ticked) now = std::to_string(k + 1);
+                }
+                question += " [" + now + "]> ";
+                while (true) {
+                    if (!ask(question, answer)) return false;
+                    if (ends_form(answer)) return true;
+                    const std::string a = lowered(trimmed_text(answer));
+                    if (a.empty()) break;
+                    std::size_t picked = set.size();
+                    for (std::size_t k = 0; k < set.size(); ++k) {
+                        if (a == std::to_string(k + 1) || a == lowered(set[k]->caption)) picked = k;
+                    }
+                    if (picked == set.size()) continue;
+                    dialog.click(page.id, set[picked]->id);
+                    break;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+int TtyBackend::run_dialog(Dialog& dialog) {
+    while (true) {
+        *out_ << shown(dialog.title()) << '\n';
+        if (!ask_pages(dialog)) return DIALOG_CANCEL;
+        while (true) {
+            std::string answer;
+            if (!ask("OK or Cancel <o/c>> ", answer)) return DIALOG_CANCEL;
+            const std::string a = lowered(trimmed_text(answer));
+            if (a == "c" || a == "cancel") return DIALOG_CANCEL;
+            if (a != "o" && a != "ok") continue;
+            const std::string refusal = dialog.ok_refusal();
+            if (refusal.empty()) return DIALOG_OK;
+            *out_ << shown(refusal) << '\n';
+            break;
+        }
+    }
 }
 
 void TtyBackend::activate_frame(Widget frame) {

@@ -1,12 +1,15 @@
 // Terminal backend of the kit: the console on standard input and output.
 //
-// A typed line is Enter in the console; end of input is a close request, and every question
-// box asked after it is answered Yes. A yes/no box takes the next line (y/yes/n/no, any case;
-// anything else asks again); a box with one button is pressed by the next line (code 4,
-// code 1 at the end of the input); the file browser takes the next line as a path (empty: cancel);
-// error and information boxes print to the error stream and read nothing. When the input is
-// not a terminal, each prompt and typed line is echoed, so a scripted run reads as a session.
-// Fields of the status panel and the drawing are kept in memory for tests and for an SVG.
+// A typed line is Enter in the console; end of input is a close request, whose confirmation is
+// answered Yes; every other yes/no box asked after it is answered No. A yes/no box takes the
+// next line (y/yes/n/no, any case; anything else asks again); a box with one button is pressed
+// by the next line (code 4, code 1 at the end of the input); the file browser takes the next
+// line as a path (empty or end of input: cancel); error and information boxes print to the
+// error stream and read nothing; texts reach the terminal without control characters. A dialog
+// is a form that asks its fields in turn, tab after tab, each on a typed line (see run_dialog).
+// When the input is not a terminal, each prompt and typed line is echoed, so a scripted run
+// reads as a session. Fields of the status panel and the drawing are kept in memory for tests
+// and for an SVG.
 #pragma once
 
 #include <iosfwd>
@@ -79,6 +82,15 @@ class TtyBackend : public Backend {
     void text_angle(float degrees) override;
     void draw_text(std::string_view text) override;
     void flush() override {}
+    // The end of the input, the terminal's close request, is taken by the next action().
+    bool close_requested() const override { return false; }
+    void keep_drawn() override {}
+    // The form: each enabled field in turn, an empty line keeping it: a set of radio buttons
+    // by the number or the caption of its choice, a check box by y or n, an edit by its new
+    // text; static texts are shown; a slash ends the form there. Then "OK or Cancel": OK that
+    // the dialog refuses shows the reason and asks the form again. The end of the input is
+    // Cancel.
+    int run_dialog(Dialog& dialog) override;
 
     // What tests and the SVG writer look at.
     const std::vector<TtyWidget>& widgets() const { return widgets_; }
@@ -93,12 +105,17 @@ class TtyBackend : public Backend {
     Widget add(TtyWidget w);
     bool next_line(std::string& line);
     void echo(std::string_view shown_prompt, std::string_view line);
+    // Asks a question of the form; false at the end of the input.
+    bool ask(const std::string& question, std::string& answer);
+    // One pass through the form's pages; false at the end of the input.
+    bool ask_pages(Dialog& dialog);
 
     std::istream* in_;
     std::ostream* out_;
     std::ostream* err_;
     bool echo_;
     bool input_ended_ = false;
+    bool close_requested_ = false;  // the end of the input asked to close; no box since
     std::string typed_;
     std::string prompt_;
     bool warning_ = false;

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include "kit/qt/file_filter.h"
@@ -87,6 +88,62 @@ TEST_F(QtWindowTest, InformationAndErrorBoxesShowTheirTextWithOneButton) {
     EXPECT_EQ(info_text, " Normal program termination");
     EXPECT_EQ(error_icon, QMessageBox::Critical);
     EXPECT_EQ(error_text, "ERROR OPENING DIFFRACTOMETER PROFILE FILE");
+}
+
+// Where a box opens: on the main window once it is shown, on the screen before.
+class BoxPlaceTest : public QtWindowTest {
+  protected:
+    void show_master() {
+        master_ = kit::gmCreateMasterWindow(22, 1, 26, 22, 11, "DRAVIX04");
+        kit::gmManage();
+    }
+    QWidget* master() { return backend_.widget(master_); }
+    static QPoint centre(const QWidget* w) { return w->frameGeometry().center(); }
+
+    kit::Widget master_ = 0;
+};
+
+TEST_F(BoxPlaceTest, BoxesAndTheBrowserAreCentredOnTheMainWindow) {
+    show_master();
+    QWidget* parent = nullptr;
+    QPoint at;
+    auto look = [&](QWidget* d) {
+        parent = d->parentWidget();
+        at = centre(d);
+    };
+    when_shown<QMessageBox>([&](QMessageBox* box) {
+        look(box);
+        box->buttons().front()->click();
+    });
+    kit::gmDisplayErrorBox("DRAVIX04", "ERROR OPENING DIFFRACTOMETER PROFILE FILE");
+    EXPECT_EQ(parent, master());
+    EXPECT_LE((at - centre(master())).manhattanLength(), 4);
+
+    parent = nullptr;
+    when_shown<QFileDialog>([&](QFileDialog* d) {
+        look(d);
+        d->reject();
+    });
+    (void)kit::gmFileBrowser(" ", QDir::tempPath().toStdString(), "*.mat|Dravix        ",
+                             "DRAVIX04: Open Mat File");
+    EXPECT_EQ(parent, master());
+    EXPECT_LE((at - centre(master())).manhattanLength(), 4);
+}
+
+TEST_F(BoxPlaceTest, StartQuestionBeforeTheWindowIsCentredOnTheScreen) {
+    QWidget* parent = master();  // none yet
+    QPoint at;
+    when_shown<QMessageBox>([&](QMessageBox* box) {
+        parent = box->parentWidget();
+        at = centre(box);
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(kit::gmDisplayMessageBox("DRAVIX04", "Do you wish to operate a REAL diffractometer?",
+                                       kit::ICON_QUESTION, kit::BUTTONS_YES_NO),
+              kit::ANSWER_NO);
+    EXPECT_EQ(parent, nullptr);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((at - screen.center()).manhattanLength(), 4);
 }
 
 struct FilterCase {

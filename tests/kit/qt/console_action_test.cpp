@@ -1,9 +1,13 @@
 // The console and the event wait: typed lines reach gmAction as Enter in the console with their
 // text, a close request and a click in the plot come back with their numbers, and nothing the
 // operator does is taken while a command runs.
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextBlock>
 
 #include "kit/qt/console_widget.h"
@@ -30,6 +34,79 @@ class ConsoleTest : public QtWindowTest {
 
     kit::Widget master_ = 0, console_ = 0, frame_ = 0;
 };
+
+TEST_F(ConsoleTest, InputLineHasTheFocusWhenEnabledAfterAFocusRequest) {
+    // Start-up's order: the focus is asked for while the console is still closed to typing.
+    kit::gmSetWidgetStatus(console_, 0);
+    kit::gmSetActiveWidget(console_);
+    EXPECT_FALSE(console()->input()->hasFocus());
+    kit::gmSetWidgetStatus(console_, 1);
+    EXPECT_TRUE(console()->input()->hasFocus());
+    EXPECT_EQ(QApplication::focusWidget(), console()->input());
+    // Closed for a command and opened again, the line has the focus back.
+    kit::gmSetWidgetStatus(console_, 0);
+    kit::gmSetWidgetStatus(console_, 1);
+    EXPECT_TRUE(console()->input()->hasFocus());
+}
+
+TEST_F(ConsoleTest, EachPastedLineIsOneEnterAndTheRestStaysTyped) {
+    kit::gmSetWidgetProp(console_, "17-DEC-26:21:40:DMDRAVIX>");
+    kit::gmSetActiveWidget(console_);
+    QGuiApplication::clipboard()->setText("CALC 1 1 1\nCALC 2 2 0\r\nCALC 0 0 1\nSHOW");
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    QApplication::sendEvent(console()->input(), &paste);
+    EXPECT_EQ(backend_.pending(), 3U);
+    EXPECT_EQ(console()->input()->text(), "SHOW");
+    // Nothing is echoed before the program takes a line.
+    EXPECT_TRUE(console()->lines().isEmpty());
+    for (const char* line : {"CALC 1 1 1", "CALC 2 2 0", "CALC 0 0 1"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(kit::gmAction(), kit::CALLBACK_CONSOLE);
+        EXPECT_EQ(kit::gmEnqTextSetting(console_), line);
+        EXPECT_EQ(console()->lines().back(), QString("17-DEC-26:21:40:DMDRAVIX>") + line);
+    }
+}
+
+TEST_F(ConsoleTest, PasteWithoutLineEndIsTypedAtTheCursor) {
+    console()->input()->setText("CALC ");
+    console()->input()->paste_lines("1 0 0");
+    EXPECT_EQ(console()->input()->text(), "CALC 1 0 0");
+    EXPECT_EQ(backend_.pending(), 0U);
+}
+
+TEST_F(ConsoleTest, CtrlCCopiesTheSelectedOutput) {
+    kit::gmSetTextSetting(console_, " Calculated Angles:  14.17   7.08   0.00   0.00");
+    kit::gmSetActiveWidget(console_);
+    QGuiApplication::clipboard()->clear();
+    QTextCursor selection(console()->output()->document());
+    selection.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 21);
+    selection.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, 5);
+    console()->output()->setTextCursor(selection);
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QApplication::sendEvent(console()->input(), &copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "14.17");
+    // A selection in the input line is its own to copy.
+    console()->input()->setText("CALC 1 0 0");
+    console()->input()->setSelection(0, 4);
+    QApplication::sendEvent(console()->input(), &copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "CALC");
+}
+
+TEST_F(ConsoleTest, PointerShowsWorkWhileTheConsoleIsClosedButNotOverABox) {
+    kit::gmSetWidgetStatus(console_, 0);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    const QCursor* during_box = QApplication::overrideCursor();
+    dravix_test::when_shown<QMessageBox>([&during_box](QMessageBox* box) {
+        during_box = QApplication::overrideCursor();
+        box->button(QMessageBox::Ok)->click();
+    });
+    kit::gmDisplayInfoBox("DRAVIX04", "a box");
+    EXPECT_EQ(during_box, nullptr);
+    EXPECT_TRUE(backend_.busy());
+    kit::gmSetWidgetStatus(console_, 1);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
 
 TEST_F(ConsoleTest, TypedLineReachesTheEventWaitAsEnterInTheConsole) {
     kit::gmSetWidgetProp(console_, "17-DEC-26:21:40:DMDRAVIX>");
@@ -144,6 +221,17 @@ class PaintCounter : public QObject {
         return false;
     }
 };
+
+TEST_F(ConsoleTest, LongComputationLetsRepaintsThrough) {
+    PaintCounter counter(console()->output()->viewport());
+    kit::gmSetWidgetStatus(console_, 0);
+    // Another window uncovered the console: the window system asks for a repaint.
+    console()->output()->viewport()->update();
+    QElapsedTimer computing;
+    computing.start();
+    while (counter.paints == 0 && computing.elapsed() < 2000) kit::keep_drawn();
+    EXPECT_GE(counter.paints, 1);
+}
 
 TEST_F(ConsoleTest, BurstOfLinesIsOnTheScreenAfterTheNextFieldUpdate) {
     const kit::Widget field = kit::gmCreateValueEntry(master_, 12, 19, 2, 1, 0.0, 6, 0);

@@ -1,7 +1,10 @@
 // The program's event loop on the window: lines typed in the console reach the dispatcher, the
 // console is closed to typing while the command runs, and closing the window asks first.
+#include <QClipboard>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <deque>
 #include <string>
@@ -10,6 +13,7 @@
 #include "qt_test_support.h"
 #include "shell/file_names.h"
 #include "shell/main_program.h"
+#include "shell/set_command.h"
 #include "shell/window.h"
 
 namespace {
@@ -91,6 +95,14 @@ class EventLoopOnWindowTest : public dravix_test::QtWindowTest {
         QtWindowTest::TearDown();
     }
     QStringList console_lines() { return backend_.console(shell::GUI_BLOCK.console)->lines(); }
+    kit::qt::ConsoleWidget* console() { return backend_.console(shell::GUI_BLOCK.console); }
+    QStringList user_log() {
+        QFile log(dir_.filePath("TEST.LOG"));
+        if (!log.open(QIODevice::ReadOnly)) return {};
+        QStringList lines = QString::fromLatin1(log.readAll()).split('\n');
+        if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+        return lines;
+    }
 
     QTemporaryDir dir_;
 };
@@ -135,6 +147,81 @@ TEST_F(EventLoopOnWindowTest, TypedLineIsLoggedBehindItsPromptAndThePromptCleare
     QFile log(dir_.filePath("TEST.LOG"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll(), "NOTE >crystal mounted\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EventLoopOnWindowTest, FirstPromptHasTheFocusInTheInputLine) {
+    // As start-up leaves it: the window shown, the console closed to typing.
+    bool focused = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [this, &focused] {
+        if (!backend_.waiting()) return;
+        focused = console()->input()->hasFocus();
+        type_line(console()->input(), "EXIT");
+    });
+    poll.start(1);
+    shell::run_event_loop();
+    EXPECT_TRUE(focused);
+}
+
+TEST_F(EventLoopOnWindowTest, PastedLinesRunInTurnAndScreenAndLogAgree) {
+    kit::gmSetWidgetStatus(shell::GUI_BLOCK.console, 1);
+    QGuiApplication::clipboard()->setText("CALC 1 1 1\nTEST\nCALC 0 0 1\nEXIT\n");
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    QApplication::sendEvent(console()->input(), &paste);
+    shell::run_event_loop();
+    const QStringList lines = console_lines();
+    EXPECT_EQ(lines, user_log());
+    EXPECT_EQ(lines.filter(":DMDRAVIX>CALC ").size(), 2);
+    // What ran: TEST writes its line of digits right behind its own echo.
+    const qsizetype test = lines.indexOf(QRegularExpression(".*:DMDRAVIX>TEST"));
+    ASSERT_GT(test, 0) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.mid(test).join('\n').contains("1234567890"));
+    EXPECT_TRUE(lines.back().endsWith(":DMDRAVIX>EXIT"));
+}
+
+TEST_F(EventLoopOnWindowTest, LinesTypedAheadAreEchoedInTurnBehindTheirOwnPrompts) {
+    // Typed while nothing took them yet, as during a running command.
+    kit::gmSetWidgetStatus(shell::GUI_BLOCK.console, 1);
+    for (const char* line : {"CELL", "5.4307 5.4307 5.4307 90 90 90", "", "EXIT"}) {
+        type_line(console()->input(), line);
+    }
+    shell::run_event_loop();
+    const QStringList lines = console_lines();
+    EXPECT_EQ(lines, user_log());
+    const qsizetype cell = lines.indexOf(QRegularExpression(".*:DMDRAVIX>CELL"));
+    const qsizetype typed = lines.indexOf(QRegularExpression(".*>5\\.4307 5\\.4307.*"));
+    ASSERT_GE(cell, 0) << lines.join('\n').toStdString();
+    ASSERT_GT(typed, cell);
+    EXPECT_FALSE(lines[typed].contains("DRAVIX>")) << lines[typed].toStdString();
+}
+
+TEST_F(EventLoopOnWindowTest, CloseRequestDuringTheMatFileChoiceEndsTheChoice) {
+    shell::FILE_NAMES.MATOPEN = 0;
+    bool insisted = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [this, &insisted] {
+        if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr) {
+            insisted = true;
+            dravix_test::shown<QMessageBox>()->buttons().front()->click();
+        } else if (dravix_test::shown<QFileDialog>() != nullptr) {
+            // The main window's close button is heard while the browser is open.
+            backend_.master(shell::GUI_BLOCK.master)->close();
+        }
+    });
+    poll.start(5);
+    shell::COMMAND_STATE.INPUT_LINE = "MATFILE";
+    shell::RUN_SET();
+    poll.stop();
+    EXPECT_FALSE(insisted);
+    EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 0);
+    EXPECT_EQ(dravix_test::shown<QFileDialog>(), nullptr);
+    // The request waits for the program's close question.
+    EXPECT_TRUE(kit::close_requested());
+    EXPECT_EQ(kit::gmAction(), kit::CALLBACK_CLOSE);
 }
 
 }  // namespace

@@ -57,12 +57,25 @@ inline void type_line(QLineEdit* input, const QString& line) {
     QApplication::sendEvent(input, &enter);
 }
 
-// Runs `act` on the modal dialog of type T as soon as one is shown (looking for it at most a
-// few seconds).
+// The dialog of type T on the screen: the modal one, else a shown window of that type (the
+// file browser leaves the main window free).
+template <class T>
+T* shown() {
+    if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) return modal;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<T*>(w); dialog != nullptr && dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+// Runs `act` on the dialog of type T as soon as one is shown (looking for it at most a few
+// seconds).
 template <class T>
 void when_shown(std::function<void(T*)> act, int tries = 500) {
     QTimer::singleShot(tries == 500 ? 0 : 10, [act, tries] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        auto* dialog = shown<T>();
         if (dialog != nullptr) {
             act(dialog);
         } else if (tries > 0) {

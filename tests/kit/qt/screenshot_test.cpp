@@ -1,19 +1,31 @@
 // Screenshots of both layouts, checked for what must be seen in them; the pictures are kept in
-// the build directory (screenshots/) for a person to look at.
+// the test program's directory (screenshots/ in the build directory) for a person to look at.
+#include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "crystal/crystal_block.h"
+#include "crystal/geometry.h"
 #include "kit/qt/console_widget.h"
 #include "kit/qt/field_widget.h"
 #include "kit/qt/plot_frame.h"
+#include "measure/datacol_params.h"
 #include "qt_test_support.h"
+#include "shell/command_state.h"
+#include "shell/file_names.h"
 #include "shell/instrument.h"
+#include "shell/main_program.h"
 #include "shell/scan_plot.h"
 #include "shell/wavel.h"
 #include "shell/window.h"
@@ -36,8 +48,10 @@ int dark_pixels(const QImage& image, const QRect& area) {
 
 QImage screenshot(QWidget* window, const char* name) {
     const QImage image = window->grab().toImage();
-    QDir().mkpath("screenshots");
-    image.save(QString("screenshots/%1.png").arg(name));
+    // Beside the test program, wherever it is started from: never into the source tree.
+    const QString dir = QCoreApplication::applicationDirPath() + "/screenshots";
+    QDir().mkpath(dir);
+    image.save(QString("%1/%2.png").arg(dir, name));
     return image;
 }
 
@@ -166,6 +180,63 @@ TEST_F(QtWindowTest, PlottedScanScreenshotShowsAxisPointsCurveAndMarker) {
     EXPECT_EQ(backend_.field(shell::GUI_BLOCK.scan_type)->text(), "Omega scan  ");
     EXPECT_EQ(backend_.field(shell::GUI_BLOCK.scan_max)->text(), "Max:  1500 at    0.040");
     EXPECT_GT(dark_pixels(image, in_window(backend_.field(shell::GUI_BLOCK.scan_max))), 50);
+}
+
+// The console after a pasted command with its answer and a cell typed ahead behind CELL: each line
+// shows behind the prompt it answered, in the order the program took them.
+TEST_F(QtWindowTest, PastedAndTypedAheadLinesScreenshotShowsEachBehindItsPrompt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    shell::FILE_NAMES.DATADIR = dir.path().toStdString() + "/";
+    shell::FILE_NAMES.MATNAME = "xtal";
+    shell::FILE_NAMES.LMAT = 4;
+    shell::FILE_NAMES.MATOPEN = 1;
+    QFile mat(dir.filePath("xtal.mat"));
+    ASSERT_TRUE(mat.open(QIODevice::WriteOnly));
+    mat.close();
+    shell::COMMAND_STATE = {};
+    for (int i = 1; i <= 3; ++i) crystal::CRYSTAL_BLOCK.UB(i, i) = 0.1F;
+    ASSERT_EQ(crystal::OMTOB(crystal::OMTOB_SILENT), 0);
+    shell::CREATE_DUMMY_MASTER();
+    write_start_up(false);
+    kit::gmSetTextSetting(shell::GUI_BLOCK.title_line,
+                          "Simulation of Laboratory four-circle diffractometer");
+    auto* console = backend_.console(shell::GUI_BLOCK.console);
+    QGuiApplication::clipboard()->setText("SET TITLE\nSilicon standard, 0.3 mm sphere\n");
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    QApplication::sendEvent(console->input(), &paste);
+    dravix_test::type_line(console->input(), "CELL");
+    dravix_test::type_line(console->input(), "5.4307 5.4307 5.4307 90 90 90");
+    dravix_test::type_line(console->input(), "");
+
+    QImage image;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            box->button(QMessageBox::Yes)->click();
+        } else if (backend_.waiting() && backend_.pending() == 0 && image.isNull()) {
+            image = screenshot(backend_.master(shell::GUI_BLOCK.master), "typed_ahead");
+            console->window()->close();
+        }
+    });
+    poll.start(1);
+    shell::run_event_loop();
+    poll.stop();
+    ASSERT_FALSE(image.isNull());
+    const QStringList lines = console->lines();
+    const qsizetype cell = lines.indexOf(QRegularExpression(".*:DMDRAVIX>CELL"));
+    ASSERT_GT(cell, 0);
+    EXPECT_EQ(lines.filter(QRegularExpression(":DMDRAVIX>SET TITLE$")).size(), 1);
+    EXPECT_EQ(lines.filter(QRegularExpression("^ +Input new title.*> ?Silicon standard")).size(), 1)
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(
+        lines.mid(cell).filter(QRegularExpression("^CELL: Input new cell>5\\.4307")).size() == 1)
+        << lines.join('\n').toStdString();
+    EXPECT_GT(dark_pixels(image, in_window(console->output())), 400);
+    shell::FILE_NAMES = {};
+    shell::COMMAND_STATE = {};
+    measure::DATACOL_PARAMS = {};
+    crystal::CRYSTAL_BLOCK = {};
 }
 
 }  // namespace

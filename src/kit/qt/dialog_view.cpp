@@ -1,0 +1,135 @@
+#include "kit/qt/dialog_view.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "kit/qt/text.h"
+
+namespace kit::qt {
+
+DialogView::DialogView(Dialog& dialog, QWidget* parent)
+    : QDialog(parent),
+      dialog_(dialog),
+      tabs_(new QTabWidget(this)),
+      ok_(new QPushButton(QStringLiteral("OK"), this)),
+      cancel_(new QPushButton(QStringLiteral("Cancel"), this)) {
+    setWindowTitle(qt_text(dialog.title()));
+    for (const DialogPage& page : dialog.pages())
+        tabs_->addTab(make_page(page), qt_text(page.title));
+    tabs_->setCurrentIndex(0);
+    ok_->setDefault(true);
+    connect(ok_, &QPushButton::clicked, this, &DialogView::ok_pressed);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(ok_);
+    buttons->addStretch(1);
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(tabs_);
+    column->addLayout(buttons);
+    refresh();
+}
+
+QWidget* DialogView::control(int page, int id) const {
+    const auto found = controls_.find({page, id});
+    return found != controls_.end() ? found->second : nullptr;
+}
+
+// The page's controls in grids: one group box per group, in the order the groups first come.
+QWidget* DialogView::make_page(const DialogPage& page) {
+    auto* widget = new QWidget;
+    auto* column = new QVBoxLayout(widget);
+    std::map<std::string, QGridLayout*> grids;
+    for (const DialogControl& c : page.controls) {
+        QGridLayout*& grid = grids[c.group];
+        if (grid == nullptr) {
+            QWidget* holder = c.group.empty() ? new QWidget : new QGroupBox(qt_text(c.group));
+            grid = new QGridLayout(holder);
+            column->addWidget(holder);
+        }
+        grid->addWidget(make_control(page, c), c.row, c.column);
+    }
+    // The fields keep their widths; what is left goes to the right.
+    for (const auto& entry : grids) entry.second->setColumnStretch(entry.second->columnCount(), 1);
+    column->addStretch(1);
+    return widget;
+}
+
+QWidget* DialogView::make_control(const DialogPage& page, const DialogControl& c) {
+    const int page_id = page.id;
+    const int id = c.id;
+    QWidget* w = nullptr;
+    switch (c.kind) {
+        case ControlKind::label:
+            w = new QLabel(qt_text(c.caption));
+            break;
+        case ControlKind::edit: {
+            auto* edit = new QLineEdit;
+            edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) *
+                                (std::max(c.chars, 3) + 3));
+            connect(edit, &QLineEdit::textEdited, this, [this, page_id, id](const QString& text) {
+                dialog_.type(page_id, id, program_text(text));
+            });
+            w = edit;
+            break;
+        }
+        case ControlKind::check:
+        case ControlKind::radio: {
+            QAbstractButton* button = nullptr;
+            if (c.kind == ControlKind::check) {
+                button = new QCheckBox(qt_text(c.caption));
+            } else {
+                auto* radio = new QRadioButton(qt_text(c.caption));
+                // The record says which button of a set is ticked.
+                radio->setAutoExclusive(false);
+                button = radio;
+            }
+            connect(button, &QAbstractButton::clicked, this, [this, page_id, id] {
+                dialog_.click(page_id, id);
+                refresh();
+            });
+            w = button;
+            break;
+        }
+    }
+    if (id != 0) controls_[{page_id, id}] = w;
+    return w;
+}
+
+void DialogView::refresh() {
+    for (const auto& [key, w] : controls_) {
+        const DialogControl* c = dialog_.control(key.first, key.second);
+        if (c == nullptr) continue;
+        w->setEnabled(c->enabled);
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            if (edit->text() != qt_text(c->text)) edit->setText(qt_text(c->text));
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            button->setChecked(c->ticked);
+        } else if (auto* label = qobject_cast<QLabel*>(w)) {
+            label->setText(qt_text(c->text.empty() ? c->caption : c->text));
+        }
+    }
+}
+
+void DialogView::ok_pressed() {
+    const std::string refusal = dialog_.ok_refusal();
+    if (refusal.empty()) {
+        accept();
+        return;
+    }
+    QMessageBox::warning(this, windowTitle(), qt_text(refusal));
+}
+
+}  // namespace kit::qt

@@ -1,0 +1,94 @@
+// Reflection lists for the indexing search at the sizes an operator meets: up to 60 reflections
+// of a known orientation matrix, in bisecting settings (omega 0, senses +1), for the tests of
+// the search's bounds and for its benchmarks. Each entry's angles follow from UB h in double
+// precision; one entry can be turned off its direction so that no index fits it.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+#include "crystal/crystal_block.h"
+#include "measure/reflection_list.h"
+#include "shell/instrument.h"
+#include "shell/wavel.h"
+
+namespace testing_support {
+
+// The list: `count` reflections of the matrix `ub` (rows) with 2theta between 8 and 45 degrees,
+// taken in a fixed order of the indices that spreads them over all directions. With
+// `unindexable` the last entry is moved to 2theta 2 degrees, below the lowest reflection of the
+// crystals here, and its chi turned by 7 degrees: no index fits it.
+inline void install_indc_list(const std::array<double, 9>& ub, double wave, int count,
+                              bool unindexable) {
+    constexpr double deg = 180.0 / 3.14159265358979323846;
+    shell::WAVEL.NWAVE = 1;
+    shell::WAVEL.WAVE = static_cast<float>(wave);
+    for (int i = 1; i <= 4; ++i) shell::sense(i) = 1.0F;
+    measure::ReflectionList& list = measure::REFLECTION_LIST;
+    list = {};
+    // Indices taken with steps that are prime to each other, so that consecutive entries lie
+    // far apart.
+    for (int n = 0; list.NREF < count && n < 100000; ++n) {
+        const std::array<int, 3> h{(n * 7) % 13 - 6, (n * 5) % 11 - 5, (n * 3) % 17 - 8};
+        std::array<double, 3> x{};
+        for (std::size_t i = 0; i < 3; ++i) {
+            for (std::size_t j = 0; j < 3; ++j) x[i] += ub[3 * i + j] * h[j];
+        }
+        const double len = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+        const double s = len * wave / 2.0;
+        if (s <= 0.0 || s >= 1.0) continue;
+        const double tth = 2.0 * std::asin(s) * deg;
+        if (tth < 8.0 || tth > 45.0) continue;
+        const auto k = static_cast<std::size_t>(list.NREF++);
+        list.HKL[k] = {};
+        list.ANG[k] = {static_cast<float>(tth), 0.0F,
+                       static_cast<float>(std::atan2(x[2], std::hypot(x[0], x[1])) * deg),
+                       static_cast<float>(std::atan2(x[1], x[0]) * deg)};
+        list.USE[k] = 1;
+    }
+    if (unindexable && list.NREF > 0) {
+        crystal::Setting& last = list.ANG[static_cast<std::size_t>(list.NREF - 1)];
+        last(1) = 2.0F;
+        last(3) += 7.0F;
+    }
+}
+
+// The triclinic crystal of the reference tables (7.12 8.43 10.25 78.3 85.6 72.9, Mo K alpha1):
+// its matrix by rows, and its cell in CELL.
+inline std::array<double, 9> triclinic_crystal() {
+    crystal::CRYSTAL_BLOCK.CELL = {7.12F, 8.43F, 10.25F, 78.3F, 85.6F, 72.9F, 0.0F};
+    return {-0.06307148, -0.07929260, 0.06063997,  -0.07285269, -0.00804750,
+            -0.07689543, 0.11097136,  -0.09809543, -0.01842662};
+}
+
+// A cubic cell of edge a turned into a general orientation: its matrix by rows (B = I / a
+// turned by the triclinic crystal's rotation), and its cell in CELL.
+inline std::array<double, 9> cubic_crystal(double a) {
+    crystal::CRYSTAL_BLOCK.CELL = {static_cast<float>(a),
+                                   static_cast<float>(a),
+                                   static_cast<float>(a),
+                                   90.0F,
+                                   90.0F,
+                                   90.0F,
+                                   0.0F};
+    // An orthonormal matrix: rotation by 40 degrees about (1, 2, 2) / 3.
+    const double c = std::cos(40.0 / 57.29577951308232), s = std::sin(40.0 / 57.29577951308232);
+    const std::array<double, 3> u{1.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0};
+    std::array<double, 9> r{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        for (std::size_t j = 0; j < 3; ++j) {
+            r[3 * i + j] = (i == j ? c : 0.0) + (1.0 - c) * u[i] * u[j];
+        }
+    }
+    r[1] -= s * u[2];
+    r[2] += s * u[1];
+    r[3] += s * u[2];
+    r[5] -= s * u[0];
+    r[6] -= s * u[1];
+    r[7] += s * u[0];
+    for (double& e : r) e /= a;
+    return r;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,159 @@
+// INDC's search is bounded: tolerances that make it meaningless are refused with their range
+// and asked for again, and a search whose index limits, fitting indices, compared index pairs
+// or trial matrices pass their bounds stops with its reason, the orientation matrix unchanged.
+// Each case runs in a child process with a time-out of its own, so that a search that does not
+// end fails its case, not the suite.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "crystal/crystal_block.h"
+#include "crystal/indexing.h"
+#include "indc_lists.h"
+#include "measure/reflection_list.h"
+#include "shell/command_state.h"
+#include "shell/wavel.h"
+#include "support/shell_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// What the body returns, from a child process; nothing when the child had not ended within the
+// time-out (it is then killed).
+std::optional<std::string> in_child(const std::function<std::string()>& body,
+                                    std::chrono::seconds timeout) {
+    int fds[2];
+    if (pipe(fds) != 0) return std::nullopt;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string text = body();
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = write(fds[1], text.data() + done, text.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string text;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fds[0], POLLIN, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (poll(&p, 1, static_cast<int>(std::max(left.count(), 1L))) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n <= 0) {
+            ended = true;
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    if (!ended) kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!ended) return std::nullopt;
+    return text;
+}
+
+enum class Reflections { triclinic, triclinic_turned };
+
+struct BoundCase {
+    const char* name;
+    Reflections reflections;
+    int count;     // reflections in the list
+    double cubic;  // edge of the cubic cell INDC is given; 0: the triclinic crystal's own cell
+    float wave;    // Angstrom
+    const char* answer;
+    const char* expected;  // lines of the console
+    bool asked_again;      // the question stays (refused tolerances)
+    bool ub_kept;
+};
+
+constexpr float MO = 0.71073F;
+constexpr const char* REFUSED =
+    " Tolerances refused: 2Theta above 0 up to 10.0, angles above 0 up to 45.0\n"
+    " degrees: a negative one lets no index fit, a wider one nearly any.\n";
+
+const BoundCase CASES[] = {
+    // A 10 Angstrom cell with the 2theta tolerance 180 once searched for minutes.
+    {"2theta tolerance 180", Reflections::triclinic, 3, 10.0, MO, "180 0.001", REFUSED, true, true},
+    {"negative 2theta tolerance", Reflections::triclinic, 3, 0.0, MO, "-1 1", REFUSED, true, true},
+    {"angle tolerance above 45", Reflections::triclinic, 3, 0.0, MO, "1 46", REFUSED, true, true},
+    {"negative angle tolerance", Reflections::triclinic, 3, 0.0, MO, "1 -0.5", REFUSED, true, true},
+    {"the widest tolerances allowed", Reflections::triclinic, 10, 0.0, MO, "10 45",
+     " The best solution matches 10 of 10 reflections, as follows:\n", false, false},
+    {"index limits of a 5000 Angstrom cell", Reflections::triclinic, 3, 5000.0, MO, "1 1",
+     " INDC stopped: index limits beyond 500 for this cell and wavelength\n"
+     " Orientation matrix unchanged.\n",
+     false, true},
+    {"index limits at a wavelength of 1e-40", Reflections::triclinic, 3, 0.0, 1.0E-40F, "1 1",
+     " INDC stopped: index limits beyond 500 for this cell and wavelength\n", false, true},
+    {"indices fitting a 40 Angstrom cell", Reflections::triclinic, 10, 40.0, MO, "1 1",
+     " INDC stopped: more than 10000 indices fit the 2Theta of list entry  1\n"
+     " Orientation matrix unchanged; narrower tolerances make the search smaller.\n",
+     false, true},
+    {"index pairs of a 30 Angstrom cell", Reflections::triclinic, 10, 30.0, MO, "0.5 0.001",
+     " INDC stopped: more than 200000000 index pairs to compare\n", false, true},
+    {"trial matrices at wide tolerances", Reflections::triclinic_turned, 30, 0.0, MO, "2 5",
+     " INDC stopped: more than 2000000 trial matrices\n", false, true},
+};
+
+class IndcBounds : public testing_support::ShellTest,
+                   public ::testing::WithParamInterface<BoundCase> {};
+
+TEST_P(IndcBounds, RefusesOrStopsWithItsReasonAndKeepsTheMatrix) {
+    const BoundCase& c = GetParam();
+    const std::array<double, 9> ub = testing_support::triclinic_crystal();
+    const bool turned = c.reflections == Reflections::triclinic_turned;
+    testing_support::install_indc_list(ub, MO, c.count, false);
+    if (turned) measure::REFLECTION_LIST.ANG[static_cast<std::size_t>(c.count - 1)](3) += 7.0F;
+    if (c.cubic > 0.0) static_cast<void>(testing_support::cubic_crystal(c.cubic));
+    shell::WAVEL.WAVE = c.wave;
+    crystal::Mat3& current = crystal::CRYSTAL_BLOCK.UB;
+    current = {};
+    current(1, 1) = current(2, 2) = current(3, 3) = 0.1F;
+    const crystal::Mat3 before = current;
+
+    const std::optional<std::string> result = in_child(
+        [&] {
+            crystal::INDXC();
+            if (shell::COMMAND_STATE.INPUT_STATE != shell::PENDING_INDC) return console();
+            shell::COMMAND_STATE.INPUT_LINE = c.answer;
+            crystal::INDXC();
+            const bool pending = shell::COMMAND_STATE.INPUT_STATE == shell::PENDING_INDC;
+            return console() + (pending ? "[asked again]" : "[ended]") +
+                   (crystal::CRYSTAL_BLOCK.UB == before ? "[UB kept]" : "[UB changed]");
+        },
+        20s);
+    ASSERT_TRUE(result.has_value()) << c.name << ": INDC did not end within 20 s";
+    const std::string& out = *result;
+    EXPECT_NE(out.find(c.expected), std::string::npos) << out;
+    EXPECT_NE(out.find(c.asked_again ? "[asked again]" : "[ended]"), std::string::npos) << out;
+    EXPECT_NE(out.find(c.ub_kept ? "[UB kept]" : "[UB changed]"), std::string::npos) << out;
+    for (const char* bad : {"NaN", "Inf"}) {
+        EXPECT_EQ(out.find(bad), std::string::npos) << out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IndcBounds, ::testing::ValuesIn(CASES),
+                         [](const ::testing::TestParamInfo<BoundCase>& info) {
+                             return testing_support::test_name(info.param.name);
+                         });
+
+}  // namespace

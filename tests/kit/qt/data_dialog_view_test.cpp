@@ -1,0 +1,169 @@
+// The data-collection dialog in its window: four tabs of fields filled from the records, clicks
+// that act at once, OK that takes the typed values (or says why not) and Cancel that drops them.
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include "../../support/datacol_defaults.h"
+#include "crystal/space_group.h"
+#include "kit/qt/dialog_view.h"
+#include "measure/datacol_params.h"
+#include "qt_test_support.h"
+#include "shell/data_dialog.h"
+#include "shell/file_names.h"
+
+namespace {
+
+using dravix_test::when_shown;
+using kit::qt::DialogView;
+using measure::DATACOL_PARAMS;
+using shell::DLG_INDEX;
+using shell::DLG_SCANS;
+
+class DataDialogViewTest : public dravix_test::QtWindowTest {
+  protected:
+    void SetUp() override {
+        QtWindowTest::SetUp();
+        ASSERT_TRUE(dir_.isValid());
+        shell::FILE_NAMES.PROGDIR = dir_.path().toStdString() + "/";
+        testing_support::use_sample_datacol_settings();
+    }
+    void TearDown() override {
+        DATACOL_PARAMS = {};
+        crystal::SPACE_GROUP = {};
+        shell::FILE_NAMES = {};
+        QtWindowTest::TearDown();
+    }
+    template <class T>
+    static T* widget(DialogView* v, int page, int id) {
+        auto* w = qobject_cast<T*>(v->control(page, id));
+        EXPECT_NE(w, nullptr) << page << " " << id;
+        return w;
+    }
+    // Replaces an edit field's text key by key, as the operator types.
+    static void retype(QLineEdit* edit, const QString& text) {
+        edit->selectAll();
+        QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QApplication::sendEvent(edit, &erase);
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &press);
+        }
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(DataDialogViewTest, ShowsFourTabsWithTheRecordsAndTheirStates) {
+    QStringList tabs;
+    QString title, step, spg, summary;
+    bool precision_enabled = true, omega2theta = false, default_ok = false;
+    when_shown<DialogView>([&](DialogView* v) {
+        title = v->windowTitle();
+        for (int i = 0; i < v->tabs()->count(); ++i) tabs << v->tabs()->tabText(i);
+        step = widget<QLineEdit>(v, DLG_SCANS, 1005)->text();
+        precision_enabled = widget<QLineEdit>(v, DLG_SCANS, 1009)->isEnabled();
+        omega2theta = widget<QRadioButton>(v, DLG_SCANS, 1004)->isChecked();
+        spg = widget<QLineEdit>(v, DLG_INDEX, 1001)->text();
+        summary = widget<QLabel>(v, DLG_INDEX, 1023)->text();
+        default_ok = v->ok_button()->isDefault();
+        v->cancel_button()->click();
+    });
+    shell::RUN_DATA_DIALOG();
+    EXPECT_EQ(title, "Dravix04: Data Collection Parameters");
+    EXPECT_EQ(tabs, QStringList({"Scans", "Index Limits", "2theta Limits", "Standards"}));
+    EXPECT_EQ(step, "0.020");
+    EXPECT_FALSE(precision_enabled);
+    EXPECT_TRUE(omega2theta);
+    EXPECT_EQ(spg.trimmed(), "P 1");
+    EXPECT_EQ(summary.trimmed(), "1 quadrant");
+    EXPECT_TRUE(default_ok);
+}
+
+TEST_F(DataDialogViewTest, OkKeepsTheTypedValuesAndTheClicks) {
+    bool enabled_after_click = false;
+    when_shown<DialogView>([&](DialogView* v) {
+        widget<QRadioButton>(v, DLG_SCANS, 1008)->click();
+        enabled_after_click = widget<QLineEdit>(v, DLG_SCANS, 1009)->isEnabled();
+        retype(widget<QLineEdit>(v, DLG_SCANS, 1005), "0.025");
+        retype(widget<QLineEdit>(v, DLG_SCANS, 1009), "25");
+        widget<QRadioButton>(v, DLG_INDEX, 1022)->click();  // k fastest
+        v->ok_button()->click();
+    });
+    shell::RUN_DATA_DIALOG();
+    EXPECT_TRUE(enabled_after_click);
+    EXPECT_EQ(DATACOL_PARAMS.DSCAN[4], 1.0F);
+    EXPECT_EQ(DATACOL_PARAMS.DSCAN[2], 0.025F);
+    EXPECT_EQ(DATACOL_PARAMS.DSCAN[5], 25.0F);
+    EXPECT_EQ(DATACOL_PARAMS.INCORD, (std::array<int, 3>{2, 1, 3}));
+}
+
+TEST_F(DataDialogViewTest, CancelDropsTheTypingButNotTheClicks) {
+    bool medium_follows = false;
+    when_shown<DialogView>([&](DialogView* v) {
+        widget<QRadioButton>(v, DLG_INDEX, 1022)->click();  // k fastest: h becomes medium
+        medium_follows = widget<QRadioButton>(v, DLG_INDEX, 1010)->isChecked() &&
+                         !widget<QRadioButton>(v, DLG_INDEX, 1008)->isChecked();
+        widget<QCheckBox>(v, DLG_SCANS, 1011)->click();  // psi scans on
+        retype(widget<QLineEdit>(v, DLG_SCANS, 1005), "0.5");
+        retype(widget<QLineEdit>(v, DLG_SCANS, 1013), "7");
+        v->cancel_button()->click();
+    });
+    shell::RUN_DATA_DIALOG();
+    EXPECT_TRUE(medium_follows);
+    EXPECT_EQ(DATACOL_PARAMS.INCORD, (std::array<int, 3>{2, 1, 3}));
+    EXPECT_EQ(DATACOL_PARAMS.DSCAN[11], 1.0F);
+    EXPECT_EQ(DATACOL_PARAMS.DSCAN[2], 0.02F);
+    EXPECT_EQ(DATACOL_PARAMS.DSCAN[1], 36.0F);
+}
+
+TEST_F(DataDialogViewTest, RefusedOkSaysWhyAndTheDialogStaysOpen) {
+    QString refusal;
+    bool still_open = false;
+    when_shown<DialogView>([&](DialogView* v) {
+        retype(widget<QLineEdit>(v, DLG_SCANS, 1005), "0");
+        when_shown<QMessageBox>([&, v](QMessageBox* box) {
+            refusal = box->text();
+            box->button(QMessageBox::Ok)->click();
+            QTimer::singleShot(0, [&, v] {
+                still_open = v->isVisible();
+                retype(widget<QLineEdit>(v, DLG_SCANS, 1005), "0.04");
+                v->ok_button()->click();
+            });
+        });
+        v->ok_button()->click();
+    });
+    shell::RUN_DATA_DIALOG();
+    EXPECT_EQ(refusal, "Step Size must be greater than 0");
+    EXPECT_TRUE(still_open);
+    EXPECT_EQ(DATACOL_PARAMS.DSCAN[2], 0.04F);
+}
+
+TEST_F(DataDialogViewTest, ScreenshotShowsTheScansTab) {
+    QImage scans, index;
+    when_shown<DialogView>([&](DialogView* v) {
+        widget<QRadioButton>(v, DLG_SCANS, 1008)->click();
+        widget<QCheckBox>(v, DLG_SCANS, 1011)->click();
+        scans = v->grab().toImage();
+        v->tabs()->setCurrentIndex(1);
+        index = v->grab().toImage();
+        v->cancel_button()->click();
+    });
+    shell::RUN_DATA_DIALOG();
+    ASSERT_FALSE(scans.isNull());
+    // Beside the test program, as the window's screenshots.
+    const QString dir = QCoreApplication::applicationDirPath() + "/screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(scans.save(dir + "/data_dialog.png"));
+    EXPECT_TRUE(index.save(dir + "/data_dialog_index.png"));
+    EXPECT_GT(scans.width(), 200);
+}
+
+}  // namespace
