@@ -29,6 +29,7 @@
 #include "measure/std_data.h"
 #include "shell/center_parms.h"
 #include "shell/command_state.h"
+#include "shell/instrument.h"
 #include "shell/log_switches.h"
 #include "support/centring_crystal.h"
 
@@ -478,6 +479,28 @@ TEST_F(CentringSim, CentWithoutSlitMotors) {
     const Setting want = reading(expected);
     EXPECT_NEAR(measure::REFLECTION_LIST.ANG[0](2), want(2), OMEGA_TOLERANCE);
     EXPECT_NEAR(measure::REFLECTION_LIST.ANG[0](3), want(3), CHI_TOLERANCE);
+}
+
+// Without goniometer constants ZREF says the crystal offsets cannot be computed, and still gives
+// the true angles and zeroes and stores the reflection.
+TEST_F(CentringSim, ZrefWithoutGoniometerConstants) {
+    ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{}, {}, 30));
+    shell::GONCON = {0.0F, 0.0F};
+    measure::ReflectionList& list = measure::REFLECTION_LIST;
+    list.NREF = 1;
+    list.HKL[0] = crystal::Hkl{{1, 2, 3}};
+    list.USE[0] = 1;
+    const auto before = console().size();
+    for (const char* line : {"ZREF", "y", "", "", ""}) output_of(line);
+    ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    const std::string out = console().substr(before);
+    EXPECT_NE(out.find("  CALC_OFFSETS SAYS CRYSTAL OFFSETS CANNOT BE COMPUTED"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find(" CRYSTAL OFFSETS: "), std::string::npos);
+    EXPECT_NE(out.find("          ZEROES: "), std::string::npos);
+    for (const char* bad : {"Inf", "NaN", "***"})
+        EXPECT_EQ(out.find(bad), std::string::npos) << bad;
+    EXPECT_EQ(list.REF[0], measure::KIND_EIGHT);
 }
 
 }  // namespace
