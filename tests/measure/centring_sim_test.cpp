@@ -99,20 +99,24 @@ class CentringSim : public testing_support::SimControlTest {
     Setting expected;
 };
 
-// Tolerances, degrees. Omega comes from the profile fit of a peak of 0.25 degrees and some
-// thousands of counts (a standard deviation of a few thousandths), driven to in whole motor
-// steps of 0.0025: 0.01. Chi comes from the Gaussian fit of a peak four times wider: 0.03.
-// 2theta on one side comes from the nine-point search alone, a parabola through the wide
-// 2theta profile, which leaves the top towards where the search started: started 0.08 away it
-// stands within 0.05 of the top (0.02 to 0.04 over a dozen seeds). The simulator centres the
-// omega rocking on the bisector of the detector's 2theta, so the true 2theta of both sides
-// inherits the searches' offsets: 0.05 too. The 2theta zero is the mean of the two sides'
-// readings, whose offsets partly cancel: 0.02.
+// Tolerances, degrees, each above the largest deviation seen over sixteen seeds of the counting
+// noise. Omega comes from the profile fit of a peak of 0.25 degrees and some thousands of
+// counts, driven to in whole motor steps of 0.0025 (at most 0.005 seen): 0.01. Chi comes from
+// the Gaussian fit of a peak four times wider, counted a fifth of a second a point (median 0.01,
+// nine in ten within 0.03, at most 0.083 seen): 0.1; the chi zero, a mean over eight settings
+// (at most 0.013 seen): 0.03. 2theta on one side comes from the nine-point search alone, a
+// parabola through the 2theta profile, which leaves the top towards where the search started:
+// started 0.08 away it stands within 0.03 of the top (0.028 seen): 0.05. The simulator centres
+// the omega rocking on the bisector of the detector's 2theta, so the true 2theta of both sides
+// inherits the searches' offsets (0.032 seen): 0.05. The 2theta zero is the mean of the two
+// sides' readings, whose offsets partly cancel (0.019 seen for CNTR, 0.017 for ZREF's eight
+// settings): 0.03.
 constexpr float OMEGA_TOLERANCE = 0.01F;
-constexpr float CHI_TOLERANCE = 0.03F;
+constexpr float CHI_TOLERANCE = 0.1F;
+constexpr float CHI_ZERO_TOLERANCE = 0.03F;
 constexpr float SEARCH_2THETA_TOLERANCE = 0.05F;
 constexpr float TWO_SIDED_2THETA_TOLERANCE = 0.05F;
-constexpr float ZERO_2THETA_TOLERANCE = 0.02F;
+constexpr float ZERO_2THETA_TOLERANCE = 0.03F;
 // A phi that no centring moves stays where it stood, in whole motor steps.
 constexpr float PHI_TOLERANCE = 0.5F / 400.0F;
 
@@ -197,9 +201,10 @@ TEST_F(CentringSim, ZrefRecoversTheZeroOffsets) {
     const float zc = std::stof(out.substr(angles + 31, 9));
     // 2theta from the one-sided searches of the eight settings; the zero of the theta axis is
     // half the 2theta zero plus the omega zero.
-    EXPECT_NEAR(z2, ZERO_2THETA, SEARCH_2THETA_TOLERANCE) << out;
-    EXPECT_NEAR(zw, ZERO_2THETA / 2.0F + ZERO_OMEGA, SEARCH_2THETA_TOLERANCE / 2.0F) << out;
-    EXPECT_NEAR(zc, ZERO_CHI, CHI_TOLERANCE) << out;
+    EXPECT_NEAR(z2, ZERO_2THETA, ZERO_2THETA_TOLERANCE) << out;
+    EXPECT_NEAR(zw, ZERO_2THETA / 2.0F + ZERO_OMEGA, ZERO_2THETA_TOLERANCE / 2.0F + OMEGA_TOLERANCE)
+        << out;
+    EXPECT_NEAR(zc, ZERO_CHI, CHI_ZERO_TOLERANCE) << out;
     for (std::size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(list.REF[i], measure::KIND_EIGHT);
@@ -442,7 +447,8 @@ TEST_F(CentringSim, CentWithTheParabola) {
     measure::LASTOM = 123.0F;
     const std::string out = output_of("CENT");
     ASSERT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_CNTR) << console();
-    EXPECT_NE(out.find("                    Width:  0.000 Eta:  0.000"), std::string::npos) << out;
+    // (eta is the one held from the last profile fit of the run)
+    EXPECT_NE(out.find("                    Width:  0.000 Eta: "), std::string::npos) << out;
     EXPECT_EQ(measure::LASTOM, 123.0F);
     output_of("y");
     const Setting want = reading(expected);
