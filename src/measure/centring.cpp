@@ -145,6 +145,7 @@ void search_this_side(int& ifnd, float step1) {
     }
     if (fail == nullptr) {
         const float tth = control::RDMTR(1);
+        if (aborted()) return;
         const float slit = centring_slit();
         if (aborted()) return;
         MTSTEP(control::SCAN_CHI, initial_chi_step(chi_width(tth, slit)), cmax, cmin, 0.5F, ifnd);
@@ -168,9 +169,11 @@ void other_side(int& ifnd, bool& profile_failed, float step1, float& zero, float
     profile_failed = false;
     control::OFBEAM();
     if (aborted()) return;
-    const float om0 = control::RDMTR(2);
-    const float tt0 = control::RDMTR(1);
+    Setting a;
+    control::RDALLMTR(a);
     if (aborted()) return;
+    const float tt0 = a(1);
+    const float om0 = a(2);
     const float s1 = tt0 / 2.0F + om0;
     if (refused_drive(1, -tt0, CENTRE_CHECK)) {
         ifnd = 1;
@@ -338,6 +341,7 @@ void CHISTEP(int& ifnd, float& chipos, float time) {
         return;
     }
     const float tth = control::RDMTR(1);
+    if (aborted()) return;
     const float slit = centring_slit();
     if (aborted()) return;
     if (near_direct_beam(tth)) {
@@ -380,9 +384,11 @@ void OMSTEP(int& ifnd, float& ompos, float& time, float& fwhm, float& step, int 
     step = control::R_ANGLE(step, 2);
     if (w.NWAVE == 2) {
         // the scan is centred between the alpha1 and alpha2 peaks
-        const float theta1 = control::RDMTR(1) / 2.0F;
-        const float omega = control::RDMTR(2);
+        Setting now;
+        control::RDALLMTR(now);
         if (aborted()) return;
+        const float theta1 = now(1) / 2.0F;
+        const float omega = now(2);
         const float theta2 =
             std::asin(w.LAMBDA2 / w.WAVE * std::sin(theta1 / 57.295776F)) * 57.295776F;
         if (refused_drive(2, omega + (theta2 - theta1) / 2.0F, SEARCH_CHECK)) {

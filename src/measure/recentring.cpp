@@ -92,6 +92,7 @@ void slit_warning() {
 // The slit positions against the centring's settings.
 void check_slits() {
     const float s1 = control::GETSLIT(1);
+    if (aborted()) return;
     const float s2 = control::GETSLIT(2);
     if (aborted()) return;
     const shell::CenterParms& p = shell::CENTER_PARMS;
@@ -442,7 +443,7 @@ void RUN_ZREF() {
             if (control::CONFIG_WORDS.NSLIT == 1) {
                 shell::WRITE_OUT_CR(1);
                 static_cast<void>(control::RDMTR(5));
-                static_cast<void>(control::RDMTR(6));
+                if (!aborted()) static_cast<void>(control::RDMTR(6));
                 if (aborted()) {
                     end(d);
                     close_after_abort();
