@@ -109,8 +109,8 @@ bool too_flat(float cmax, float cmin) {
     return cmin / cmax > 1.0F / shell::CENTER_PARMS.MAXMIN;
 }
 
-// Steps 1 to 4 of the centring: omega, omega/2theta, omega and chi searches at this side.
-// ifnd 1 with the failure line written.
+// The searches at the present side: omega, omega/2theta, omega again with half the step, and
+// chi. ifnd 1 with the failure line written.
 void search_this_side(int& ifnd, float step1) {
     float cmax = 0.0F, cmin = 0.0F;
     MTSTEP(control::SCAN_OMEGA, step1, cmax, cmin, 0.5F, ifnd);
@@ -161,8 +161,8 @@ void search_this_side(int& ifnd, float step1) {
     ifnd = 1;
 }
 
-// Steps 6 to 12 of CNTR's centring: the same reflection at -2theta, the true 2theta and its zero
-// from the two sides, and the drive to the centred setting. ifnd 1 on failure; a failed
+// CNTR's other side: the same reflection at -2theta, the true 2theta and its zero from the two
+// sides, and the drive to the centred setting. ifnd 1 on failure; a failed
 // profile (profile_failed) ends without the failure exit.
 void other_side(int& ifnd, bool& profile_failed, float step1, float& zero, float& eta,
                 float& chi2) {
