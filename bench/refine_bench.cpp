@@ -47,6 +47,19 @@ class QuietConsole {
     kit::tty::TtyBackend backend_;
 };
 
+// The whole command, keyword and answer, from the same matrix each time.
+void run_indc(benchmark::State& state, QuietConsole& console, const char* tolerances) {
+    const crystal::Mat3 start = crystal::CRYSTAL_BLOCK.UB;
+    for (auto _ : state) {
+        crystal::CRYSTAL_BLOCK.UB = start;
+        shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
+        crystal::INDXC();
+        shell::COMMAND_STATE.INPUT_LINE = tolerances;
+        crystal::INDXC();
+        console.clear();
+    }
+}
+
 void indc(benchmark::State& state, const char* name, const char* tolerances) {
     QuietConsole console;
     const testing_support::RefineFixture fx("indc", name);
@@ -58,15 +71,7 @@ void indc(benchmark::State& state, const char* name, const char* tolerances) {
     for (std::size_t i = 0; i < 6; ++i) {
         crystal::CRYSTAL_BLOCK.CELL[i] = static_cast<float>(fx.row("CELL")[i]);
     }
-    const crystal::Mat3 start = crystal::CRYSTAL_BLOCK.UB;
-    for (auto _ : state) {
-        crystal::CRYSTAL_BLOCK.UB = start;
-        shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
-        crystal::INDXC();
-        shell::COMMAND_STATE.INPUT_LINE = tolerances;
-        crystal::INDXC();
-        console.clear();
-    }
+    run_indc(state, console, tolerances);
 }
 
 void BM_IndcMonoclinic(benchmark::State& state) {
@@ -84,42 +89,41 @@ BENCHMARK(BM_IndcTriclinic)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndcTriclinicExhaustive)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond);
 
 // INDC on lists of up to 60 reflections (tests/crystal/indc_lists.h) with the given cell in CELL.
-void indc_list(benchmark::State& state, const std::array<double, 9>& ub, bool unindexable,
-               const char* tolerances) {
+void indc_list(benchmark::State& state, const std::array<double, 9>& ub,
+               testing_support::LastEntry last, const char* tolerances) {
     QuietConsole console;
-    const std::array<float, 7> cell = crystal::CRYSTAL_BLOCK.CELL;
-    testing_support::install_indc_list(ub, 0.71073, static_cast<int>(state.range(0)), unindexable);
-    crystal::CRYSTAL_BLOCK.CELL = cell;
+    testing_support::install_indc_list(ub, 0.71073, static_cast<int>(state.range(0)), last);
     crystal::CRYSTAL_BLOCK.UB = {};
     for (int i = 1; i <= 3; ++i) crystal::CRYSTAL_BLOCK.UB(i, i) = 0.1F;
-    const crystal::Mat3 start = crystal::CRYSTAL_BLOCK.UB;
-    for (auto _ : state) {
-        crystal::CRYSTAL_BLOCK.UB = start;
-        shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
-        crystal::INDXC();
-        shell::COMMAND_STATE.INPUT_LINE = tolerances;
-        crystal::INDXC();
-        console.clear();
-    }
+    run_indc(state, console, tolerances);
 }
 
 // The triclinic crystal, one reflection of which fits no index, at the default tolerances: no
-// trial indexes all, so every pair is searched.
+// trial can index that one, so the search ends at the first that indexes all the others.
 void BM_IndcTriclinicOneUnindexable(benchmark::State& state) {
-    indc_list(state, testing_support::triclinic_crystal(), true, "1 1");
+    indc_list(state, testing_support::triclinic_crystal(), testing_support::LastEntry::unindexable,
+              "1 1");
+}
+// The same with the last reflection's 2theta fitting indices, only its direction none: no
+// bound on the count ends the search early, every pair is searched.
+void BM_IndcTriclinicOneMisdirected(benchmark::State& state) {
+    indc_list(state, testing_support::triclinic_crystal(), testing_support::LastEntry::turned,
+              "1 1");
 }
 // The triclinic crystal's reflections against a cubic cell of 50 Angstrom: large index limits,
 // and tolerances under which no pair gives a candidate.
 void BM_IndcCubic50NoCandidate(benchmark::State& state) {
     const std::array<double, 9> ub = testing_support::triclinic_crystal();
     static_cast<void>(testing_support::cubic_crystal(50.0));
-    indc_list(state, ub, false, "0.001 0.001");
+    indc_list(state, ub, testing_support::LastEntry::kept, "0.001 0.001");
 }
 // Reflections of a cubic crystal of 50 Angstrom, found again.
 void BM_IndcCubic50(benchmark::State& state) {
-    indc_list(state, testing_support::cubic_crystal(50.0), false, "0.01 0.01");
+    indc_list(state, testing_support::cubic_crystal(50.0), testing_support::LastEntry::kept,
+              "0.01 0.01");
 }
 BENCHMARK(BM_IndcTriclinicOneUnindexable)->Arg(10)->Arg(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndcTriclinicOneMisdirected)->Arg(10)->Arg(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndcCubic50NoCandidate)->Arg(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndcCubic50)->Arg(60)->Unit(benchmark::kMillisecond);
 

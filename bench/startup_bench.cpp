@@ -15,23 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path program_directory() {
-    static const fs::path dir = [] {
-        const fs::path d = fs::temp_directory_path() / ("dravix-bench-" + std::to_string(getpid()));
-        fs::create_directories(d);
-        fs::copy_file(DRAVIX_TTY_PATH, d / "dravix-tty", fs::copy_options::overwrite_existing);
-        fs::copy_file(fs::path(DRAVIX_SOURCE_DIR) / "resources" / "DIFPROF.DAT", d / "DIFPROF.DAT",
-                      fs::copy_options::overwrite_existing);
-        std::ofstream(d / "create") << "n\nBENCH.mat\ny\nEXIT\n";
-        std::ofstream(d / "typed") << "n\nBENCH.mat\nEXIT\n";
-        return d;
-    }();
-    return dir;
-}
-
-// Runs one session on the typed lines of the file `typed`; returns the child's peak resident
-// memory in kilobytes.
-long run_session(const fs::path& dir, const char* typed = "typed") {
+// Runs one session in `dir` with `typed` as its standard input; returns the child's peak
+// resident memory in kilobytes.
+long run_session(const fs::path& dir, const char* typed) {
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
@@ -49,11 +35,36 @@ long run_session(const fs::path& dir, const char* typed = "typed") {
     return usage.ru_maxrss;
 }
 
+// The program directory of the runs: the program, its configuration and the MAT file
+// bench.mat, which a first session creates; removed with everything in it at the end.
+class ProgramDirectory {
+  public:
+    ProgramDirectory()
+        : dir_(fs::temp_directory_path() / ("dravix-bench-" + std::to_string(getpid()))) {
+        fs::create_directories(dir_);
+        fs::copy_file(DRAVIX_TTY_PATH, dir_ / "dravix-tty", fs::copy_options::overwrite_existing);
+        fs::copy_file(fs::path(DRAVIX_SOURCE_DIR) / "resources" / "DIFPROF.DAT",
+                      dir_ / "DIFPROF.DAT", fs::copy_options::overwrite_existing);
+        std::ofstream(dir_ / "create") << "n\nbench.mat\ny\nEXIT\n";
+        std::ofstream(dir_ / "typed") << "n\nbench.mat\nEXIT\n";
+        run_session(dir_, "create");
+    }
+    ~ProgramDirectory() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    ProgramDirectory(const ProgramDirectory&) = delete;
+    ProgramDirectory& operator=(const ProgramDirectory&) = delete;
+    const fs::path& path() const { return dir_; }
+
+  private:
+    fs::path dir_;
+};
+
 void BM_StartupToFirstPrompt(benchmark::State& state) {
-    const fs::path dir = program_directory();
-    if (!fs::exists(dir / "BENCH.mat")) run_session(dir, "create");
+    const ProgramDirectory dir;
     long rss = 0;
-    for (auto _ : state) rss = std::max(rss, run_session(dir));
+    for (auto _ : state) rss = std::max(rss, run_session(dir.path(), "typed"));
     state.counters["peak_rss_kB"] = static_cast<double>(rss);
 }
 BENCHMARK(BM_StartupToFirstPrompt)->Unit(benchmark::kMillisecond)->Iterations(50);

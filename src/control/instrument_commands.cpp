@@ -9,6 +9,7 @@
 #include "control/motors.h"
 #include "control/moves.h"
 #include "control/profile_positions.h"
+#include "control/question_mode.h"
 #include "control/scans.h"
 #include "control/shutter.h"
 #include "control/softlimits.h"
@@ -43,20 +44,6 @@ static int view_position = 1;
 
 static bool aborted() {
     return COMMAND_STATE.ABORT != 0;
-}
-
-// An empty line (columns 1 to 5 blank) enters the command's question on the keyword line and
-// leaves it as an answer; true when the line was empty.
-static bool question_entered_or_left(shell::PendingCode code) {
-    if (shell::has_arguments()) return false;
-    shell::CommandState& cs = COMMAND_STATE;
-    cs.INPUT_STATE = cs.INPUT_STATE == shell::PENDING_NONE ? code : shell::PENDING_NONE;
-    return true;
-}
-
-// The command's question is asked again while it is pending.
-static void ask_while_pending(shell::PendingCode code, std::string_view question) {
-    if (COMMAND_STATE.INPUT_STATE == code) shell::SET_PROMPT(question);
 }
 
 // A drive or wait failed: the question ends.
@@ -159,6 +146,10 @@ void DRIVE_LIST() {
         }
     }
     ask_while_pending(shell::PENDING_DVLS, DVLS_QUESTION);
+}
+
+void DRIV() {
+    drive_to_if_allowed(TARGET_BLOCK.TANG, false, OUT_OF_BOUNDS);
 }
 
 void ZERO() {

@@ -14,6 +14,7 @@ void GOTO_ANGLES();  // GOTO
 void COUNTER();      // COUN
 void ZERO();         // ZERO
 void PARK();         // PARK, and EXIT in the real mode
+void DRIV();         // DRIV: the drive to TANG, where the limits in force allow it
 // Drives to viewing position n (1 to 8).
 void DRIVE_VIEW(int n);
 

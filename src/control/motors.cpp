@@ -58,7 +58,8 @@ bool may_repeat(int& count, const std::string& text) {
     return false;
 }
 
-// The position query with its repeats; the panel shows the positions when all were decoded.
+// The position query with its repeats; the panel shows the positions when all were decoded. A
+// query that fails for good closes the shutter, as a failed wait does.
 void query_positions() {
     int count = 0;
     while (true) {
@@ -67,7 +68,7 @@ void query_positions() {
         if (r.n == 0) {
             if (may_repeat(count, "Null string from controller in read_interface - trying again "))
                 continue;
-            return;
+            break;
         }
         SEND_ACK();
         std::string reply = r.text;
@@ -86,9 +87,10 @@ void query_positions() {
         }
         if (!may_repeat(count, "Decode Error in read_interface. String was:" +
                                    std::string(runtime::trimmed(reply))))
-            return;
+            break;
         drain_line();
     }
+    command_shutter_closed();
 }
 
 // Stops all motion and closes the shutter by the raw command, recording it closed but not

@@ -33,10 +33,8 @@ static constexpr float SLIT_STEPS = 400.0F;            // steps per unit of the 
 // any command means, and relabelling towards it would keep the controller busy for nothing.
 static constexpr int MAX_WRAP_TURNS = 10;
 
-// Speeds of the move lines, steps per second, as the controller is told them.
-static constexpr float CREEP_SPEED = 200.0F;  // "S200;"
-static constexpr float START_SPEED = 500.0F;  // "S500L...": start speed of a ramped move
-static constexpr float STEP_SPEED = 400.0F;   // "S400;": relative steps
+// Start speed of a ramped move ("S500L..."), steps per second.
+static constexpr float START_SPEED = 500.0F;
 
 // Seconds the moves loaded since the last start are expected to take (they run together).
 static float batch_seconds = 0.0F;

@@ -4,6 +4,10 @@
 
 namespace control {
 
+// Speeds of the move lines, steps per second, as the controller is told them.
+inline constexpr float CREEP_SPEED = 200.0F;  // "S200;"
+inline constexpr float STEP_SPEED = 400.0F;   // "S400;": relative steps
+
 // Drives 2theta, omega, chi and phi to TANG (no limit test inside: callers test first).
 // Failure: ABORT set.
 void DRIVEP();

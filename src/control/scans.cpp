@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "control/config_words.h"
 #include "control/link.h"
 #include "control/motor_positions.h"
 #include "control/motors.h"
@@ -26,8 +27,6 @@ static constexpr int MAX_REPEATS = 4;   // repeated count queries of one call
 static constexpr int MAX_XCOUNT = 100;  // one-second counts of XCOUNT
 // Lines of one count reply read at most: a controller that never ends its reply is a read error.
 static constexpr int MAX_REPLY_LINES = 4 * MAXSCAN;
-static constexpr float STEP_SPEED = 400.0F;   // "S400;" steps per second
-static constexpr float CREEP_SPEED = 200.0F;  // "S200;"
 
 static bool aborted() {
     return shell::COMMAND_STATE.ABORT != 0;
@@ -113,6 +112,8 @@ static int read_count_lines(std::array<int, MAXSCAN>& got, int& lines) {
         ++lines;
     }
     shell::WARNING(" Error in reading count array");
+    // The rest of the reply never answers the next query (a failed read has drained already).
+    if (!aborted()) drain_line();
     return 1;
 }
 
@@ -184,11 +185,13 @@ static int scanned_motor(int itype) {
 }
 
 // The setting after the scanned motor(s) moved by delta from the setting a. Omega is motor 2
-// less half of 2theta: an omega/2theta step keeps it, a 2theta step of motor 1 alone does not.
+// less its share of 2theta: on a theta axis an omega/2theta step keeps omega and a 2theta step
+// of motor 1 alone does not; where motor 2 is the omega circle itself, it is the other way round.
 static Setting shifted(Setting a, int itype, float delta) {
     switch (itype) {
         case SCAN_OMEGA_2THETA:
             a(1) += delta;
+            a(2) += delta / 2.0F - theta_axis_share(delta);
             break;
         case SCAN_OMEGA:
             a(2) += delta;
@@ -201,7 +204,7 @@ static Setting shifted(Setting a, int itype, float delta) {
             break;
         default:
             a(1) += delta;
-            a(2) -= delta / 2.0F;
+            a(2) -= theta_axis_share(delta);
             break;
     }
     return a;

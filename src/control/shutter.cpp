@@ -119,9 +119,19 @@ void OFBEAM() {
     }
 }
 
+// The shutter's state could not be read while opening it: it is commanded closed, and the panel
+// shows the error.
+static void close_unknown_shutter() {
+    command_shutter_closed();
+    shell::DISPLAY_SHUTTER(SHUTTER_ERROR);
+}
+
 void ONBEAM() {
     const int now = GET_SHUTTER_STATUS();
-    if (aborted()) return;
+    if (aborted()) {  // it may be open from before: not left so
+        close_unknown_shutter();
+        return;
+    }
     if (now == 1) return;
     const float two_theta = RDMTR(1);
     if (aborted()) return;  // never opened after a failed wait
@@ -134,8 +144,7 @@ void ONBEAM() {
         SET_SHUTTER_STATUS(1);
         const int s = GET_SHUTTER_STATUS();
         if (aborted()) {  // the state is unknown: the shutter is not left open
-            command_shutter_closed();
-            shell::DISPLAY_SHUTTER(SHUTTER_ERROR);
+            close_unknown_shutter();
             return;
         }
         if (s == 1) {

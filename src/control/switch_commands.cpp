@@ -6,6 +6,7 @@
 #include "control/instrument_commands.h"
 #include "control/motor_params.h"
 #include "control/motors.h"
+#include "control/question_mode.h"
 #include "control/shutter.h"
 #include "runtime/fixed_text.h"
 #include "runtime/format.h"
@@ -25,18 +26,6 @@ constexpr float FREE_CIRCLE_BOUND = 360.0F;
 
 shell::CommandState& cs() {
     return shell::COMMAND_STATE;
-}
-
-// The question protocol's first step: a line whose first five columns are blank starts the
-// question mode on the keyword line and ends it as an answer. True when that was the case.
-bool toggled_question(int code) {
-    if (!runtime::trimmed(cs().INPUT_LINE.columns(1, 5)).empty()) return false;
-    cs().INPUT_STATE = cs().INPUT_STATE == shell::PENDING_NONE ? code : shell::PENDING_NONE;
-    return true;
-}
-
-void prompt_while(int code, std::string_view prompt) {
-    if (cs().INPUT_STATE == code) shell::SET_PROMPT(prompt);
 }
 
 // Whether x may become motor m's position: a finite value within its software limits (within
@@ -69,7 +58,7 @@ void redefine_position(int m, float x) {
 }  // namespace
 
 void MTINIT() {
-    if (!toggled_question(shell::PENDING_LDMT)) {
+    if (!question_entered_or_left(shell::PENDING_LDMT)) {
         int m = 0;
         float x = 0.0F;
         if (runtime::read_list(cs().INPUT_LINE.view(), {m, x}) == runtime::READ_OK) {
@@ -81,11 +70,11 @@ void MTINIT() {
             }
         }
     }
-    prompt_while(shell::PENDING_LDMT, "LDMT: Enter imot,angle>");
+    ask_while_pending(shell::PENDING_LDMT, "LDMT: Enter imot,angle>");
 }
 
 void FILTER() {
-    if (!toggled_question(shell::PENDING_FILT)) {
+    if (!question_entered_or_left(shell::PENDING_FILT)) {
         int n = 0;
         if (runtime::read_list(cs().INPUT_LINE.view(), {n}) == runtime::READ_OK) {
             if (n >= 1 && n <= 8) {
@@ -95,11 +84,11 @@ void FILTER() {
             }
         }
     }
-    prompt_while(shell::PENDING_FILT, "FILT: Enter filter no.>");
+    ask_while_pending(shell::PENDING_FILT, "FILT: Enter filter no.>");
 }
 
 void HALF_SLITS() {
-    if (toggled_question(shell::PENDING_HALF)) {
+    if (question_entered_or_left(shell::PENDING_HALF)) {
         if (cs().INPUT_STATE == shell::PENDING_HALF)
             shell::WRITE_OUT(" Half Slit Utility - Enter T,B,L,R OR O; E to Exit");
     } else {
@@ -115,7 +104,7 @@ void HALF_SLITS() {
             }
         }
     }
-    prompt_while(shell::PENDING_HALF, "HALF: Enter slit name>");
+    ask_while_pending(shell::PENDING_HALF, "HALF: Enter slit name>");
 }
 
 }  // namespace control

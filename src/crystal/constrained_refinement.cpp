@@ -9,6 +9,7 @@
 
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
+#include "crystal/lsq.h"
 #include "crystal/matrix.h"
 #include "measure/reflection_list.h"
 #include "runtime/format.h"
@@ -328,16 +329,19 @@ static Vec3 times(const Mat3& m, const Hkl& h) {
     return times(m, v);
 }
 
-// The used reflections with their observed vectors, and the sums of the free fit.
+// The used reflections with their observed vectors, and the sums of the free fit; those that
+// carry nothing to fit are left out, as LSQ leaves them out.
 static void collect(Fit& fit) {
     const measure::ReflectionList& list = measure::REFLECTION_LIST;
     for (int i = 1; i <= list.NREF; ++i) {
         if (list.USE[static_cast<std::size_t>(i - 1)] == 0) continue;
-        Observation& o = fit.obs[static_cast<std::size_t>(fit.n++)];
+        Observation& o = fit.obs[static_cast<std::size_t>(fit.n)];
         o.number = i;
         o.h = rounded(list.HKL[static_cast<std::size_t>(i - 1)]);
         Setting angles = list.ANG[static_cast<std::size_t>(i - 1)];
         o.x = CALCH(angles);
+        if (left_out_of_fit(i, o.h, o.x, true)) continue;
+        ++fit.n;
         for (int k = 1; k <= 3; ++k) {
             for (int j = 1; j <= 3; ++j) {
                 fit.a(k, j) += o.h(k) * o.h(j);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -425,6 +427,7 @@ static bool countable(const Observed& o, const Mat3& g) {
         box[static_cast<std::size_t>(k - 1)] = static_cast<int>(extent);
     }
     for (int h = box[0]; h >= -box[0]; --h) {
+        shell::keep_window_drawn();
         for (int k = box[1]; k >= -box[1]; --k) {
             LRange r;
             if (!l_range(h, k, box[2], o.q_low, o.q_high, r)) continue;
@@ -495,6 +498,7 @@ static bool fitting_triples(Search& search, int n) {
     const double qhi = q_at(static_cast<double>(tth) + tol);
     const std::array<int, 3>& lim = search.box;
     for (int h = lim[0]; h >= -lim[0]; --h) {
+        shell::keep_window_drawn();  // a large search may take a while
         for (int k = lim[1]; k >= -lim[1]; --k) {
             LRange r;
             if (!l_range(h, k, lim[2], qlo, qhi, r)) continue;
@@ -522,7 +526,7 @@ static bool fitting_triples(Search& search, int n) {
 // angles: G* h by components and the square root of h' G* h, in blocks of BLOCK values (the
 // places that pad the last block compare false).
 struct Side {
-    static constexpr std::size_t BLOCK = 8;
+    static constexpr std::size_t BLOCK = 4;
     std::vector<const Fit*> fits;
     std::vector<float> gx, gy, gz, root;
 };
@@ -548,21 +552,22 @@ static Side within(const std::vector<Fit>& fits, const std::array<int, 3>& lim) 
     return side;
 }
 
-// Marks the fits of the side whose angle to h may lie within the window of cosines
-// [low, high] (times the root of h' G* h); the exact test decides for the marked ones.
-static void mark_near(const Hkl& h, float low, float high, const Side& side,
-                      std::vector<unsigned char>& near) {
-    const float hx = h(1), hy = h(2), hz = h(3);
-    const std::size_t padded = side.root.size();
-    near.resize(padded);
-    for (std::size_t b = 0; b < padded; b += Side::BLOCK) {
-        for (std::size_t j = 0; j < Side::BLOCK; ++j) {
-            const std::size_t k = b + j;
-            const float s = hx * side.gx[k] + hy * side.gy[k] + hz * side.gz[k];
-            near[k] =
-                static_cast<unsigned char>((s >= low * side.root[k]) & (s <= high * side.root[k]));
-        }
-    }
+// The fits k to k + 3 of the side whose angle to h may lie within the window of cosines
+// [low, high] (times the root of h' G* h), as bits 0 to 3; the exact test decides for them.
+// The four are compared at once, in the compiler's vector lanes.
+static unsigned near_fits(const Hkl& h, float low, float high, const Side& side, std::size_t k) {
+    using Lanes = float __attribute__((vector_size(Side::BLOCK * sizeof(float))));
+    using Mask = int __attribute__((vector_size(Side::BLOCK * sizeof(int))));
+    const auto lanes = [k](const std::vector<float>& v) {
+        Lanes l;
+        std::memcpy(&l, &v[k], sizeof l);
+        return l;
+    };
+    const Lanes s = h(1) * lanes(side.gx) + h(2) * lanes(side.gy) + h(3) * lanes(side.gz);
+    const Lanes root = lanes(side.root);
+    static_assert(Side::BLOCK == 4, "one bit per lane");
+    const Mask m = (s >= low * root) & (s <= high * root) & Mask{1, 2, 4, 8};
+    return static_cast<unsigned>(m[0] | m[1] | m[2] | m[3]);
 }
 
 // What a pair's search ends with.
@@ -576,7 +581,8 @@ enum class Look { indexed, missed, unsure };
 // tphi inverse(tc) B, taken here with the transposed triad for the inverse: its indices and
 // direction differ from the trial's own by rounding only, so an index near a half, or a
 // deviation near the tolerance, leaves the look unsure. Indices that are sure are the trial's
-// own, and so is the 2theta test of them.
+// own; h' G* h of them outside the reflection's window (wider than the fixed 2theta window)
+// misses for sure.
 static Look quick_look(const Search& search, const Observed& o, const Vec3& z) {
     if (o.d == 0.0F) return Look::missed;
     Hkl h;
@@ -678,18 +684,21 @@ static PairEnd search_pair(Search& search, int i1, int i2, float phi_obs,
     const float cos_low = std::cos(std::min(phi_obs + tol, 180.0F) / DEG) - MARGIN;
     const float cos_high = std::cos(std::max(phi_obs - tol, 0.0F) / DEG) + MARGIN;
     const std::unique_ptr<PairFrame> frame = pair_frame(search, i1, i2);
-    std::vector<unsigned char> near;
+    const std::size_t padded = second.root.size();
     for (const Fit* f1 : first.fits) {
         shell::keep_window_drawn();  // a large search may take a while
-        mark_near(f1->h, cos_low * f1->root, cos_high * f1->root, second, near);
-        for (std::size_t k = 0; k < second.fits.size(); ++k) {
-            if (near[k] == 0) continue;
-            const Fit* f2 = second.fits[k];
-            const float c = MULTVMV(f1->h, f2->gh) / std::sqrt(f1->q * f2->q);
-            if (c < -1.0F || c > 1.0F) continue;
-            if (std::abs(std::acos(c) * DEG - phi_obs) >= tol) continue;
-            const PairEnd end = try_candidate(search, *f1, *f2, *frame);
-            if (end != PairEnd::searched) return end;
+        const float low = cos_low * f1->root;
+        const float high = cos_high * f1->root;
+        for (std::size_t k = 0; k < padded; k += Side::BLOCK) {
+            for (unsigned bits = near_fits(f1->h, low, high, second, k); bits != 0;
+                 bits &= bits - 1) {
+                const Fit* f2 = second.fits[k + static_cast<std::size_t>(std::countr_zero(bits))];
+                const float c = MULTVMV(f1->h, f2->gh) / std::sqrt(f1->q * f2->q);
+                if (c < -1.0F || c > 1.0F) continue;
+                if (std::abs(std::acos(c) * DEG - phi_obs) >= tol) continue;
+                const PairEnd end = try_candidate(search, *f1, *f2, *frame);
+                if (end != PairEnd::searched) return end;
+            }
         }
     }
     return PairEnd::searched;

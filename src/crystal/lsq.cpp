@@ -72,12 +72,7 @@ void say_blank(bool show, int n) {
     if (show) shell::WRITE_OUT_CR(n);
 }
 
-bool is_zero(const std::array<double, 3>& v) {
-    return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0;
-}
-
-// The used entries in list order. An entry whose indices round to 0 0 0, or whose
-// scattering vector is 0 (2theta 0), tells nothing about the matrix and is left out.
+// The used entries in list order, those that carry nothing to fit left out.
 void collect(bool show) {
     const measure::ReflectionList& list = measure::REFLECTION_LIST;
     WORK.n = 0;
@@ -87,16 +82,14 @@ void collect(bool show) {
         Observation& o = WORK.obs[static_cast<std::size_t>(WORK.n)];
         o.list_number = i;
         o.angles = list.ANG[k];
-        for (int c = 1; c <= 3; ++c) o.h[c - 1] = std::round(static_cast<double>(list.HKL[k](c)));
+        Hkl h;
+        for (int c = 1; c <= 3; ++c) {
+            h(c) = std::round(list.HKL[k](c));
+            o.h[c - 1] = h(c);
+        }
         const Vec3 x = CALCH(o.angles);
         for (int c = 1; c <= 3; ++c) o.x[c - 1] = x(c);
-        if (is_zero(o.h)) {
-            say(show, " List entry" + I(i, 3) + " left out: its indices round to 0 0 0");
-        } else if (is_zero(o.x)) {
-            say(show, " List entry" + I(i, 3) + " left out: its 2theta is 0");
-        } else {
-            ++WORK.n;
-        }
+        if (!left_out_of_fit(i, h, x, show)) ++WORK.n;
     }
 }
 
@@ -254,6 +247,18 @@ void cell_deviations(bool show) {
 
 }  // namespace
 
+bool left_out_of_fit(int list_number, const Hkl& h, const Vec3& x, bool show) {
+    if (h(1) == 0.0F && h(2) == 0.0F && h(3) == 0.0F) {
+        say(show, " List entry" + I(list_number, 3) + " left out: its indices round to 0 0 0");
+        return true;
+    }
+    if (x(1) == 0.0F && x(2) == 0.0F && x(3) == 0.0F) {
+        say(show, " List entry" + I(list_number, 3) + " left out: its 2theta is 0");
+        return true;
+    }
+    return false;
+}
+
 void LSQ(int flag) {
     const bool show = flag == LSQ_SHOW;
     collect(show);
@@ -272,10 +277,11 @@ void LSQ(int flag) {
     say(show, "     " + I(WORK.n, 3) + " Reflections used ");
     if (show) shell::DISPLAY_UB();
     const int cell_status = OMTOB(show ? OMTOB_SHOW : OMTOB_SILENT);
-    shell::WRITE_MATFILE();
     if (WORK.n >= 4 && cell_status == 0) cell_deviations(show);
 }
 
+// The MAT file is written once, after the refinement, whatever it did: its content is that of
+// the new matrix (the standard deviations are not saved).
 void lsq_command() {
     LSQ(LSQ_SHOW);
     shell::WRITE_MATFILE();

@@ -17,6 +17,9 @@ struct SpaceGroup {
     int NCENT = 0;                             // centring vectors: 0 P, 1 A/B/C/I, 2 R, 3 F
     int ICENTRIC = 0;                          // 1 = centrosymmetric (inversion implied)
     runtime::FixedText<20> SPG{};              // the symbol, blank-padded
+    // A stored symbol that cannot be read, as last reported (blank: the symbol was read);
+    // SPG keeps it while P-1's operators serve.
+    runtime::FixedText<20> UNREADABLE{};
 };
 
 inline SpaceGroup SPACE_GROUP{};

@@ -1,6 +1,7 @@
 #include "crystal/symmetry.h"
 
 #include <cmath>
+#include <string>
 
 #include "crystal/space_group.h"
 #include "crystal/symgen.h"
@@ -63,12 +64,33 @@ int SYMMETRY() {
     return 0;
 }
 
+// The operators of P-1 (the symbol is always read), and its symbol.
+static void use_p_minus_1() {
+    SPACE_GROUP.SPG = "P-1";
+    static_cast<void>(SYMMETRY());
+}
+
 void build_space_group() {
+    SPACE_GROUP.UNREADABLE = "";  // the operator's symbol replaces any stored one
     if (SYMMETRY() == 0) return;
     shell::WRITE_OUT("Error in Space Group Processing: set P-1");
-    SPACE_GROUP.SPG = "P-1";
-    // P-1 is always read.
-    static_cast<void>(SYMMETRY());
+    use_p_minus_1();
+}
+
+void build_stored_space_group() {
+    SpaceGroup& sg = SPACE_GROUP;
+    const runtime::FixedText<20> stored = sg.SPG;
+    if (SYMMETRY() == 0) {
+        sg.UNREADABLE = "";
+        return;
+    }
+    if (sg.UNREADABLE.view() != stored.view()) {
+        shell::WRITE_OUT("Error in Space Group Processing: " + std::string(stored.trimmed()) +
+                         " kept, P-1 used");
+    }
+    use_p_minus_1();
+    sg.SPG = stored;
+    sg.UNREADABLE = stored;
 }
 
 int LATABS(const Hkl& h) {

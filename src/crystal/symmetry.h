@@ -12,10 +12,16 @@ namespace crystal {
 // another symbol). Writes nothing.
 [[nodiscard]] int SYMMETRY();
 
-// SYMMETRY as every setter of the symbol runs it (the data-collection dialog, the configuration
-// file, a MAT file): a symbol that cannot be read is reported with "Error in Space Group
-// Processing: set P-1" and replaced by P-1, whose operators are then built.
+// SYMMETRY as the operator's setter of the symbol runs it (the data-collection dialog): a
+// symbol that cannot be read is reported with "Error in Space Group Processing: set P-1" and
+// replaced by P-1, whose operators are then built.
 void build_space_group();
+
+// SYMMETRY as the readers of a stored symbol run it (the configuration file, a MAT file): a
+// symbol that cannot be read is kept as stored (and so written back as it was), reported once
+// with "Error in Space Group Processing: " and the symbol and " kept, P-1 used" (not again while
+// the same symbol is read again), and P-1's operators serve until a readable symbol is set.
+void build_stored_space_group();
 
 // 1 when the lattice centring allows reflection h, 0 when it makes it absent.
 [[nodiscard]] int LATABS(const Hkl& h);

@@ -261,13 +261,12 @@ std::optional<bool> fixed_record(std::string_view label, std::string_view line) 
     return ok;
 }
 
-// The motor record: the digit in column 6 names the motor.
+// The motor record: the digit in column 6 names the motor (a blank reads as motor 0).
 bool read_motor(std::string_view line, std::array<bool, 6>& recorded) {
-    const char digit = line[5];
     int m = 0;
     if (runtime::read_int_field(line, 6, 1, m) != 0) return false;
     if (m < 1 || m > 6) {
-        WRITE_OUT(std::string(" ****UNRECOGNISED MOTOR NUMBER ") + digit +
+        WRITE_OUT(" ****UNRECOGNISED MOTOR NUMBER " + runtime::I(m, 1) +
                   " IN PROFILE FILE - IGNORED");
         return true;
     }
@@ -356,7 +355,7 @@ int READ_DIFPROF() {
         WRITE_OUT(" ***** ERROR IN MONOCHROMATOR INFORMATION");
     }
     // The absence tests serve the configured symbol from the start.
-    crystal::build_space_group();
+    crystal::build_stored_space_group();
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +15,8 @@
 #include "runtime/fixed_text.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
+#include "shell/matfile.h"
+#include "shell/matfile_layout.h"
 
 namespace shell {
 
@@ -89,7 +92,8 @@ DialogPage scans_page() {
         {
             label("Scan Type", 0, 0, scans),
             radio(1003, "Omega", CHOICE_SCAN_TYPE, "Scan Type", 0, 1, scans),
-            radio(1004, "Om/2th", CHOICE_SCAN_TYPE, "Scan Type", 0, 2, scans),
+            // Above the tan(theta) term, clear of the narrow "+" column.
+            radio(1004, "Om/2th", CHOICE_SCAN_TYPE, "Scan Type", 0, 3, scans),
             label("Step Size", 1, 0, scans),
             edit(1005, "Step Size", 5, 1, 1, scans),
             label("Scan Width", 2, 0, scans),
@@ -225,10 +229,12 @@ std::string integer_text(double v, int w) {
     return runtime::I(std::llround(v), w);
 }
 
-// One edit field read as one real in free format; none when empty or unreadable.
+// One edit field read as one real in free format; none when it is empty, cannot be read or
+// gives no value (a lone comma or slash).
 std::optional<float> read_real(std::string_view text) {
-    float v = 0.0F;
-    if (runtime::read_list(text, {v}) != 0) return std::nullopt;
+    // No number reads as NaN: still NaN afterwards, the field gave none.
+    float v = std::numeric_limits<float>::quiet_NaN();
+    if (runtime::read_list(text, {v}) != 0 || std::isnan(v)) return std::nullopt;
     return v;
 }
 
@@ -380,28 +386,36 @@ std::string_view first_ten(const std::string& text) {
 struct RealField {
     int page, id;
     float* value;
-    bool whole;  // rounded to a whole number
-    int w, d;    // the field of the MAT file that keeps it
+    bool whole;      // rounded to a whole number
+    MatField field;  // the field of the MAT file that keeps it
 };
 
 std::vector<RealField> real_fields() {
     measure::DatacolParams& p = DATACOL_PARAMS;
+    const auto dscan = [&p](int id, int element, bool whole) {
+        return RealField{DLG_SCANS, id, &p.DSCAN[element - 1], whole, DSCAN2_LAYOUT[element - 1]};
+    };
     std::vector<RealField> fields = {
-        {DLG_SCANS, 1005, &p.DSCAN[2], false, 7, 4},
-        {DLG_SCANS, 1001, &p.SCANW_A, false, 8, 4},
-        {DLG_SCANS, 1002, &p.SCANW_B, false, 8, 4},
-        {DLG_SCANS, 1006, &p.DSCAN[3], false, 6, 1},
+        dscan(1005, 3, false),
+        {DLG_SCANS, 1001, &p.SCANW_A, false, DSCAN1_LAYOUT[0]},
+        {DLG_SCANS, 1002, &p.SCANW_B, false, DSCAN1_LAYOUT[1]},
+        dscan(1006, 4, false),
     };
     if (std::lround(p.DSCAN[4]) == 1) {
-        fields.push_back({DLG_SCANS, 1016, &p.DSCAN[10], false, 6, 2});
-        fields.push_back({DLG_SCANS, 1009, &p.DSCAN[5], false, 6, 1});
-        fields.push_back({DLG_SCANS, 1010, &p.DSCAN[6], true, 6, 1});
+        fields.push_back(dscan(1016, 11, false));
+        fields.push_back(dscan(1009, 6, false));
+        fields.push_back(dscan(1010, 7, true));
     }
     if (std::lround(p.DSCAN[11]) == 1) {
-        fields.push_back({DLG_SCANS, 1013, &p.DSCAN[1], true, 6, 1});
-        fields.push_back({DLG_SCANS, 1014, &p.DSCAN[8], false, 6, 2});
+        fields.push_back(dscan(1013, 2, true));
+        fields.push_back(dscan(1014, 9, false));
     }
     return fields;
+}
+
+// A value as the MAT file gives it back, rounded to the decimals of its field.
+float kept_in_the_file(const RealField& f, float v) {
+    return read_real(matfile_field(f.field, v)).value_or(v);
 }
 
 // What OK stores from a real field: the value read (rounded where whole), else the old value.
@@ -446,49 +460,45 @@ void READ_STANDARDS(const Dialog& d) {
     DATACOL_PARAMS.NSTD = standards_on();
 }
 
-bool fits(double v, int w, int d) {
-    return std::isfinite(v) && runtime::F(v, w, d).find('*') == std::string::npos;
-}
-
-bool fits_integer(double v, int w) {
-    return integer_text(v, w).find('*') == std::string::npos;
-}
-
 std::string prompt_of(const Dialog& d, int page, int id) {
     const DialogControl* c = d.control(page, id);
     return c != nullptr ? c->prompt : std::string();
 }
 
-std::string beyond_the_file(const Dialog& d, int page, int id) {
+// The refusal of a field: its name, its text and what is wrong with it.
+std::string field_refusal(const Dialog& d, int page, int id, std::string_view wrong) {
     return prompt_of(d, page, id) + ": " + std::string(runtime::trimmed(d.text(page, id))) +
-           " cannot be kept in the MAT file";
+           std::string(wrong);
+}
+
+std::string beyond_the_file(const Dialog& d, int page, int id) {
+    return field_refusal(d, page, id, " cannot be kept in the MAT file");
 }
 
 // A value of OK's that its MAT file field cannot hold: the message, or "".
 std::string first_beyond_the_file(const Dialog& d) {
     for (const RealField& f : real_fields()) {
-        if (!fits(taken(d, f), f.w, f.d)) return beyond_the_file(d, f.page, f.id);
+        if (!matfile_field_holds(f.field, taken(d, f))) return beyond_the_file(d, f.page, f.id);
     }
-    for (int i = 0; i < 5; ++i) {
-        if (auto v = read_real(first_ten(d.text(DLG_SHELLS, SHELL_ROWS[i].min)));
-            v && !fits(*v, 9, 3)) {
-            return beyond_the_file(d, DLG_SHELLS, SHELL_ROWS[i].min);
-        }
-        if (auto v = read_real(first_ten(d.text(DLG_SHELLS, SHELL_ROWS[i].max)));
-            v && !fits(*v, 9, 3)) {
-            return beyond_the_file(d, DLG_SHELLS, SHELL_ROWS[i].max);
+    for (const ShellRow& r : SHELL_ROWS) {
+        for (const auto& [id, field] :
+             {std::pair{r.min, SHELL_LAYOUT[1]}, {r.max, SHELL_LAYOUT[2]}}) {
+            if (auto v = read_real(first_ten(d.text(DLG_SHELLS, id)));
+                v && !matfile_field_holds(field, *v)) {
+                return beyond_the_file(d, DLG_SHELLS, id);
+            }
         }
     }
     for (int i = 0; i < 5; ++i) {
         const std::vector<float> hkl = standard_indices(d, i);
         for (std::size_t k = 0; k < hkl.size(); ++k) {
-            if (!fits_integer(hkl[k], 5)) {
+            if (!matfile_field_holds(HKLST_LAYOUT[k + 1], hkl[k])) {
                 return beyond_the_file(d, DLG_STANDARDS, STANDARD_ROWS[i].hkl[k]);
             }
         }
     }
     if (auto v = read_real(first_ten(d.text(DLG_STANDARDS, STANDARDS_EVERY)));
-        v && !fits_integer(std::trunc(*v), 5)) {
+        v && !matfile_field_holds(ALLSTD_LAYOUT[1], std::trunc(*v))) {
         return beyond_the_file(d, DLG_STANDARDS, STANDARDS_EVERY);
     }
     return {};
@@ -542,6 +552,12 @@ std::string data_dialog_refusal(const Dialog& d) {
     const float time = taken(d, fields[3]);
     if (step <= 0.0F) return "Step Size must be greater than 0";
     if (time <= 0.0F) return "Time per Step must be greater than 0";
+    // The next start reads them back from the file: there they must not have become 0.
+    for (const RealField& f : {fields[0], fields[3]}) {
+        if (kept_in_the_file(f, taken(d, f)) <= 0.0F) {
+            return field_refusal(d, f.page, f.id, " is kept in the MAT file as 0");
+        }
+    }
     // The width grows from A at 2theta = 0: a negative B would shrink it to nothing.
     if (b < 0.0F) return "Scan Width: the tan(theta) term must not be negative";
     if (std::floor(a / step + 1.0F) < LEAST_STEPS) {

@@ -40,7 +40,7 @@ const std::array<Keyword, NKEYWORDS> KEYWORDS{{
     {"OM  ", crystal::ENTOM, GATE_NONE},
     {"COM ", crystal::RUN_CALCOM, GATE_NONE},
     {"CALC", crystal::ANGCAL, GATE_NONE},
-    {"DRIV", control::DRIVEP, GATE_REAL},
+    {"DRIV", control::DRIV, GATE_REAL},
     {"INTS", measure::RUN_INTEGR, GATE_REAL},
     {"MOT ", control::MOTORU, GATE_REAL},
     {"SET ", RUN_SET, GATE_NONE},

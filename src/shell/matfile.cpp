@@ -35,6 +35,32 @@ namespace shell {
 
 namespace {
 
+// A value its field holds so that the reader gets it back: finite, and not asterisks.
+bool fits(double value, const std::string& text) {
+    return std::isfinite(value) && text.find('*') == std::string::npos;
+}
+
+}  // namespace
+
+std::string matfile_field(MatField f, double value) {
+    if (f.d != MAT_INTEGER) {
+        // The reader takes the written point, so fewer decimals read back as written.
+        std::string text = runtime::F(value, f.w, f.d);
+        if (!f.sheds_decimals) return text;
+        for (int d = f.d - 1; d >= 1 && !fits(value, text); --d) text = runtime::F(value, f.w, d);
+        return text;
+    }
+    // Beyond the range of the integers no field is wide enough.
+    if (std::fabs(value) >= 1.0e18) return std::string(static_cast<std::size_t>(f.w), '*');
+    return runtime::I(std::isfinite(value) ? static_cast<long long>(value) : 0, f.w);
+}
+
+bool matfile_field_holds(MatField f, double value) {
+    return fits(value, matfile_field(f, value));
+}
+
+namespace {
+
 constexpr std::string_view BOX_TITLE = "DRAVIX04";
 
 // The base name as the writer's warnings show it: its first 40 characters.
@@ -49,23 +75,12 @@ runtime::FileLock mat_lock;
 // hold ("" while all fit): such a text is never written, since the value would be lost.
 std::string unfit_record;
 
-// A value in its field, as the writer writes it.
-std::string field(MatField f, double value) {
-    if (f.d != MAT_INTEGER) return runtime::F(value, f.w, f.d);
-    return runtime::I(std::isfinite(value) ? static_cast<long long>(value) : 0, f.w);
-}
-
-// A value its field holds so that the reader gets it back: finite, and not asterisks.
-bool fits(double value, const std::string& text) {
-    return std::isfinite(value) && text.find('*') == std::string::npos;
-}
-
 // A record: its label and its values in its layout.
 std::string record(std::string_view label, std::span<const MatField> layout,
                    const std::vector<double>& values) {
     std::string s(label);
     for (std::size_t k = 0; k < layout.size(); ++k) {
-        const std::string text = field(layout[k], values[k]);
+        const std::string text = matfile_field(layout[k], values[k]);
         if (!fits(values[k], text) && unfit_record.empty()) {
             unfit_record = runtime::trimmed(label);
         }
@@ -77,7 +92,7 @@ std::string record(std::string_view label, std::span<const MatField> layout,
 // Whether every value is a finite number that fits its field of the layout.
 bool fields_hold(std::span<const MatField> layout, std::span<const float> values) {
     for (std::size_t k = 0; k < values.size(); ++k) {
-        if (!fits(values[k], field(layout[k], values[k]))) return false;
+        if (!matfile_field_holds(layout[k], values[k])) return false;
     }
     return true;
 }
@@ -194,7 +209,7 @@ void write_whole_file(const std::string& path) {
     }
     const int status = runtime::replace_file(path, text, &mat_lock);
     if (status != runtime::REPLACE_OK) {
-        WARNING(runtime::explained("WRITE_MATFILE FAILED TO WRITE .MAT FILE CALLED " + name40(),
+        WARNING(runtime::explained("WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED " + name40(),
                                    status));
     }
 }

@@ -7,10 +7,12 @@
 
 namespace shell {
 
-// One field of a record: Fw.d, or Iw when d is MAT_INTEGER.
+// One field of a record: Fw.d, or Iw when d is MAT_INTEGER. A field that may shed decimals
+// writes a value too wide for d decimals with fewer (at least one) in the same w columns.
 struct MatField {
     int w;
     int d;
+    bool sheds_decimals = false;
 };
 
 inline constexpr int MAT_INTEGER = -1;
@@ -26,11 +28,16 @@ constexpr MatField mat_int(int w) {
 constexpr MatField mat_real(int w, int d) {
     return {w, d};
 }
+constexpr MatField mat_real_shedding(int w, int d) {
+    return {w, d, true};
+}
 
-// a, b, c, alpha, beta, gamma, volume
+// a, b, c, alpha, beta, gamma, volume. The volume of a large cell (a 50 Angstrom cube) needs
+// more than ten columns with four decimals; it is derived again from UB when the file is read,
+// so it sheds decimals instead.
 inline constexpr std::array<MatField, 7> CELL_LAYOUT{
-    mat_real(10, 4), mat_real(10, 4), mat_real(10, 4), mat_real(10, 4),
-    mat_real(10, 4), mat_real(10, 4), mat_real(10, 4)};
+    mat_real(10, 4), mat_real(10, 4), mat_real(10, 4),         mat_real(10, 4),
+    mat_real(10, 4), mat_real(10, 4), mat_real_shedding(10, 4)};
 // one row of UB
 inline constexpr std::array<MatField, 3> UB_LAYOUT{mat_real(10, 6), mat_real(10, 6),
                                                    mat_real(10, 6)};

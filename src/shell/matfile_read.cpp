@@ -72,11 +72,10 @@ bool as_written(std::string_view line, int first, MatField f) {
     if (text.find_first_not_of('*') == std::string_view::npos) return true;
     if (f.d == MAT_INTEGER) {
         int v = 0;
-        return runtime::read_int_field(line, first, f.w, v) == 0 && runtime::I(v, f.w) == text;
+        return runtime::read_int_field(line, first, f.w, v) == 0 && matfile_field(f, v) == text;
     }
     float v = 0.0F;
-    return runtime::read_real_field(line, first, f.w, f.d, v) == 0 &&
-           runtime::F(v, f.w, f.d) == text;
+    return runtime::read_real_field(line, first, f.w, f.d, v) == 0 && matfile_field(f, v) == text;
 }
 
 // The values of a record as free-format items. A record in the writer's layout is split at the
@@ -290,7 +289,7 @@ void read_sgroup(std::string_view line, ReadState& state) {
         return;
     }
     g.SPG = runtime::field_text(line, SGROUP_SYMBOL_COLUMN, 20);
-    crystal::build_space_group();
+    crystal::build_stored_space_group();
 }
 
 void read_dscan1(std::string_view line, ReadState& state) {

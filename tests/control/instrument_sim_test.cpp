@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "control/motor_params.h"
 #include "control/sim_fixture.h"
 #include "control/target_block.h"
 #include "kit/kit.h"
@@ -67,6 +68,41 @@ TEST_F(InstrumentSim, ViewStepsThroughItsPositions) {
     EXPECT_EQ(typed("9"), "*******DO NOT FORGET TO REMOVE THE TELESCOPE!!!************\n\n");
     EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
     EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+}
+
+// DRIV drives to TANG only where the limits in force allow it: the zero setting that a refused
+// CALC leaves, or a target kept from before SET DEV narrowed the chi limits, is refused.
+TEST_F(InstrumentSim, DrivDrivesOnlyToATargetInsideTheLimits) {
+    ASSERT_TRUE(start_instrument("0,0,0,0,2,2"));
+    struct Case {
+        Setting tang;
+        float chi_low;  // the lower chi limit in force
+        Lines sent;
+        const char* output;
+    };
+    const Case cases[] = {
+        {{{20.0F, 5.0F, 10.0F, 30.0F}},
+         -180.0F,
+         {"CLR;", "1:A20.000S500L500B20;", "2:A15.000S500L500B20;", "3:A10.000S500L500B20;",
+          "4:A30.000S500L500B20;", "START:;"},
+         ""},
+        {{{0.0F, 0.0F, 0.0F, 0.0F}}, 5.0F, {}, "Target angle OUT OF BOUNDS\n"},
+        {{{20.0F, 5.0F, 1.0F, 30.0F}}, 5.0F, {}, "Target angle OUT OF BOUNDS\n"},
+        {{{0.0F, 0.0F, 10.0F, 0.0F}},
+         5.0F,
+         {"CLR;", "1:A0.000S500L500B20;", "2:A0.000S500L500B20;", "4:A0.000S500L500B20;",
+          "START:;"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.tang.e));
+        tang() = c.tang;
+        control::LOLIM(3) = c.chi_low;
+        mark();
+        EXPECT_EQ(typed("DRIV"), c.output);
+        EXPECT_EQ(commands_since_mark(), c.sent);
+        EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    }
 }
 
 TEST_F(InstrumentSim, ZeroAndParkDriveTheCirclesAndSlits) {

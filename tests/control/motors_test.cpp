@@ -71,6 +71,7 @@ TEST_F(Motors, WithoutThetaAxisMotor2IsOmega) {
     EXPECT_DOUBLE_EQ(value(shell::GUI_BLOCK.angles[1]), 30.0);
 }
 
+// The sixth failure is an error, and the shutter, open before, is commanded closed.
 TEST_F(Motors, AnUndecodableOrEmptyPositionReplyIsRepeatedAndTheSixthIsAnError) {
     struct Case {
         const char* text;
@@ -83,6 +84,7 @@ TEST_F(Motors, AnUndecodableOrEmptyPositionReplyIsRepeatedAndTheSixthIsAnError) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         shell::COMMAND_STATE.ABORT = 0;
+        controller->shutter = 1;
         answer("?P;", c.text);
         const auto start = controller->received().size();
         control::READ_INTERFACE();
@@ -90,6 +92,8 @@ TEST_F(Motors, AnUndecodableOrEmptyPositionReplyIsRepeatedAndTheSixthIsAnError) 
         const auto wire = controller->received();
         EXPECT_EQ(std::count(wire.begin() + static_cast<long>(start), wire.end(), "?P;"), 6);
         EXPECT_NE(errors().find(c.message), std::string::npos);
+        EXPECT_EQ(wire.back(), "IO0;");
+        EXPECT_EQ(controller->shutter, 0);
     }
 }
 

@@ -121,6 +121,37 @@ TEST_F(ScansSim, ScanLeavingTheLimitsIsRefusedBeforeAnyMotion) {
               std::string::npos);
 }
 
+// Where motor 2 is the omega circle itself, an omega/2theta step turns omega by half the 2theta
+// step and a 2theta step leaves omega where it is: the ends of the scan are tested so. Omega
+// starts 1 degree below its upper limit of 60.
+TEST_F(ScansSim, WithoutThetaAxisTheEndsAreTestedWithOmegaAsMotor2) {
+    ASSERT_TRUE(start(testing_support::omega_circle_options("20,59,0,0,2,2"),
+                      testing_support::sample_difprof()));
+    struct Case {
+        int type;
+        int status;  // of RUNSCAN
+        Lines sent;  // the start of what is sent
+    };
+    const Case cases[] = {
+        // Omega's last point at 60.125.
+        {control::SCAN_OMEGA_2THETA, 1, {}},
+        // 2theta from 17.25 to 22.25, omega stays at 59.
+        {control::SCAN_2THETA, 0, {"IO1;", "CLR;", "1:-2.750S400;", "START:;"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        mark();
+        EXPECT_EQ(scan(c.type, 0.5F, 1.0F, 10), c.status) << errors();
+        const Lines sent = commands_since_mark();
+        EXPECT_EQ(Lines(sent.begin(),
+                        sent.begin() + static_cast<long>(std::min(sent.size(), c.sent.size()))),
+                  c.sent);
+        EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    }
+    EXPECT_NEAR(control::MOTOR_POSITIONS.MOTOR_POS[0], 22.25F, 1.0E-4F);
+    EXPECT_NEAR(control::MOTOR_POSITIONS.MOTOR_POS[1], 59.0F, 1.0E-4F);
+}
+
 // A count array one line short every time: four repeats, the error, the shutter closed.
 TEST_F(ScansSim, CountArrayNeverRightFailsAndClosesTheShutter) {
     ASSERT_TRUE(start_at_omega_10({"--fault", "short-count"}));

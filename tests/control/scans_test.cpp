@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
+#include "control/link_fixture.h"
+#include "control/link_timing.h"
 #include "control/motor_params.h"
 #include "shell/command_state.h"
 #include "support/shell_fixture.h"
@@ -92,6 +96,39 @@ TEST_F(RunscanRefusal, TooManyPointsWarningText) {
     EXPECT_EQ(console(),
               " **********WARNING**********\n"
               "*** Error calling runscan:   201 steps requested              Max allowed:   200\n");
+}
+
+class CountArray : public testing_support::LinkTest {};
+
+// A count reply whose first line is no count and whose other lines come a moment later: they are
+// discarded before the next query, so the status query that follows reads its own reply, and the
+// repeated count query recovers the counts.
+TEST_F(CountArray, TheRestOfAnUnreadableReplyNeverAnswersTheNextQuery) {
+    connect();
+    control::LINK_TIMING.QUIET_MS = 200;  // the rest comes within it, whatever the machine's load
+    int queries = 0;
+    testing_support::FakeController& c = *controller;
+    controller->set_hook([&queries, &c](const std::string& line, std::string& bytes) {
+        if (line != "?CNT;") return false;
+        const std::string counts = "  100\r\n  200\r\n  300\r\nCEND\r\n";
+        if (++queries > 1) {
+            bytes = "   50\r\n" + counts;
+            return true;
+        }
+        c.send("#?#?#\r\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        bytes = counts;
+        return true;
+    });
+    std::array<int, 4> got{};
+    control::READ_COUNT_ARRAY(4, got);
+    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    EXPECT_EQ(got, (std::array<int, 4>{50, 100, 200, 300}));
+    EXPECT_EQ(queries, 2);
+    EXPECT_NE(console().find(" Error in reading count array"), std::string::npos);
+    EXPECT_EQ(console().find("Decode Error"), std::string::npos) << console();
+    EXPECT_NE(console().find("Recovered from Read Error in Read Count:   4 counts recovered"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -130,19 +130,26 @@ TEST_F(Shutter, NoOpeningAfterAFailedWait) {
     EXPECT_EQ(controller->shutter, 0);
 }
 
+// The shutter query dies before OPSH looks (the shutter may be open from before) or after
+// "IO1;": either way the shutter is commanded closed and the panel shows the error.
 TEST_F(Shutter, AShutterWhoseStateCannotBeReadIsNotLeftOpen) {
     control::CONFIG_WORDS.SHUTTER_QUERY = 1;
-    int queries = 0;
-    controller->set_hook([&queries](const std::string& line, std::string& bytes) {
-        if (line != "?IO;") return false;
-        bytes = ++queries == 1 ? reply("0") : "";  // dead after the first query
-        return true;
-    });
-    control::ONBEAM();
-    EXPECT_EQ(abort(), 1);
-    EXPECT_EQ(controller->received().back(), "IO0;");
-    EXPECT_EQ(controller->shutter, 0);
-    EXPECT_EQ(shutter_field(), "Shutter: ERROR");
+    for (const int answered : {0, 1}) {  // queries answered before the line dies
+        SCOPED_TRACE(answered);
+        shell::COMMAND_STATE.ABORT = 0;
+        controller->shutter = 1 - answered;
+        int queries = 0;
+        controller->set_hook([&queries, answered](const std::string& line, std::string& bytes) {
+            if (line != "?IO;") return false;
+            bytes = ++queries <= answered ? reply("0") : "";
+            return true;
+        });
+        control::ONBEAM();
+        EXPECT_EQ(abort(), 1);
+        EXPECT_EQ(controller->received().back(), "IO0;");
+        EXPECT_EQ(controller->shutter, 0);
+        EXPECT_EQ(shutter_field(), "Shutter: ERROR");
+    }
 }
 
 TEST_F(Shutter, FiltAndHalfSendTheirCodes) {

@@ -19,11 +19,15 @@
 
 namespace testing_support {
 
-std::string theta_axis_difprof() {
+std::string sample_difprof() {
     std::ifstream f(std::string(DRAVIX_SOURCE_DIR) + "/resources/DIFPROF.DAT");
     std::stringstream text;
     text << f.rdbuf();
-    std::string s = text.str();
+    return text.str();
+}
+
+std::string theta_axis_difprof() {
+    std::string s = sample_difprof();
     // CONFIG value 5: motor 2 carries omega + 2theta / 2.
     const std::string plain = "CONFIG    1    1    1    1    0";
     const auto at = s.find(plain);
@@ -39,6 +43,12 @@ std::vector<std::string> instrument_options(const std::string& positions,
     std::vector<std::string> o = {"--motors", "6",       "--theta-axis",  "--positions", positions,
                                   "--timing", "instant", "--hard-limits", limits};
     o.insert(o.end(), more.begin(), more.end());
+    return o;
+}
+
+std::vector<std::string> omega_circle_options(const std::string& positions) {
+    std::vector<std::string> o = instrument_options(positions);
+    std::erase(o, "--theta-axis");
     return o;
 }
 

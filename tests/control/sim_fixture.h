@@ -18,6 +18,10 @@
 
 namespace testing_support {
 
+// The sample instrument of resources/DIFPROF.DAT: motor 2 the omega circle itself, the slit
+// motors fitted.
+std::string sample_difprof();
+
 // The sample instrument with motor 2 as the theta axis and the slit motors fitted.
 std::string theta_axis_difprof();
 
@@ -27,6 +31,9 @@ std::string theta_axis_difprof();
 std::vector<std::string> instrument_options(const std::string& positions,
                                             const std::vector<std::string>& more = {},
                                             bool phi_limited = true);
+
+// The same for the sample instrument, whose motor 2 is the omega circle itself.
+std::vector<std::string> omega_circle_options(const std::string& positions);
 
 // The last of the shutter commands "IO1;" and "IO0;" among lines sent ("" when none).
 std::string last_shutter_command(const std::vector<std::string>& lines);

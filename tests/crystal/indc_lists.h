@@ -15,12 +15,18 @@
 
 namespace testing_support {
 
+// What becomes of the last entry of a list.
+enum class LastEntry {
+    kept,
+    turned,       // chi turned by 7 degrees: its 2theta still fits indices, its direction none
+    unindexable,  // also moved to 2theta 2 degrees, below the lowest reflection of the crystals
+                  // here: no index fits it at all
+};
+
 // The list: `count` reflections of the matrix `ub` (rows) with 2theta between 8 and 45 degrees,
-// taken in a fixed order of the indices that spreads them over all directions. With
-// `unindexable` the last entry is moved to 2theta 2 degrees, below the lowest reflection of the
-// crystals here, and its chi turned by 7 degrees: no index fits it.
+// taken in a fixed order of the indices that spreads them over all directions.
 inline void install_indc_list(const std::array<double, 9>& ub, double wave, int count,
-                              bool unindexable) {
+                              LastEntry last_entry) {
     constexpr double deg = 180.0 / 3.14159265358979323846;
     shell::WAVEL.NWAVE = 1;
     shell::WAVEL.WAVE = static_cast<float>(wave);
@@ -47,11 +53,10 @@ inline void install_indc_list(const std::array<double, 9>& ub, double wave, int 
                        static_cast<float>(std::atan2(x[1], x[0]) * deg)};
         list.USE[k] = 1;
     }
-    if (unindexable && list.NREF > 0) {
-        crystal::Setting& last = list.ANG[static_cast<std::size_t>(list.NREF - 1)];
-        last(1) = 2.0F;
-        last(3) += 7.0F;
-    }
+    if (list.NREF == 0 || last_entry == LastEntry::kept) return;
+    crystal::Setting& last = list.ANG[static_cast<std::size_t>(list.NREF - 1)];
+    last(3) += 7.0F;
+    if (last_entry == LastEntry::unindexable) last(1) = 2.0F;
 }
 
 // The triclinic crystal of the reference tables (7.12 8.43 10.25 78.3 85.6 72.9, Mo K alpha1):

@@ -71,14 +71,14 @@ std::optional<std::string> in_child(const std::function<std::string()>& body,
     return text;
 }
 
-enum class Reflections { triclinic, triclinic_turned };
+using testing_support::LastEntry;
 
 struct BoundCase {
     const char* name;
-    Reflections reflections;
-    int count;     // reflections in the list
-    double cubic;  // edge of the cubic cell INDC is given; 0: the triclinic crystal's own cell
-    float wave;    // Angstrom
+    LastEntry last;  // of the triclinic crystal's reflections
+    int count;       // reflections in the list
+    double cubic;    // edge of the cubic cell INDC is given; 0: the triclinic crystal's own cell
+    float wave;      // Angstrom
     const char* answer;
     const char* expected;  // lines of the console
     bool asked_again;      // the question stays (refused tolerances)
@@ -92,25 +92,33 @@ constexpr const char* REFUSED =
 
 const BoundCase CASES[] = {
     // A 10 Angstrom cell with the 2theta tolerance 180 once searched for minutes.
-    {"2theta tolerance 180", Reflections::triclinic, 3, 10.0, MO, "180 0.001", REFUSED, true, true},
-    {"negative 2theta tolerance", Reflections::triclinic, 3, 0.0, MO, "-1 1", REFUSED, true, true},
-    {"angle tolerance above 45", Reflections::triclinic, 3, 0.0, MO, "1 46", REFUSED, true, true},
-    {"negative angle tolerance", Reflections::triclinic, 3, 0.0, MO, "1 -0.5", REFUSED, true, true},
-    {"the widest tolerances allowed", Reflections::triclinic, 10, 0.0, MO, "10 45",
+    {"2theta tolerance 180", LastEntry::kept, 3, 10.0, MO, "180 0.001", REFUSED, true, true},
+    {"negative 2theta tolerance", LastEntry::kept, 3, 0.0, MO, "-1 1", REFUSED, true, true},
+    {"angle tolerance above 45", LastEntry::kept, 3, 0.0, MO, "1 46", REFUSED, true, true},
+    {"negative angle tolerance", LastEntry::kept, 3, 0.0, MO, "1 -0.5", REFUSED, true, true},
+    // Once 17.7 s: now the search ends as soon as no later trial can index more.
+    {"60 reflections one of which fits no index", LastEntry::unindexable, 60, 0.0, MO, "1 1",
+     " The best solution matches 59 of 60 reflections, as follows:\n", false, false},
+    // Once 10 s and 32 s.
+    {"60 reflections against a cubic 50 Angstrom cell", LastEntry::kept, 60, 50.0, MO,
+     "0.001 0.001", " The best solution matches  0 of 60 reflections, as follows:\n", false, true},
+    {"60 reflections against a cubic 80 Angstrom cell", LastEntry::kept, 60, 80.0, MO, "1 1",
+     " INDC stopped: more than 10000 indices fit the 2Theta of list entry  1\n", false, true},
+    {"the widest tolerances allowed", LastEntry::kept, 10, 0.0, MO, "10 45",
      " The best solution matches 10 of 10 reflections, as follows:\n", false, false},
-    {"index limits of a 5000 Angstrom cell", Reflections::triclinic, 3, 5000.0, MO, "1 1",
+    {"index limits of a 5000 Angstrom cell", LastEntry::kept, 3, 5000.0, MO, "1 1",
      " INDC stopped: index limits beyond 500 for this cell and wavelength\n"
      " Orientation matrix unchanged.\n",
      false, true},
-    {"index limits at a wavelength of 1e-40", Reflections::triclinic, 3, 0.0, 1.0E-40F, "1 1",
+    {"index limits at a wavelength of 1e-40", LastEntry::kept, 3, 0.0, 1.0E-40F, "1 1",
      " INDC stopped: index limits beyond 500 for this cell and wavelength\n", false, true},
-    {"indices fitting a 40 Angstrom cell", Reflections::triclinic, 10, 40.0, MO, "1 1",
+    {"indices fitting a 40 Angstrom cell", LastEntry::kept, 10, 40.0, MO, "1 1",
      " INDC stopped: more than 10000 indices fit the 2Theta of list entry  1\n"
      " Orientation matrix unchanged; narrower tolerances make the search smaller.\n",
      false, true},
-    {"index pairs of a 30 Angstrom cell", Reflections::triclinic, 10, 30.0, MO, "0.5 0.001",
+    {"index pairs of a 30 Angstrom cell", LastEntry::kept, 10, 30.0, MO, "0.5 0.001",
      " INDC stopped: more than 200000000 index pairs to compare\n", false, true},
-    {"trial matrices at wide tolerances", Reflections::triclinic_turned, 30, 0.0, MO, "2 5",
+    {"trial matrices at wide tolerances", LastEntry::turned, 30, 0.0, MO, "2 5",
      " INDC stopped: more than 2000000 trial matrices\n", false, true},
 };
 
@@ -120,9 +128,7 @@ class IndcBounds : public testing_support::ShellTest,
 TEST_P(IndcBounds, RefusesOrStopsWithItsReasonAndKeepsTheMatrix) {
     const BoundCase& c = GetParam();
     const std::array<double, 9> ub = testing_support::triclinic_crystal();
-    const bool turned = c.reflections == Reflections::triclinic_turned;
-    testing_support::install_indc_list(ub, MO, c.count, false);
-    if (turned) measure::REFLECTION_LIST.ANG[static_cast<std::size_t>(c.count - 1)](3) += 7.0F;
+    testing_support::install_indc_list(ub, MO, c.count, c.last);
     if (c.cubic > 0.0) static_cast<void>(testing_support::cubic_crystal(c.cubic));
     shell::WAVEL.WAVE = c.wave;
     crystal::Mat3& current = crystal::CRYSTAL_BLOCK.UB;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "control/motor_params.h"
+#include "crystal/constrained_refinement.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
 #include "measure/reflection_list.h"
@@ -133,7 +134,27 @@ TEST_F(LsqTest, ThreeReflectionsSolveExactlyWithoutTableOrDeviations) {
     EXPECT_NE(out.find(" Cell   "), std::string::npos);
     expect_close(CRYSTAL_BLOCK.UB, crystal_ub(), 2e-6F);
     for (float v : CRYSTAL_BLOCK.CELLESD) EXPECT_EQ(v, -1.0F);
-    EXPECT_NE(dir().read("TEST.mat").find("NREFLN"), std::string::npos);
+    EXPECT_EQ(dir().read("TEST.mat"), "");  // the command saves, once
+}
+
+// The command writes the MAT file once, after the refinement: with no MAT file open each write
+// would say so.
+TEST_F(LsqTest, CommandWritesTheMatFileOnce) {
+    for (const Hkl h : {Hkl{{1, 0, 0}}, Hkl{{0, 1, 0}}, Hkl{{1, 1, 1}}, Hkl{{1, 2, 0}}}) {
+        add(crystal_ub(), h);
+    }
+    crystal::lsq_command();
+    EXPECT_NE(dir().read("TEST.mat").find("NREFLN    4"), std::string::npos);
+    shell::FILE_NAMES.MATOPEN = 0;
+    const std::string before = console() + errors();
+    crystal::lsq_command();
+    const std::string out = (console() + errors()).substr(before.size());
+    std::size_t writes = 0;
+    for (std::size_t at = out.find("NO MAT FILE IS OPEN"); at != std::string::npos;
+         at = out.find("NO MAT FILE IS OPEN", at + 1)) {
+        ++writes;
+    }
+    EXPECT_EQ(writes, 1U) << out;
 }
 
 // The settings come from 4-byte arithmetic, so an exact fit leaves residuals of rounding only.
@@ -187,12 +208,20 @@ TEST_F(LsqTest, ListedIndicesAreTakenToTheNearestIntegerHalvesAwayFromZero) {
     expect_close(CRYSTAL_BLOCK.UB, ub, 2e-6F);
 }
 
+// Four entries to fit, one whose indices round to 0 0 0 and one at 2theta 0.
+static void list_with_entries_to_leave_out(const Mat3& ub,
+                                           void (*add)(const Mat3&, Hkl, Hkl, int)) {
+    for (const Hkl h : {Hkl{{1, 0, 0}}, Hkl{{0, 1, 0}}, Hkl{{0, 0, 1}}, Hkl{{1, 1, 1}}}) {
+        add(ub, h, h, 1);
+    }
+    add(ub, Hkl{{1, 2, 0}}, Hkl{{0.3F, -0.2F, 0.4F}}, 1);  // indices round to 0 0 0
+    add(ub, Hkl{{2, 1, 0}}, Hkl{{2, 1, 0}}, 1);
+    REFLECTION_LIST.ANG[5] = Setting{{0.0F, 3.0F, 20.0F, 40.0F}};  // 2theta 0
+}
+
 TEST_F(LsqTest, EntriesWithoutIndicesOrAt2thetaZeroAreLeftOut) {
     const Mat3 ub = crystal_ub();
-    for (const Hkl h : {Hkl{{1, 0, 0}}, Hkl{{0, 1, 0}}, Hkl{{0, 0, 1}}, Hkl{{1, 1, 1}}}) add(ub, h);
-    add(ub, Hkl{{1, 2, 0}}, Hkl{{0.3F, -0.2F, 0.4F}});  // indices round to 0 0 0
-    add(ub, Hkl{{2, 1, 0}});
-    REFLECTION_LIST.ANG[5] = Setting{{0.0F, 3.0F, 20.0F, 40.0F}};  // 2theta 0
+    list_with_entries_to_leave_out(ub, add);
     const std::string out = lsq();
     EXPECT_TRUE(
         out.starts_with(" List entry  5 left out: its indices round to 0 0 0\n"
@@ -201,6 +230,20 @@ TEST_F(LsqTest, EntriesWithoutIndicesOrAt2thetaZeroAreLeftOut) {
     EXPECT_NE(out.find("\n       4 Reflections used\n"), std::string::npos);
     expect_close(CRYSTAL_BLOCK.UB, ub, 2e-6F);
     expect_deviations_finite();
+}
+
+// The constrained refinement leaves out the same entries, with the same lines.
+TEST_F(LsqTest, TheConstrainedRefinementLeavesOutTheSameEntries) {
+    list_with_entries_to_leave_out(crystal_ub(), add);
+    const auto before = console().size();
+    crystal::LSVEC(crystal::MONOCLINIC_B);
+    const std::string out = console().substr(before);
+    EXPECT_TRUE(
+        out.starts_with(" List entry  5 left out: its indices round to 0 0 0\n"
+                        " List entry  6 left out: its 2theta is 0\n"
+                        "Results for Constrained Refinement\n"))
+        << out;
+    EXPECT_NE(out.find("\n       4 Reflections used\n"), std::string::npos) << out;
 }
 
 TEST_F(LsqTest, EntriesLeftOutCountAgainstTheThreeNeeded) {

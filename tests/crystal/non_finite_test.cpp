@@ -55,9 +55,9 @@ const std::vector<NonFiniteCase> CASES = {
     {"TRAN to an edge of 1e39",
      {"TRAN", "1e38 0 0", "0 1 0", "0 0 1", "y"},
      " Transformation gives an impossible cell: Try Again.\n"},
-    {"TRAN to a volume too wide for the MAT file",
-     {"TRAN", "1000 0 0", "0 1 0", "0 0 1", "y"},
-     " Modulus of Transformation: 1000.00\n"
+    {"TRAN to an edge too wide for the MAT file",
+     {"TRAN", "100000 0 0", "0 1 0", "0 0 1", "y"},
+     " Modulus of Transformation:********\n"
      " Transformation gives an impossible cell: Try Again.\n"},
     {"CELL with an edge of 1e38",
      {"CELL", "1e38 1 1 90 90 90"},

@@ -223,6 +223,25 @@ TEST_F(SymmetryMessage, RefusedSymbolIsReportedAndReplacedByPMinus1) {
     EXPECT_EQ(sg.NCENT, 0);
 }
 
+TEST_F(SymmetryMessage, AStoredSymbolThatCannotBeReadIsKept) {
+    crystal::SPACE_GROUP.SPG = "P 4/MMM";
+    crystal::build_stored_space_group();
+    const crystal::SpaceGroup& sg = crystal::SPACE_GROUP;
+    EXPECT_EQ(console(), "Error in Space Group Processing: P 4/MMM kept, P-1 used\n");
+    EXPECT_EQ(sg.SPG.view(), "P 4/MMM             ");
+    EXPECT_EQ(sg.NOPS, 1);
+    EXPECT_EQ(sg.ICENTRIC, 1);
+    EXPECT_EQ(sg.NCENT, 0);
+    crystal::build_stored_space_group();  // the same symbol again
+    crystal::SPACE_GROUP.SPG = "p 21/c";
+    crystal::build_stored_space_group();  // a readable one
+    crystal::SPACE_GROUP.SPG = "P 4/MMM";
+    crystal::build_stored_space_group();  // reported again after a readable one
+    EXPECT_EQ(console(),
+              "Error in Space Group Processing: P 4/MMM kept, P-1 used\n"
+              "Error in Space Group Processing: P 4/MMM kept, P-1 used\n");
+}
+
 TEST_F(SymmetryMessage, ReadableSymbolIsBuiltSilently) {
     crystal::SPACE_GROUP.SPG = "F D -3 M";
     crystal::build_space_group();

@@ -207,10 +207,11 @@ TEST_F(ConfigFileTest, BadFilesEndStartUpWithTheirMessage) {
     }
 }
 
-TEST_F(ConfigFileTest, AnUnreadableSpaceGroupBecomesPMinusOne) {
+TEST_F(ConfigFileTest, AnUnreadableSpaceGroupIsKeptWithTheOperatorsOfPMinusOne) {
     dir().write("DIFPROF.DAT", edited("SGROUP", "SGROUP    0pnma"));
     EXPECT_EQ(shell::READ_DIFPROF(), 0);
-    EXPECT_EQ(console(), "Error in Space Group Processing: set P-1\n");
+    EXPECT_EQ(console(), "Error in Space Group Processing: pnma kept, P-1 used\n");
+    EXPECT_EQ(crystal::SPACE_GROUP.SPG.trimmed(), "pnma");
     EXPECT_EQ(crystal::SPACE_GROUP.ICENTRIC, 1);
     EXPECT_EQ(crystal::SPACE_GROUP.NOPS, 1);
 }
@@ -226,7 +227,7 @@ TEST_F(ConfigFileTest, NoticesLetTheReadingGoOn) {
     EXPECT_EQ(shell::READ_DIFPROF(), 0);
     EXPECT_EQ(console(),
               " **** UNRECOGNISED KEYWORD WAVEL2 IN PROFILE FILE - IGNORED\n"
-              " ****UNRECOGNISED MOTOR NUMBER   IN PROFILE FILE - IGNORED\n"
+              " ****UNRECOGNISED MOTOR NUMBER 0 IN PROFILE FILE - IGNORED\n"
               " ****UNRECOGNISED MOTOR NUMBER 9 IN PROFILE FILE - IGNORED\n"
               " ***** ERROR IN MONOCHROMATOR INFORMATION\n");
 }

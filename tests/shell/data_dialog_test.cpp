@@ -204,6 +204,32 @@ TEST_F(DataDialogTest, StandardWithAnUnreadableIndexIsSwitchedOff) {
     EXPECT_EQ(p.STDINT, 50);
 }
 
+TEST_F(DataDialogTest, FieldsThatGiveNoValueKeepTheOldOne) {
+    // Empty, unreadable, a lone comma or slash (no value in free format), a number beyond a real.
+    const char* const texts[] = {"", "   ", "abc", ",", "/", " , 5", "1e39", "--1"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        testing_support::use_sample_datacol_settings();
+        DATACOL_PARAMS.STDON = {1, 0, 0, 0, 0};
+        kit::Dialog d = shell::make_data_dialog();
+        d.type(DLG_SCANS, 1005, text);
+        d.type(DLG_SCANS, 1006, text);
+        d.type(DLG_SHELLS, 1027, text);
+        d.type(DLG_STANDARDS, 1001, text);
+        d.type(DLG_STANDARDS, 1034, text);  // standard 1, h
+        EXPECT_EQ(d.ok_refusal(), "");
+        shell::READ_DATA_DIALOG(d);
+        const measure::DatacolParams& p = DATACOL_PARAMS;
+        EXPECT_EQ(p.DSCAN[2], 0.02F);
+        EXPECT_EQ(p.DSCAN[3], 1.0F);
+        EXPECT_EQ(p.SHELLTH[0][1], 40.0F);
+        EXPECT_EQ(p.STDINT, 100);
+        // An index that gives no value switches its standard off.
+        EXPECT_EQ(p.STDON[0], 0);
+        EXPECT_EQ(p.NSTD, 0);
+    }
+}
+
 TEST_F(DataDialogTest, ValueShownAsAsterisksIsKeptWhenNotRetyped) {
     DATACOL_PARAMS.DSCAN[2] = 12.0F;
     DATACOL_PARAMS.SCANW_A = 150.0F;
@@ -234,6 +260,11 @@ TEST_F(DataDialogTest, OkRefusesWhatTheFileCannotHoldOrAScanCannotUse) {
         {DLG_STANDARDS, 1033, "1e12", "Standard 1 k: 1e12 cannot be kept in the MAT file"},
         {DLG_STANDARDS, 1001, "200000",
          "Standards collected every: 200000 cannot be kept in the MAT file"},
+        {DLG_STANDARDS, 1033, "1e30", "Standard 1 k: 1e30 cannot be kept in the MAT file"},
+        // The file keeps four decimals of the step and one of the time: read back, 0.
+        {DLG_SCANS, 1005, "0.00004", "Step Size: 0.00004 is kept in the MAT file as 0"},
+        {DLG_SCANS, 1006, "0.04", "Time per Step: 0.04 is kept in the MAT file as 0"},
+        {DLG_SCANS, 1006, "0.06", ""},
         // What OK does not read is not refused.
         {DLG_SCANS, 1013, "1e30", ""},
         {DLG_SCANS, 1005, "x", ""},

@@ -280,6 +280,21 @@ TEST_F(MatFileTest, HandWrittenRecordsInFreeFormatAndLowerCaseLoad) {
     EXPECT_EQ(DATACOL_PARAMS.SHELLTH[1][1], 60.0F);
 }
 
+// The operator's symbol survives a symbol that cannot be read: it is kept and written back as
+// it was, reported once, and P-1's operators serve meanwhile.
+TEST_F(MatFileTest, AnUnreadableSpaceGroupIsKeptReportedOnceAndWrittenBack) {
+    EXPECT_EQ(read_file("sgroup    0P 4/MMM\n"),
+              "Error in Space Group Processing: P 4/MMM kept, P-1 used\n");
+    EXPECT_EQ(crystal::SPACE_GROUP.SPG.trimmed(), "P 4/MMM");
+    EXPECT_EQ(crystal::SPACE_GROUP.NOPS, 1);
+    EXPECT_EQ(crystal::SPACE_GROUP.ICENTRIC, 1);
+    shell::FILE_NAMES.MATOPEN = 1;
+    shell::WRITE_MATFILE();
+    EXPECT_NE(mat().find("\nSGROUP    0P 4/MMM             \n"), std::string::npos) << mat();
+    EXPECT_EQ(read_file(mat()), "");  // the same symbol again: not reported again
+    EXPECT_EQ(crystal::SPACE_GROUP.SPG.trimmed(), "P 4/MMM");
+}
+
 TEST_F(MatFileTest, NumbersThatWouldWriteOutsideTheirArraysAreRefused) {
     struct Case {
         const char* line;
@@ -338,6 +353,23 @@ TEST_F(MatFileTest, ValuesBeforeAnUnreadableOneAreKept) {
 
 // A value that its field cannot hold would be written as asterisks and lost at the next reading:
 // the writer refuses the whole file, and the old one stays.
+// A 50 Angstrom cube has a volume of 125000 cubic Angstrom: the CELL record's volume field gives
+// up decimals, and the file reads back whole with the cell derived from its matrix.
+TEST_F(MatFileTest, TheVolumeOfALargeCellShedsDecimalsAndReadsBack) {
+    open_matfile();
+    for (int i = 1; i <= 3; ++i) crystal::CRYSTAL_BLOCK.UB(i, i) = 0.02F;
+    shell::WRITE_MATFILE();
+    const std::string written = mat();
+    EXPECT_NE(written.find("CELL     50.0000   50.0000   50.0000   90.0000   90.0000   90.0000"
+                           "125000.000"),
+              std::string::npos)
+        << written;
+    crystal::CRYSTAL_BLOCK.UB = crystal::Mat3{};
+    EXPECT_EQ(read_file(written), "");
+    EXPECT_FLOAT_EQ(crystal::CRYSTAL_BLOCK.CELL[6], 125000.0F);
+    EXPECT_FLOAT_EQ(crystal::CRYSTAL_BLOCK.UB(2, 2), 0.02F);
+}
+
 TEST_F(MatFileTest, AValueTooWideForItsFieldIsNeverWritten) {
     struct Case {
         const char* what;
@@ -505,7 +537,7 @@ TEST_F(MatFileTest, AFailedWriteIsReportedAndLeavesTheOldFileWhole) {
     REFLECTION_LIST.NREF = 60;
     with_small_files([] { shell::WRITE_MATFILE(); });
     EXPECT_EQ(mat(), old);
-    EXPECT_NE(console().find("WRITE_MATFILE FAILED TO WRITE .MAT FILE CALLED TEST\n"),
+    EXPECT_NE(console().find("WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED TEST\n"),
               std::string::npos);
     for (const auto& e : std::filesystem::directory_iterator(dir().path())) {
         EXPECT_EQ(e.path().filename().string().find("TEST.mat."), std::string::npos);
@@ -605,7 +637,7 @@ TEST_F(MatFileTest, ACreationThatFailsIsReported) {
     type("/nonexistent-directory/x.mat\ny\n");
     shell::MATFILE();
     const std::string out = console();
-    EXPECT_NE(out.find("WRITE_MATFILE FAILED TO WRITE .MAT FILE CALLED x\n"), std::string::npos);
+    EXPECT_NE(out.find("WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED x\n"), std::string::npos);
     EXPECT_NE(out.find("ERROR OPENING MAT FILE BY READ_MATFILE"), std::string::npos);
     EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 0);
 }
@@ -796,7 +828,7 @@ TEST_F(MatFileTest, AReadOnlyFileIsNotOverwritten) {
     const auto before = console().size();
     shell::WRITE_MATFILE();
     EXPECT_EQ(warning_text(console().substr(before)),
-              "WRITE_MATFILE FAILED TO WRITE .MAT FILE CALLED TEST: THE FILE IS READ-ONLY");
+              "WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED TEST: THE FILE IS READ-ONLY");
     EXPECT_EQ(mat(), saved);
     struct stat st {};
     ASSERT_EQ(stat((dir().path() / "TEST.mat").c_str(), &st), 0);

@@ -39,6 +39,8 @@ DialogView::DialogView(Dialog& dialog, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->addWidget(tabs_);
     column->addLayout(buttons);
+    // The buttons are taken in the order they stand: Cancel, then OK.
+    setTabOrder(cancel_, ok_);
     refresh();
 }
 

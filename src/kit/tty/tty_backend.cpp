@@ -149,7 +149,7 @@ int TtyBackend::action() {
     }
     std::string line;
     if (!next_line(line)) {
-        close_requested_ = true;
+        end_asked_close_ = true;
         return CALLBACK_CLOSE;
     }
     echo(prompt_, line);
@@ -159,8 +159,8 @@ int TtyBackend::action() {
 
 int TtyBackend::message_box(std::string_view title, std::string_view text, int, int buttons) {
     // The box right after the close request that the end of the input made is its confirmation.
-    const bool confirms_close = close_requested_;
-    close_requested_ = false;
+    const bool confirms_close = end_asked_close_;
+    end_asked_close_ = false;
     if (buttons != BUTTONS_YES_NO) {
         // A box with one button: shown, and its button pressed by the next line (code 4, as
         // the window's box gives it); at the end of the input nothing can be pressed.

@@ -115,7 +115,7 @@ class TtyBackend : public Backend {
     std::ostream* err_;
     bool echo_;
     bool input_ended_ = false;
-    bool close_requested_ = false;  // the end of the input asked to close; no box since
+    bool end_asked_close_ = false;  // the end of the input asked to close; no box since
     std::string typed_;
     std::string prompt_;
     bool warning_ = false;

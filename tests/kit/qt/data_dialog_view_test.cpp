@@ -87,6 +87,54 @@ TEST_F(DataDialogViewTest, ShowsFourTabsWithTheRecordsAndTheirStates) {
     EXPECT_TRUE(default_ok);
 }
 
+// The widget that the Tab key goes to from w.
+QWidget* next_tab_stop(QWidget* w) {
+    for (QWidget* n = w->nextInFocusChain(); n != w; n = n->nextInFocusChain()) {
+        if ((n->focusPolicy() & Qt::TabFocus) != 0 && n->isVisible() && n->isEnabled()) return n;
+    }
+    return w;
+}
+
+TEST_F(DataDialogViewTest, TabGoesThroughTheFieldsAndTheButtonsInTheirOrder) {
+    std::vector<QWidget*> order, expected;
+    when_shown<DialogView>([&](DialogView* v) {
+        expected = {v->control(DLG_SCANS, 1003), v->control(DLG_SCANS, 1004),
+                    v->control(DLG_SCANS, 1005), v->control(DLG_SCANS, 1001),
+                    v->control(DLG_SCANS, 1002), v->control(DLG_SCANS, 1006)};
+        QWidget* w = expected.front();
+        for (std::size_t k = 0; k < expected.size(); ++k, w = next_tab_stop(w)) order.push_back(w);
+        // Cancel stands left of OK and comes first.
+        EXPECT_EQ(next_tab_stop(v->cancel_button()), v->ok_button());
+        v->cancel_button()->click();
+    });
+    shell::RUN_DATA_DIALOG();
+    EXPECT_EQ(order, expected);
+}
+
+TEST_F(DataDialogViewTest, NoCaptionIsCutOnAnyTab) {
+    QStringList cut;
+    int looked_at = 0;
+    when_shown<DialogView>([&](DialogView* v) {
+        for (int tab = 0; tab < v->tabs()->count(); ++tab) {
+            v->tabs()->setCurrentIndex(tab);
+            QWidget* page = v->tabs()->currentWidget();
+            QApplication::processEvents();
+            for (QWidget* w : page->findChildren<QWidget*>()) {
+                QString text;
+                if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
+                if (auto* button = qobject_cast<QAbstractButton*>(w)) text = button->text();
+                if (text.isEmpty() || !w->isVisible()) continue;
+                ++looked_at;
+                if (w->width() < w->sizeHint().width()) cut << text;
+            }
+        }
+        v->cancel_button()->click();
+    });
+    shell::RUN_DATA_DIALOG();
+    EXPECT_GT(looked_at, 40);  // every caption of the four tabs
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
+}
+
 TEST_F(DataDialogViewTest, OkKeepsTheTypedValuesAndTheClicks) {
     bool enabled_after_click = false;
     when_shown<DialogView>([&](DialogView* v) {
