@@ -1,7 +1,6 @@
 #include "measure/centring.h"
 
 #include <array>
-#include <climits>
 #include <cmath>
 #include <string>
 
@@ -91,13 +90,6 @@ bool refuse_points(int n, bool valid, std::string_view scan) {
     return true;
 }
 
-// A rate as a list intensity: cut to an integer, held within one.
-int truncated(float rate) {
-    if (!(rate < static_cast<float>(INT_MAX))) return rate > 0.0F ? INT_MAX : 0;
-    if (!(rate > static_cast<float>(INT_MIN))) return INT_MIN;
-    return static_cast<int>(rate);
-}
-
 // The failure exit of CENTER: the positions listed, the shutter closed.
 void center_failed(int& ifnd) {
     ifnd = 1;
@@ -117,8 +109,8 @@ bool too_flat(float cmax, float cmin) {
     return cmin / cmax > 1.0F / shell::CENTER_PARMS.MAXMIN;
 }
 
-// Steps 1 to 4 of the centring: omega, omega/2theta, omega and chi searches at this side.
-// ifnd 1 with the failure line written.
+// The searches at the present side: omega, omega/2theta, omega again with half the step, and
+// chi. ifnd 1 with the failure line written.
 void search_this_side(int& ifnd, float step1) {
     float cmax = 0.0F, cmin = 0.0F;
     MTSTEP(control::SCAN_OMEGA, step1, cmax, cmin, 0.5F, ifnd);
@@ -153,6 +145,7 @@ void search_this_side(int& ifnd, float step1) {
     }
     if (fail == nullptr) {
         const float tth = control::RDMTR(1);
+        if (aborted()) return;
         const float slit = centring_slit();
         if (aborted()) return;
         MTSTEP(control::SCAN_CHI, initial_chi_step(chi_width(tth, slit)), cmax, cmin, 0.5F, ifnd);
@@ -168,17 +161,19 @@ void search_this_side(int& ifnd, float step1) {
     ifnd = 1;
 }
 
-// Steps 6 to 12 of CNTR's centring: the same reflection at -2theta, the true 2theta and its zero
-// from the two sides, and the drive to the centred setting. ifnd 1 on failure; a failed
+// CNTR's other side: the same reflection at -2theta, the true 2theta and its zero from the two
+// sides, and the drive to the centred setting. ifnd 1 on failure; a failed
 // profile (profile_failed) ends without the failure exit.
 void other_side(int& ifnd, bool& profile_failed, float step1, float& zero, float& eta,
                 float& chi2) {
     profile_failed = false;
     control::OFBEAM();
     if (aborted()) return;
-    const float om0 = control::RDMTR(2);
-    const float tt0 = control::RDMTR(1);
+    Setting a;
+    control::RDALLMTR(a);
     if (aborted()) return;
+    const float tt0 = a(1);
+    const float om0 = a(2);
     const float s1 = tt0 / 2.0F + om0;
     if (refused_drive(1, -tt0, CENTRE_CHECK)) {
         ifnd = 1;
@@ -346,6 +341,7 @@ void CHISTEP(int& ifnd, float& chipos, float time) {
         return;
     }
     const float tth = control::RDMTR(1);
+    if (aborted()) return;
     const float slit = centring_slit();
     if (aborted()) return;
     if (near_direct_beam(tth)) {
@@ -388,9 +384,11 @@ void OMSTEP(int& ifnd, float& ompos, float& time, float& fwhm, float& step, int 
     step = control::R_ANGLE(step, 2);
     if (w.NWAVE == 2) {
         // the scan is centred between the alpha1 and alpha2 peaks
-        const float theta1 = control::RDMTR(1) / 2.0F;
-        const float omega = control::RDMTR(2);
+        Setting now;
+        control::RDALLMTR(now);
         if (aborted()) return;
+        const float theta1 = now(1) / 2.0F;
+        const float omega = now(2);
         const float theta2 =
             std::asin(w.LAMBDA2 / w.WAVE * std::sin(theta1 / 57.295776F)) * 57.295776F;
         if (refused_drive(2, omega + (theta2 - theta1) / 2.0F, SEARCH_CHECK)) {

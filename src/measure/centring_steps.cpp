@@ -1,5 +1,6 @@
 #include "measure/centring_steps.h"
 
+#include <climits>
 #include <cmath>
 
 #include "shell/center_parms.h"
@@ -79,6 +80,12 @@ float later_count_time(float cmax, float floor) {
     if (!(t <= p.MAXTIME)) t = p.MAXTIME;
     if (t < floor) t = floor;
     return t;
+}
+
+int truncated(float v) {
+    if (!(v < 2147483647.0F)) return v > 0.0F ? INT_MAX : 0;
+    if (!(v > -2147483648.0F)) return INT_MIN;
+    return static_cast<int>(v);
 }
 
 bool chi_points_valid(int n) {

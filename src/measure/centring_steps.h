@@ -66,6 +66,10 @@ float initial_chi_step(float width);
 // least `floor` seconds.
 float later_count_time(float cmax, float floor);
 
+// A count rate or chi-squared cut to an integer, as printed and stored in the list; held within
+// an integer's range (a value that is not a number gives 0).
+int truncated(float v);
+
 // Whether the point counts of the final scans can be scanned and fitted: the scans hold at most
 // 200 points; the Gaussian needs more than its four parameters, the profile more than its five.
 bool chi_points_valid(int n);

@@ -14,6 +14,7 @@
 #include "control/target_block.h"
 #include "crystal/geometry.h"
 #include "measure/centring.h"
+#include "measure/centring_steps.h"
 #include "measure/reflection_list.h"
 #include "measure/zero_offsets.h"
 #include "runtime/fixed_text.h"
@@ -40,12 +41,6 @@ using shell::WRITE_OUT;
 
 bool aborted() {
     return shell::COMMAND_STATE.ABORT != 0;
-}
-
-// A count or chi-squared as printed: cut to an integer, held within one.
-long long cut(float v) {
-    if (!(std::fabs(v) < 1.0E18F)) return 0;
-    return static_cast<long long>(v);
 }
 
 // The dialogue of ZREF or REF: the question whose answer comes next.
@@ -97,6 +92,7 @@ void slit_warning() {
 // The slit positions against the centring's settings.
 void check_slits() {
     const float s1 = control::GETSLIT(1);
+    if (aborted()) return;
     const float s2 = control::GETSLIT(2);
     if (aborted()) return;
     const shell::CenterParms& p = shell::CENTER_PARMS;
@@ -139,7 +135,7 @@ void continue_confirmed(Dialogue& d, char c) {
 int base_angles(std::size_t i, int icalc, Setting& base) {
     const ReflectionList& list = REFLECTION_LIST;
     const crystal::Hkl& h = list.HKL[i];
-    if (icalc == 1 && cut(std::fabs(h(1)) + std::fabs(h(2)) + std::fabs(h(3))) >= 1)
+    if (icalc == 1 && truncated(std::fabs(h(1)) + std::fabs(h(2)) + std::fabs(h(3))) >= 1)
         return crystal::CALCA(crystal::CALPHI(h), base);
     base = list.ANG[i];
     return control::SOFTLIMITS(base);
@@ -167,7 +163,7 @@ struct SettingStats {
 };
 
 std::string stats_fields(const std::array<float, 4>& v) {
-    return I(cut(v[0]), 10) + F(v[1], 6, 3) + I(cut(v[2]), 6) + F(v[3], 6, 2);
+    return I(truncated(v[0]), 10) + F(v[1], 6, 3) + I(truncated(v[2]), 6) + F(v[3], 6, 2);
 }
 
 void report_stats(const SettingStats& s, int n) {
@@ -230,7 +226,7 @@ void report_offsets(std::size_t i, EightSettings& t, int measured, float average
     list.ANG[i] = Setting{{truth[0], truth[1], truth[2], truth[3]}};
     list.USE[i] = 1;
     list.REF[i] = KIND_EIGHT;
-    list.INTENSITY[i] = static_cast<int>(cut(average_rate));
+    list.INTENSITY[i] = truncated(average_rate);
     shell::WRITE_MATFILE();
 }
 
@@ -275,9 +271,9 @@ bool centre_setting(const Setting& s, Setting& a, std::array<float, 4>& q) {
     if (aborted()) return false;
     // The profile fit's omega; the parabola makes none, and its search left omega at the top.
     if (!shell::CENTER_PARMS.PARABOLA) a(2) = LASTOM;
-    q = {static_cast<float>(cut(rate)), fwhm, static_cast<float>(cut(chi2)), eta};
-    WRITE_OUT("  " + fields(std::span(a.e).first(3), 9, 4) + F(a(4), 9, 3) + I(cut(rate), 10) +
-              F(fwhm, 6, 3) + I(cut(chi2), 6) + F(eta, 6, 2));
+    q = {static_cast<float>(truncated(rate)), fwhm, static_cast<float>(truncated(chi2)), eta};
+    WRITE_OUT("  " + fields(std::span(a.e).first(3), 9, 4) + F(a(4), 9, 3) +
+              I(truncated(rate), 10) + F(fwhm, 6, 3) + I(truncated(chi2), 6) + F(eta, 6, 2));
     return true;
 }
 
@@ -402,9 +398,9 @@ void REFINE(int icalc, int& ierr) {
         a(1) -= zero;
         WRITE_OUT(" Reflection No." + I(number, 3) + " at:" + fields(a.e, 8, 2));
         WRITE_OUT(std::string(13, ' ') + " Tthzero:" + F(zero, 8, 2) +
-                  "   Rate:" + I(cut(rate), 7) + "   Eta:" + F(eta, 5, 2));
+                  "   Rate:" + I(truncated(rate), 7) + "   Eta:" + F(eta, 5, 2));
         list.ANG[i] = a;
-        list.INTENSITY[i] = static_cast<int>(cut(rate));
+        list.INTENSITY[i] = truncated(rate);
         list.USE[i] = 1;
         list.REF[i] = KIND_CNTR;
         shell::WRITE_MATFILE();
@@ -447,7 +443,7 @@ void RUN_ZREF() {
             if (control::CONFIG_WORDS.NSLIT == 1) {
                 shell::WRITE_OUT_CR(1);
                 static_cast<void>(control::RDMTR(5));
-                static_cast<void>(control::RDMTR(6));
+                if (!aborted()) static_cast<void>(control::RDMTR(6));
                 if (aborted()) {
                     end(d);
                     close_after_abort();

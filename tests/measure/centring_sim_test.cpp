@@ -29,6 +29,7 @@
 #include "measure/std_data.h"
 #include "shell/center_parms.h"
 #include "shell/command_state.h"
+#include "shell/instrument.h"
 #include "shell/log_switches.h"
 #include "support/centring_crystal.h"
 
@@ -98,20 +99,24 @@ class CentringSim : public testing_support::SimControlTest {
     Setting expected;
 };
 
-// Tolerances, degrees. Omega comes from the profile fit of a peak of 0.25 degrees and some
-// thousands of counts (a standard deviation of a few thousandths), driven to in whole motor
-// steps of 0.0025: 0.01. Chi comes from the Gaussian fit of a peak four times wider: 0.03.
-// 2theta on one side comes from the nine-point search alone, a parabola through the wide
-// 2theta profile, which leaves the top towards where the search started: started 0.08 away it
-// stands within 0.05 of the top (0.02 to 0.04 over a dozen seeds). The simulator centres the
-// omega rocking on the bisector of the detector's 2theta, so the true 2theta of both sides
-// inherits the searches' offsets: 0.05 too. The 2theta zero is the mean of the two sides'
-// readings, whose offsets partly cancel: 0.02.
+// Tolerances, degrees, each above the largest deviation seen over sixteen seeds of the counting
+// noise. Omega comes from the profile fit of a peak of 0.25 degrees and some thousands of
+// counts, driven to in whole motor steps of 0.0025 (at most 0.005 seen): 0.01. Chi comes from
+// the Gaussian fit of a peak four times wider, counted a fifth of a second a point (median 0.01,
+// nine in ten within 0.03, at most 0.083 seen): 0.1; the chi zero, a mean over eight settings
+// (at most 0.013 seen): 0.03. 2theta on one side comes from the nine-point search alone, a
+// parabola through the 2theta profile, which leaves the top towards where the search started:
+// started 0.08 away it stands within 0.03 of the top (0.028 seen): 0.05. The simulator centres
+// the omega rocking on the bisector of the detector's 2theta, so the true 2theta of both sides
+// inherits the searches' offsets (0.032 seen): 0.05. The 2theta zero is the mean of the two
+// sides' readings, whose offsets partly cancel (0.019 seen for CNTR, 0.017 for ZREF's eight
+// settings): 0.03.
 constexpr float OMEGA_TOLERANCE = 0.01F;
-constexpr float CHI_TOLERANCE = 0.03F;
+constexpr float CHI_TOLERANCE = 0.1F;
+constexpr float CHI_ZERO_TOLERANCE = 0.03F;
 constexpr float SEARCH_2THETA_TOLERANCE = 0.05F;
 constexpr float TWO_SIDED_2THETA_TOLERANCE = 0.05F;
-constexpr float ZERO_2THETA_TOLERANCE = 0.02F;
+constexpr float ZERO_2THETA_TOLERANCE = 0.03F;
 // A phi that no centring moves stays where it stood, in whole motor steps.
 constexpr float PHI_TOLERANCE = 0.5F / 400.0F;
 
@@ -196,9 +201,10 @@ TEST_F(CentringSim, ZrefRecoversTheZeroOffsets) {
     const float zc = std::stof(out.substr(angles + 31, 9));
     // 2theta from the one-sided searches of the eight settings; the zero of the theta axis is
     // half the 2theta zero plus the omega zero.
-    EXPECT_NEAR(z2, ZERO_2THETA, SEARCH_2THETA_TOLERANCE) << out;
-    EXPECT_NEAR(zw, ZERO_2THETA / 2.0F + ZERO_OMEGA, SEARCH_2THETA_TOLERANCE / 2.0F) << out;
-    EXPECT_NEAR(zc, ZERO_CHI, CHI_TOLERANCE) << out;
+    EXPECT_NEAR(z2, ZERO_2THETA, ZERO_2THETA_TOLERANCE) << out;
+    EXPECT_NEAR(zw, ZERO_2THETA / 2.0F + ZERO_OMEGA, ZERO_2THETA_TOLERANCE / 2.0F + OMEGA_TOLERANCE)
+        << out;
+    EXPECT_NEAR(zc, ZERO_CHI, CHI_ZERO_TOLERANCE) << out;
     for (std::size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(list.REF[i], measure::KIND_EIGHT);
@@ -431,6 +437,76 @@ TEST_F(CentringSim, ProfDialogue) {
         }
     }
     EXPECT_EQ(wire().find("LIN10;"), std::string::npos);  // no scan ran
+}
+
+// With the parabola the final omega search stands at the vertex: the width shows as 0, no
+// profile is fitted (LASTOM stays), and omega is as good as with the profile.
+TEST_F(CentringSim, CentWithTheParabola) {
+    ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{{0.08F, -0.12F, 0.5F, 0.0F}}));
+    shell::CENTER_PARMS.PARABOLA = true;
+    measure::LASTOM = 123.0F;
+    const std::string out = output_of("CENT");
+    ASSERT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_CNTR) << console();
+    // (eta is the one held from the last profile fit of the run)
+    EXPECT_NE(out.find("                    Width:  0.000 Eta: "), std::string::npos) << out;
+    EXPECT_EQ(measure::LASTOM, 123.0F);
+    output_of("y");
+    const Setting want = reading(expected);
+    EXPECT_NEAR(measure::REFLECTION_LIST.ANG[0](2), want(2), OMEGA_TOLERANCE);
+    EXPECT_NEAR(measure::REFLECTION_LIST.ANG[0](3), want(3), CHI_TOLERANCE);
+}
+
+// Without slit motors the chi scans take their width from the coefficient alone (a slit of 1):
+// no slit position of 0 makes them empty.
+TEST_F(CentringSim, CentWithoutSlitMotors) {
+    crystal::CRYSTAL_BLOCK.UB = testing_support::crystal_orientation();
+    dir().write("xtal.txt", testing_support::crystal_model_text());
+    use_instrument(testing_support::CRYSTAL_WAVELENGTH, {-120.0F, -60.0F, -180.0F, -180.0F},
+                   {120.0F, 60.0F, 180.0F, 180.0F});
+    expected = setting_of({{1, 2, 3}});
+    std::string config = difprof();
+    const std::string with_slits = "CONFIG    1    1    1    1    1    0    1    1";
+    const auto at = config.find(with_slits);
+    ASSERT_NE(at, std::string::npos);
+    config.replace(at, with_slits.size(), "CONFIG    1    1    1    1    1    0    1    0");
+    Setting from = reading(expected);
+    from(3) += 0.5F;
+    std::string positions = testing_support::controller_positions(from);
+    positions.resize(positions.rfind(",2,2"));  // four motors
+    ASSERT_TRUE(SimControlTest::start(
+        {"--motors", "4", "--theta-axis", "--timing", "instant", "--positions", positions,
+         "--crystal", dir().path().string() + "/xtal.txt", "--seed", "7", "--hard-limits",
+         "1:-120:120,2:-60:60,3:-180:180,4:-180:180"},
+        config));
+    crystal::CRYSTAL_BLOCK.UB = testing_support::crystal_orientation();
+    output_of("CENT");
+    ASSERT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_CNTR) << console();
+    output_of("y");
+    const Setting want = reading(expected);
+    EXPECT_NEAR(measure::REFLECTION_LIST.ANG[0](2), want(2), OMEGA_TOLERANCE);
+    EXPECT_NEAR(measure::REFLECTION_LIST.ANG[0](3), want(3), CHI_TOLERANCE);
+}
+
+// Without goniometer constants ZREF says the crystal offsets cannot be computed, and still gives
+// the true angles and zeroes and stores the reflection.
+TEST_F(CentringSim, ZrefWithoutGoniometerConstants) {
+    ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{}, {}, 30));
+    shell::GONCON = {0.0F, 0.0F};
+    measure::ReflectionList& list = measure::REFLECTION_LIST;
+    list.NREF = 1;
+    list.HKL[0] = crystal::Hkl{{1, 2, 3}};
+    list.USE[0] = 1;
+    const auto before = console().size();
+    for (const char* line : {"ZREF", "y", "", "", ""}) output_of(line);
+    ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    const std::string out = console().substr(before);
+    EXPECT_NE(out.find("  CALC_OFFSETS SAYS CRYSTAL OFFSETS CANNOT BE COMPUTED"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find(" CRYSTAL OFFSETS: "), std::string::npos);
+    EXPECT_NE(out.find("          ZEROES: "), std::string::npos);
+    for (const char* bad : {"Inf", "NaN", "***"})
+        EXPECT_EQ(out.find(bad), std::string::npos) << bad;
+    EXPECT_EQ(list.REF[0], measure::KIND_EIGHT);
 }
 
 }  // namespace

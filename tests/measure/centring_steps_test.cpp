@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "shell/center_parms.h"
+#include "support/fake_controller.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -62,7 +63,8 @@ TEST(NinePointDecision, EdgeVertexAndWiden) {
 }
 
 TEST(EdgeWalk, BoundsMovesAndTravel) {
-    measure::EdgeWalk walk(0.1F);  // first step 0.1: 2.4 degrees in all
+    const testing_support::Watchdog watchdog(10);  // a fault test ends within its bound
+    measure::EdgeWalk walk(0.1F);                  // first step 0.1: 2.4 degrees in all
     for (int i = 0; i < measure::MAX_EDGE_MOVES; ++i) EXPECT_TRUE(walk.take(0.3F)) << i;
     EXPECT_FALSE(walk.take(0.3F));  // the seventh move
     measure::EdgeWalk far(0.1F);
@@ -106,6 +108,7 @@ TEST(CentringSteps, ChiStepRoundedAndRaised) {
 }
 
 TEST(CentringSteps, DirectBeamRefused) {
+    const testing_support::Watchdog watchdog(10);  // a fault test ends within its bound
     for (float tth : {0.0F, 0.9F, -0.5F, -0.999F}) EXPECT_TRUE(measure::near_direct_beam(tth));
     for (float tth : {1.0F, -1.0F, 20.0F}) EXPECT_FALSE(measure::near_direct_beam(tth));
     EXPECT_TRUE(measure::near_direct_beam(std::nanf("")));
@@ -120,6 +123,7 @@ TEST_F(CentringStepsTest, CountTimeBetweenFloorAndMaximum) {
 }
 
 TEST(CentringSteps, FinalScanPointCounts) {
+    const testing_support::Watchdog watchdog(10);  // a fault test ends within its bound
     EXPECT_FALSE(measure::chi_points_valid(4));
     EXPECT_TRUE(measure::chi_points_valid(5));
     EXPECT_TRUE(measure::chi_points_valid(200));
@@ -130,6 +134,14 @@ TEST(CentringSteps, FinalScanPointCounts) {
     EXPECT_TRUE(measure::omega_points_valid(200));
     EXPECT_FALSE(measure::omega_points_valid(201));
     EXPECT_FALSE(measure::omega_points_valid(-3));
+}
+
+TEST(CentringSteps, TruncatedWithinAnInteger) {
+    EXPECT_EQ(measure::truncated(3002.9F), 3002);
+    EXPECT_EQ(measure::truncated(-2.7F), -2);
+    EXPECT_EQ(measure::truncated(1.0E30F), 2147483647);
+    EXPECT_EQ(measure::truncated(-1.0E30F), -2147483647 - 1);
+    EXPECT_EQ(measure::truncated(std::nanf("")), 0);
 }
 
 }  // namespace

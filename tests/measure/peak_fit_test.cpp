@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_controller.h"
 #include "support/peer_numbers.h"
 #include "support/shell_fixture.h"
 
@@ -217,6 +218,7 @@ TEST(Pklsq, OneWavelengthDropsTheRatio) {
 }
 
 TEST(Pklsq, RefusesWhatItCannotFit) {
+    const testing_support::Watchdog watchdog(10);  // a fault test ends within its bound
     Scan s = profile_scan(500.0F, 0.16F, 10.0F, 10.0F, 6);
     struct Case {
         const char* what;
@@ -243,6 +245,7 @@ TEST(Pklsq, RefusesWhatItCannotFit) {
 
 // A very strong peak fits precisely: its tiny variances are no degeneracy.
 TEST(Pklsq, StrongPeakIsAPreciseFitNotADegenerateOne) {
+    const testing_support::Watchdog watchdog(10);  // a fault test ends within its bound
     Scan s = profile_scan(4.0E6F, 0.16F, 10.0F, 100.0F);
     // counting noise of one standard deviation, alternating in sign
     for (std::size_t i = 0; i < s.y.size(); ++i)
@@ -275,6 +278,7 @@ TEST(Pklsq, StrongPeakIsAPreciseFitNotADegenerateOne) {
 class PklsqOneTest : public testing_support::ShellTest {};
 
 TEST_F(PklsqOneTest, FlatScanIsSingularAndTooFewPointsFail) {
+    const testing_support::Watchdog watchdog(10);  // a fault test ends within its bound
     std::vector<float> x, y(10, 0.0F), ycalc(10);
     for (int i = 0; i < 10; ++i) x.push_back(static_cast<float>(i) * 0.1F);
     measure::GaussParams g{0.0F, 0.4F, 0.0F, 0.5F};  // no peak: scale 0
@@ -289,27 +293,27 @@ TEST_F(PklsqOneTest, FlatScanIsSingularAndTooFewPointsFail) {
 }
 
 TEST_F(PklsqOneTest, NoConvergenceWritesTheDiagnosticFile) {
-    // Pure noise around a background: the Gaussian wanders and never settles.
-    std::vector<float> x, y, ycalc(12);
-    const float noise[12] = {3, 9, 1, 7, 2, 8, 4, 10, 0, 6, 5, 11};
-    for (int i = 0; i < 12; ++i) {
-        x.push_back(static_cast<float>(i) * 0.05F);
-        y.push_back(noise[i]);
-    }
-    const std::filesystem::path dir = this->dir().path();
+    const testing_support::Watchdog watchdog(10);  // a fault test ends within its bound
+    // Noise without a peak, and a start that sends the width through zero: the fit wanders for
+    // its hundred cycles.
+    const std::vector<float> y{14, 21, 19, 12, 40, 8, 32, 3, 26, 30};
+    std::vector<float> x, ycalc(10);
+    for (int i = 0; i < 10; ++i) x.push_back(static_cast<float>(i) * 0.1F);
     const std::filesystem::path here = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    measure::GaussParams g{3.0F, 0.2F, 10.0F * 0.2F, 0.35F};
+    std::filesystem::current_path(dir().path());  // the file goes to the working directory
+    measure::GaussParams g{14.0F, 0.345842F, 10.8262F, 0.218286F};
     int ifnd = -1;
-    measure::PKLSQ_ONE(x, y, ycalc, 12, g, ifnd);
+    measure::PKLSQ_ONE(x, y, ycalc, 10, g, ifnd);
     std::filesystem::current_path(here);
     EXPECT_EQ(ifnd, 1);
-    if (console().find(" No Convergence in PKLSQ_ONE") != std::string::npos) {
-        std::ifstream file(dir / measure::PKLSQ_ONE_DIAGNOSTIC);
-        std::string first;
-        std::getline(file, first);
-        EXPECT_EQ(first, " No Convergence in PKLSQ_ONE");
-    }
+    EXPECT_NE(console().find(" No Convergence in PKLSQ_ONE"), std::string::npos) << console();
+    std::ifstream file(dir().path() / measure::PKLSQ_ONE_DIAGNOSTIC);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 12U);  // the line, the parameters, one line per point
+    EXPECT_EQ(lines[0], " No Convergence in PKLSQ_ONE");
+    EXPECT_EQ(lines[1].size(), 56U);                       // 4E14.6
+    EXPECT_EQ(lines[2], "   0.000000E+00  0.140000E+02");  // 1X,2E14.6
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "control/motor_params.h"
 #include "shell/device_block.h"
+#include "support/fake_controller.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -91,6 +92,7 @@ TEST(CalcOffsets, ChiOfSetting3BelowChi1IsTurned) {
 }
 
 TEST(CalcOffsets, WrongSignsAndChiValues) {
+    const testing_support::Watchdog watchdog(10);  // a fault test ends within its bound
     struct Case {
         const char* what;
         int k;      // setting changed
@@ -121,6 +123,7 @@ TEST(CalcOffsets, WrongSignsAndChiValues) {
 
 // Without goniometer constants the true angles and zeroes stand, the displacement does not.
 TEST(CalcOffsets, MissingGoniometerConstants) {
+    const testing_support::Watchdog watchdog(10);  // a fault test ends within its bound
     for (const auto& g : {std::array<float, 2>{0.0F, 0.0F}, std::array<float, 2>{200.0F, 0.0F}}) {
         measure::EightSettings t = measured(setting(32.5F, 3.0F, 47.0F, 12.0F), 0.06F, 0.0F, 0.0F);
         t[0](2) += 0.02F;  // a displaced crystal

@@ -23,6 +23,7 @@
 #include "shell/device_block.h"
 #include "shell/file_names.h"
 #include "shell/wavel.h"
+#include "support/fake_controller.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -403,6 +404,7 @@ TEST_F(MatFileTest, AValueTooWideForItsFieldIsNeverWritten) {
 }
 
 TEST_F(MatFileTest, ScanStepsTheFinalScansCannotHoldAreNotTaken) {
+    const testing_support::Watchdog watchdog(10);  // a fault test ends within its bound
     for (const char* record :
          {"SCANS2   31  250    0    1    0.4000    0.6000    0.2000    0.5000\n",
           "SCANS2    3   33    0    1    0.4000    0.6000    0.2000    0.5000\n",

@@ -14,6 +14,7 @@
 #include "shell/file_names.h"
 #include "shell/log_switches.h"
 #include "shell/wavel.h"
+#include "support/fake_controller.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -170,6 +171,7 @@ TEST_F(SetTest, InitialWidthsTakeOnlyTheValuesInsideTheirRanges) {
 // The final omega scan needs more points than the profile's five parameters and holds at most
 // 200: other counts are refused like the other values outside their ranges.
 TEST_F(SetTest, FinalOmegaStepsOnlyWithinWhatTheScanHolds) {
+    const testing_support::Watchdog watchdog(10);  // a fault test ends within its bound
     struct Case {
         const char* answer;
         int nom;

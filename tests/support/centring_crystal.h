@@ -1,7 +1,7 @@
 // Test support: the instrument and crystal that the centring's simulator tests and benchmark use.
 // A cubic crystal of 10 Angstrom, turned by 30 degrees about z and 20 about x, whose peaks the
 // simulator counts (3000 counts per second at a maximum, 5 of background; widths 0.25 degrees
-// rocking in the diffraction plane, 1.0 across it and 1.0 in 2theta: a wide detector opening),
+// rocking in the diffraction plane, 1.0 across it and 1.5 in 2theta: a wide detector opening),
 // with hidden zero errors of 2theta, omega and chi. The instrument is the sample one with motor 2
 // as the theta axis, 2theta down to -120 degrees and the simulator's one wavelength.
 #pragma once
@@ -48,7 +48,7 @@ inline std::string crystal_model_text() {
         for (int j = 1; j <= 3; ++j) s << ' ' << ub(i, j);
     }
     s << "\nwavelength " << CRYSTAL_WAVELENGTH
-      << "\nfwhm 0.25 1.0 1.0\nheight 3000\nbackground 5\n";
+      << "\nfwhm 0.25 1.0 1.5\nheight 3000\nbackground 5\n";
     s << "zero " << CRYSTAL_ZERO_2THETA << ' ' << CRYSTAL_ZERO_OMEGA << ' ' << CRYSTAL_ZERO_CHI
       << '\n';
     return s.str();
