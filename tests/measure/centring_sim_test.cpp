@@ -325,7 +325,8 @@ TEST_F(CentringSim, RefusedCloseToTheDirectBeam) {
     EXPECT_NE(out.find(" Peak Not Centered."), std::string::npos);
     for (const std::string& c : commands_since_mark()) EXPECT_NE(c, "START:;");
     const std::string prof = output_of("PROF");
-    EXPECT_NE(prof.find("  PROFILING PROHIBITED CLOSE TO DIRECT BEAM"), std::string::npos);
+    // an empty line, the refusal, an empty line
+    EXPECT_EQ(prof, "\n  PROFILING PROHIBITED CLOSE TO DIRECT BEAM\n\n");
 }
 
 // A rate that is the same everywhere keeps the maximum at the first point: the search walks
