@@ -31,6 +31,7 @@
 #include "shell/command_state.h"
 #include "shell/instrument.h"
 #include "shell/log_switches.h"
+#include "shell/wavel.h"
 #include "support/centring_crystal.h"
 
 namespace {
@@ -508,6 +509,41 @@ TEST_F(CentringSim, ZrefWithoutGoniometerConstants) {
     for (const char* bad : {"Inf", "NaN", "***"})
         EXPECT_EQ(out.find(bad), std::string::npos) << bad;
     EXPECT_EQ(list.REF[0], measure::KIND_EIGHT);
+}
+
+// With the alpha1/alpha2 doublet the final omega scan is centred between the two peaks: omega
+// is first raised by half the separation in theta at positive 2theta, lowered at negative.
+TEST_F(CentringSim, OmegaScanCentredBetweenTheDoublet) {
+    ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{}));
+    shell::WAVEL = {2, 0.7093F, 0.71359F, 0.5F};
+    shell::LOG_SWITCHES.LOGSCANS = 1;
+    const Setting at = reading(expected);
+    for (const float sign : {1.0F, -1.0F}) {
+        SCOPED_TRACE(sign);
+        ASSERT_EQ(control::DRIVE(1, sign * at(1), 0), 0);
+        ASSERT_EQ(control::DRIVE(2, at(2), 0), 0);
+        Setting before;
+        control::RDALLMTR(before);
+        const std::filesystem::path file = measure::centring_file_path();
+        std::filesystem::remove(file);
+        measure::reset_centring_file_counter();
+        int ifnd = 0;
+        float ompos = 0.0F, time = 0.2F, fwhm = 0.0F, step = 0.03F, eta = 0.0F, chi2 = 0.0F;
+        measure::OMSTEP(ifnd, ompos, time, fwhm, step, 21, eta, chi2);
+        ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+        ASSERT_EQ(ifnd, 0) << console();
+        const double theta1 = before(1) / 2.0;
+        const double theta2 =
+            std::asin(0.71359 / 0.7093 * std::sin(theta1 / 57.295776)) * 57.295776;
+        const double centre = before(2) + (theta2 - theta1) / 2.0;
+        // the scan's centre, as the centring file records it (omega in columns 40-49)
+        std::ifstream in(file);
+        std::string line;
+        while (std::getline(in, line) && line.rfind("R ", 0) != 0) {
+        }
+        ASSERT_GT(line.size(), 49U) << line;
+        EXPECT_NEAR(std::stod(line.substr(39, 10)), centre, 0.5 / 400.0 + 1.0E-4) << line;
+    }
 }
 
 }  // namespace
