@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "control/motor_params.h"
 #include "control/motors.h"
 #include "control/moves.h"
 #include "control/sim_fixture.h"
@@ -29,6 +30,7 @@
 #include "measure/std_data.h"
 #include "shell/center_parms.h"
 #include "shell/command_state.h"
+#include "shell/device_block.h"
 #include "shell/instrument.h"
 #include "shell/log_switches.h"
 #include "shell/wavel.h"
@@ -269,6 +271,29 @@ TEST_F(CentringSim, ZrefLeavesAFailedReflectionUnused) {
     EXPECT_EQ(list.USE[0], 0);
     EXPECT_EQ(list.INTENSITY[0], 0);
     EXPECT_EQ(console().find("Successes so far"), std::string::npos);
+}
+
+// ZREF ends with every circle at 0 only where the limits allow it: with chi limited to 10 to 170
+// degrees nothing moves after the last reflection.
+TEST_F(CentringSim, ZrefEndsWithoutADrivePastALimit) {
+    ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{}));
+    control::LOLIM(3) = 10.0F;
+    control::HILIM(3) = 170.0F;
+    shell::DEVICE_BLOCK.CHILIM = 1;
+    measure::ReflectionList& list = measure::REFLECTION_LIST;
+    list.NREF = 1;
+    list.HKL[0] = crystal::Hkl{{0, 0, 0}};
+    list.ANG[0] = Setting{{25.0F, 3.0F, 5.0F, 20.0F}};  // chi below its limit: not accessible
+    list.USE[0] = 1;
+    Setting before;
+    control::RDALLMTR(before);
+    for (const char* line : {"ZREF", "y", "y", "", "", ""}) output_of(line);
+    ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    EXPECT_NE(console().find(" Reflection  1 not Accessible."), std::string::npos) << console();
+    EXPECT_NE(console().find("Target angle OUT OF BOUNDS"), std::string::npos) << console();
+    Setting after;
+    control::RDALLMTR(after);
+    EXPECT_EQ(after, before);
 }
 
 // PROF: the profile in the file, the circles back at the start, the shutter closed; a scan
