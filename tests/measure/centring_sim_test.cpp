@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "control/motor_params.h"
 #include "control/motors.h"
 #include "control/moves.h"
+#include "control/scans.h"
 #include "control/sim_fixture.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
@@ -44,8 +46,8 @@ constexpr float ZERO_2THETA = testing_support::CRYSTAL_ZERO_2THETA;
 constexpr float ZERO_OMEGA = testing_support::CRYSTAL_ZERO_OMEGA;
 constexpr float ZERO_CHI = testing_support::CRYSTAL_ZERO_CHI;
 
-std::string difprof() {
-    const std::string s = testing_support::centring_difprof();
+std::string difprof(bool theta_axis = true) {
+    const std::string s = testing_support::centring_difprof(theta_axis);
     EXPECT_FALSE(s.empty());
     return s;
 }
@@ -53,7 +55,8 @@ std::string difprof() {
 class CentringSim : public testing_support::SimControlTest {
   protected:
     // Starts the simulated instrument with the crystal, standing `offset` away from the
-    // reading of the reflection hkl.
+    // reading of the reflection hkl; motor 2 the theta axis or the omega circle as `theta_axis`
+    // says.
     bool start_near(const crystal::Hkl& h, const Setting& offset,
                     const std::vector<std::string>& more = {}, int seconds = 20) {
         crystal::CRYSTAL_BLOCK.UB = testing_support::crystal_orientation();
@@ -70,15 +73,16 @@ class CentringSim : public testing_support::SimControlTest {
                                       "--timing",
                                       "instant",
                                       "--positions",
-                                      testing_support::controller_positions(from),
+                                      testing_support::controller_positions(from, theta_axis),
                                       "--crystal",
                                       dir().path().string() + "/xtal.txt",
                                       "--seed",
                                       "7",
                                       "--hard-limits",
                                       "1:-120:120,2:-60:60,3:-180:180,4:-180:180"};
+        if (!theta_axis) std::erase(o, "--theta-axis");
         o.insert(o.end(), more.begin(), more.end());
-        if (!SimControlTest::start(o, difprof(), seconds)) return false;
+        if (!SimControlTest::start(o, difprof(theta_axis), seconds)) return false;
         crystal::CRYSTAL_BLOCK.UB = testing_support::crystal_orientation();
         return true;
     }
@@ -100,7 +104,23 @@ class CentringSim : public testing_support::SimControlTest {
         return a;
     }
     Setting expected;
+    bool theta_axis = true;
 };
+
+// The same on both kinds of instrument: motor 2 a theta axis carrying omega + 2theta / 2, or the
+// omega circle itself, carried along with 2theta by the instrument.
+class CentringOnBothInstruments : public CentringSim, public testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        CentringSim::SetUp();
+        theta_axis = GetParam();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Instruments, CentringOnBothInstruments, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& p) {
+                             return p.param ? "ThetaAxis" : "OmegaCircle";
+                         });
 
 // Tolerances, degrees, each above the largest deviation seen over sixteen seeds of the counting
 // noise. Omega comes from the profile fit of a peak of 0.25 degrees and some thousands of
@@ -123,7 +143,7 @@ constexpr float ZERO_2THETA_TOLERANCE = 0.03F;
 // A phi that no centring moves stays where it stood, in whole motor steps.
 constexpr float PHI_TOLERANCE = 0.5F / 400.0F;
 
-TEST_F(CentringSim, CentFindsThePeakAtThisSide) {
+TEST_P(CentringOnBothInstruments, CentFindsThePeakAtThisSide) {
     ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{{0.08F, -0.12F, 0.5F, 0.0F}}));
     output_of("CENT");
     ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
@@ -142,11 +162,13 @@ TEST_F(CentringSim, CentFindsThePeakAtThisSide) {
     EXPECT_GT(list.INTENSITY[0], 2000);
     for (int j = 1; j <= 3; ++j)
         EXPECT_NEAR(list.HKL[0](j), static_cast<float>(j), 0.05F);  // the zero errors count
+    const std::string w = wire();
+    EXPECT_LT(w.rfind("> IO1;"), w.rfind("> IO0;"));
 }
 
 // CNTR: the true 2theta from both sides, the hidden 2theta zero, and the circles left at the
 // centred setting with the shutter closed.
-TEST_F(CentringSim, CntrFindsTrue2ThetaAndItsZero) {
+TEST_P(CentringOnBothInstruments, CntrFindsTrue2ThetaAndItsZero) {
     ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{{0.08F, -0.12F, 0.5F, 0.0F}}));
     const std::string out = output_of("CNTR");
     ASSERT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_CNTR) << console();
@@ -177,6 +199,51 @@ TEST_F(CentringSim, CntrFindsTrue2ThetaAndItsZero) {
     output_of("CNTR");
     EXPECT_EQ(output_of(""), " Maximum Number of List Items, Not Added.\n");
     EXPECT_EQ(list.NREF, measure::MAX_REFLECTIONS);
+}
+
+// Omega/2theta and 2theta step scans centred on the reflection: the steps each motor takes, in
+// whole motor steps (0.2 degrees of 2theta are 80), and the maximum of the counts in the middle.
+TEST_P(CentringOnBothInstruments, StepScansCentredOnTheReflectionPeakInTheMiddle) {
+    ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{}));
+    struct Case {
+        int type;
+        std::vector<std::string> theta_axis_steps;    // the moves of one step, theta axis
+        std::vector<std::string> omega_circle_steps;  // and omega circle
+    };
+    const Case cases[] = {
+        {control::SCAN_OMEGA_2THETA, {"1:0.200S400;", "2:0.100S200;"}, {"1:0.200S400;"}},
+        {control::SCAN_2THETA, {"1:0.200S400;"}, {"1:0.200S400;", "2:-0.100S200;"}},
+    };
+    const Setting at = reading(expected);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        mark();
+        control::ScanCounts counts{};
+        control::ScanPoints x{};
+        float tout = 0.0F;
+        constexpr int N = 21;
+        ASSERT_EQ(control::RUNSCAN(c.type, 0.2F, 0.5F, N, counts, tout, x), 0) << errors();
+        const std::vector<std::string> sent = commands_since_mark();
+        const auto lin = std::find(sent.begin(), sent.end(), "LIN10;");
+        const auto cnt = std::find(sent.begin(), sent.end(), "CNT0.5;");
+        ASSERT_LT(lin, cnt);
+        EXPECT_EQ(std::vector<std::string>(lin + 1, cnt),
+                  theta_axis ? c.theta_axis_steps : c.omega_circle_steps);
+        EXPECT_NEAR(x[N / 2], at(1), 0.5F / 400.0F);
+        const int top =
+            static_cast<int>(std::max_element(counts.begin(), counts.begin() + N) - counts.begin());
+        EXPECT_LE(std::abs(top - N / 2), 1) << top;
+        // the centroid of the counts above the background
+        double sum = 0.0, moment = 0.0;
+        for (int i = 0; i < N; ++i) {
+            sum += counts[i];
+            moment += counts[i] * static_cast<double>(x[i]);
+        }
+        EXPECT_NEAR(moment / sum, at(1), 0.05);
+        // back where it started
+        ASSERT_EQ(control::DRIVE(1, at(1), 0), 0);
+        ASSERT_EQ(control::DRIVE(2, at(2), 0), 0);
+    }
 }
 
 // The used reflections in eight settings each: the hidden zero offsets come back.

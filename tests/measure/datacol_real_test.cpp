@@ -100,10 +100,22 @@ void prepare(const testing_support::TempDir& dir, const Settings& s) {
     dir.write("xtal.mat", matfile(s));
 }
 
-std::unique_ptr<RealSession> session(const Settings& s, std::vector<std::string> extra = {}) {
+// The instrument with motor 2 the omega circle itself, carried along with 2theta (CONFIG value 5
+// of 0), where `theta_axis` is false.
+std::unique_ptr<RealSession> session(const Settings& s, std::vector<std::string> extra = {},
+                                     bool theta_axis = true) {
     std::vector<std::string> options = SIM_OPTIONS;
+    std::string instrument = slurp(INSTRUMENT);
+    if (!theta_axis) {
+        std::erase(options, "--theta-axis");
+        const std::string with = "CONFIG    1    1    1    1    1";
+        const auto at = instrument.find(with);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos)
+            instrument.replace(at, with.size(), "CONFIG    1    1    1    1    0");
+    }
     options.insert(options.end(), extra.begin(), extra.end());
-    auto r = std::make_unique<RealSession>(options, slurp(INSTRUMENT));
+    auto r = std::make_unique<RealSession>(options, instrument);
     prepare(r->dir(), s);
     return r;
 }
@@ -224,6 +236,39 @@ TEST(DatacolReal, IntsMeasuresOneReflectionIntoTheDataFile) {
         << run.out;
     expect_golden("ints_one.rfl", s->dir().read("data.rfl"));
     expect_no_hard_limit_and_shutter_closed(s->wire());
+}
+
+// The counts of the S lines of a data file, summed.
+long long summed_counts(const std::string& text) {
+    long long sum = 0;
+    for (const std::string& l : lines_of(text)) {
+        if (l.empty() || l[0] != 'S') continue;
+        std::istringstream in(l.substr(1));
+        for (long long c = 0; in >> c;) sum += c;
+    }
+    return sum;
+}
+
+// Where motor 2 is the omega circle itself the scan stays on the peak as on a theta axis: the
+// same crystal and seed give an intensity within three sigma of it.
+TEST(DatacolReal, IntsWithoutThetaAxisMeasuresAsWithOne) {
+    std::array<long long, 2> sums{};
+    for (const bool theta_axis : {true, false}) {
+        SCOPED_TRACE(theta_axis);
+        auto s = session(Settings{}, {}, theta_axis);
+        const auto run = s->run(std::string(START) + "INTS\ny\n2 0 0\n0 0 0\nEXIT\n", 30s);
+        EXPECT_EQ(run.status, 0);
+        const std::string data = s->dir().read("data.rfl");
+        const std::vector<Record> records = records_of(data);
+        ASSERT_EQ(records.size(), 1U) << run.out;
+        EXPECT_EQ(records[0].hkl, (std::array<int, 3>{2, 0, 0}));
+        sums[theta_axis ? 0 : 1] = summed_counts(data);
+        expect_no_hard_limit_and_shutter_closed(s->wire());
+    }
+    EXPECT_GT(sums[0], 25 * 1000);  // 25 points at least a third of the top
+    const double sigma = std::sqrt(static_cast<double>(sums[0] + sums[1]));
+    EXPECT_LE(std::abs(static_cast<double>(sums[0] - sums[1])), 3.0 * sigma)
+        << sums[0] << " " << sums[1];
 }
 
 TEST(DatacolReal, IntlMeasuresTheReflectionsOfAListFile) {

@@ -3,7 +3,8 @@
 // simulator counts (3000 counts per second at a maximum, 5 of background; widths 0.25 degrees
 // rocking in the diffraction plane, 1.0 across it and 1.5 in 2theta: a wide detector opening),
 // with hidden zero errors of 2theta, omega and chi. The instrument is the sample one with motor 2
-// as the theta axis, 2theta down to -120 degrees and the simulator's one wavelength.
+// as the theta axis (or, on request, the omega circle itself, carried along with 2theta), 2theta
+// down to -120 degrees and the simulator's one wavelength.
 #pragma once
 
 #include <cmath>
@@ -54,14 +55,16 @@ inline std::string crystal_model_text() {
     return s.str();
 }
 
-// The instrument configuration; empty when the sample configuration is not as expected.
-inline std::string centring_difprof() {
+// The instrument configuration, motor 2 the theta axis when `theta_axis`, else the omega circle
+// itself; empty when the sample configuration is not as expected.
+inline std::string centring_difprof(bool theta_axis = true) {
     std::ifstream f(std::string(DRAVIX_SOURCE_DIR) + "/resources/DIFPROF.DAT");
     std::stringstream text;
     text << f.rdbuf();
     std::string s = text.str();
     const std::pair<std::string, std::string> edits[] = {
-        {"CONFIG    1    1    1    1    0", "CONFIG    1    1    1    1    1"},
+        {"CONFIG    1    1    1    1    0",
+         theta_axis ? "CONFIG    1    1    1    1    1" : "CONFIG    1    1    1    1    0"},
         {"  -10.0  120.0", " -120.0  120.0"},
         {"WAVEL     2    0.7093   0.71359       0.5", "WAVEL     1   0.71073   0.00000       0.0"},
     };
@@ -73,10 +76,12 @@ inline std::string centring_difprof() {
     return s;
 }
 
-// Controller positions of a setting and the slits at 2: motor 2 carries omega + 2theta / 2.
-inline std::string controller_positions(const crystal::Setting& a) {
+// Controller positions of a setting and the slits at 2: motor 2 carries omega + 2theta / 2 on a
+// theta axis, omega alone where it is the omega circle itself.
+inline std::string controller_positions(const crystal::Setting& a, bool theta_axis = true) {
     std::ostringstream s;
-    s << a(1) << ',' << a(2) + a(1) / 2.0F << ',' << a(3) << ',' << a(4) << ",2,2";
+    s << a(1) << ',' << a(2) + (theta_axis ? a(1) / 2.0F : 0.0F) << ',' << a(3) << ',' << a(4)
+      << ",2,2";
     return s.str();
 }
 
