@@ -109,7 +109,6 @@ int append_to_data_file(std::string_view record) {
 
 void WRITE_OMEGASCAN_TOFILE(const crystal::Setting& ang, int n, float step, float tstep,
                             const control::ScanCounts& counts) {
-    ++centring_records;
     crystal::Setting a = ang;
     crystal::Hkl h;
     IndexTriple ihkl{};
@@ -119,9 +118,12 @@ void WRITE_OMEGASCAN_TOFILE(const crystal::Setting& ang, int n, float step, floa
     float cfac = tstep > 0.0F ? step / tstep : 0.0F;
     std::vector<long long> wide(counts.begin(), counts.end());
     std::string record;
-    WRITE_REF_STDDATA(record, centring_records, ihkl, 0.0F, ang, n, step, cfac, 0, 'N', wide);
-    static_cast<void>(
-        runtime::append_whole(centring_file_path(), header_of(centring_title()), record));
+    WRITE_REF_STDDATA(record, centring_records + 1, ihkl, 0.0F, ang, n, step, cfac, 0, 'N', wide);
+    // The record counts once the file was opened, written whole or not.
+    if (runtime::append_whole(centring_file_path(), header_of(centring_title()), record) !=
+        runtime::APPEND_NO_OPEN) {
+        ++centring_records;
+    }
 }
 
 void reset_centring_file_counter() {

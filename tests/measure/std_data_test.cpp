@@ -137,6 +137,11 @@ TEST_F(DataFileTest, CentringFileRecordsCountFromOneWithTheirTitle) {
     // 2 0 0 in bisecting position: 2theta = 2 asin(0.2 x 0.71073 / 2)
     const crystal::Setting at = setting(8.1509F, 0.0F, 0.0F, 0.0F);
     measure::WRITE_OMEGASCAN_TOFILE(at, 15, 0.02F, 0.5F, counts);
+    // A file that cannot be opened (its directory gone) takes no record number.
+    const auto datadir = shell::FILE_NAMES.DATADIR;
+    shell::FILE_NAMES.DATADIR = dir().dir() + "removed/";
+    measure::WRITE_OMEGASCAN_TOFILE(at, 15, 0.02F, 0.5F, counts);
+    shell::FILE_NAMES.DATADIR = datadir;
     measure::WRITE_OMEGASCAN_TOFILE(at, 15, 0.02F, 0.5F, counts);
     const auto l = lines_of(dir().read("TEST_cntr.rfl"));
     ASSERT_EQ(l.size(), 10U + 2U * 3U);
