@@ -47,8 +47,9 @@ void WRITE_HEADER_STDDATA(std::string& text, const std::array<float, 7>& cell,
                           const crystal::Mat3& ub, float afac, std::string_view title) {
     line(text, "H");
     line(text, "T " + std::string(runtime::FixedText<60>(title).view()));
+    // The volume of a large cell (a 50 Angstrom cube) gives up decimals rather than its field.
     std::string c = "H";
-    for (float v : cell) c += F(v, 10, 4);
+    for (float v : cell) c += runtime::F_shedding(v, 10, 4);
     line(text, c);
     line(text, "H");
     line(text, "H");

@@ -48,6 +48,11 @@ TEST(StdData, HeaderHasTenLinesInTheirLayout) {
     EXPECT_EQ(l[7], "U   0.0000000   0.0000000   0.0625000");
     EXPECT_EQ(l[8], "A  1.000000");
     EXPECT_EQ(l[9], "DATA");
+    // A 50 Angstrom cube: the volume keeps its ten columns with fewer decimals.
+    text.clear();
+    measure::WRITE_HEADER_STDDATA(text, {50, 50, 50, 90, 90, 90, 125000.0F}, ub, 1.0F, "");
+    EXPECT_EQ(lines_of(text)[2],
+              "H   50.0000   50.0000   50.0000   90.0000   90.0000   90.0000125000.000");
 }
 
 TEST(StdData, ScanRecordLinesAndTheirCounts) {
