@@ -201,18 +201,28 @@ TEST_P(CentringOnBothInstruments, CntrFindsTrue2ThetaAndItsZero) {
     EXPECT_EQ(list.NREF, measure::MAX_REFLECTIONS);
 }
 
-// Omega/2theta and 2theta step scans centred on the reflection: the steps each motor takes, in
-// whole motor steps (0.2 degrees of 2theta are 80), and the maximum of the counts in the middle.
+// Omega/2theta and 2theta step scans centred on the reflection: the moves of each motor to the
+// start (11 steps back) and of one step, in whole motor steps (0.2 degrees of 2theta are 80), and
+// the maximum of the counts in the middle.
 TEST_P(CentringOnBothInstruments, StepScansCentredOnTheReflectionPeakInTheMiddle) {
     ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{}));
+    using Lines = std::vector<std::string>;
+    struct Moves {
+        Lines to_start;
+        Lines step;
+    };
     struct Case {
         int type;
-        std::vector<std::string> theta_axis_steps;    // the moves of one step, theta axis
-        std::vector<std::string> omega_circle_steps;  // and omega circle
+        Moves theta_axis;
+        Moves omega_circle;
     };
     const Case cases[] = {
-        {control::SCAN_OMEGA_2THETA, {"1:0.200S400;", "2:0.100S200;"}, {"1:0.200S400;"}},
-        {control::SCAN_2THETA, {"1:0.200S400;"}, {"1:0.200S400;", "2:-0.100S200;"}},
+        {control::SCAN_OMEGA_2THETA,
+         {{"1:-2.200S400;", "2:-1.100S400;"}, {"1:0.200S400;", "2:0.100S200;"}},
+         {{"1:-2.200S400;"}, {"1:0.200S400;"}}},
+        {control::SCAN_2THETA,
+         {{"1:-2.200S400;"}, {"1:0.200S400;"}},
+         {{"1:-2.200S400;", "2:1.100S400;"}, {"1:0.200S400;", "2:-0.100S200;"}}},
     };
     const Setting at = reading(expected);
     for (const Case& c : cases) {
@@ -223,17 +233,21 @@ TEST_P(CentringOnBothInstruments, StepScansCentredOnTheReflectionPeakInTheMiddle
         float tout = 0.0F;
         constexpr int N = 21;
         ASSERT_EQ(control::RUNSCAN(c.type, 0.2F, 0.5F, N, counts, tout, x), 0) << errors();
-        const std::vector<std::string> sent = commands_since_mark();
-        const auto lin = std::find(sent.begin(), sent.end(), "LIN10;");
-        const auto cnt = std::find(sent.begin(), sent.end(), "CNT0.5;");
-        ASSERT_LT(lin, cnt);
-        EXPECT_EQ(std::vector<std::string>(lin + 1, cnt),
-                  theta_axis ? c.theta_axis_steps : c.omega_circle_steps);
+        const Lines sent = commands_since_mark();
+        const auto clr = std::find(sent.begin(), sent.end(), "CLR;");
+        const auto start = std::find(clr, sent.end(), "START:;");
+        const auto lin = std::find(start, sent.end(), "LIN10;");
+        const auto cnt = std::find(lin, sent.end(), "CNT0.5;");
+        ASSERT_NE(cnt, sent.end());
+        const Moves& want = theta_axis ? c.theta_axis : c.omega_circle;
+        EXPECT_EQ(Lines(clr + 1, start), want.to_start);
+        EXPECT_EQ(Lines(lin + 1, cnt), want.step);
         EXPECT_NEAR(x[N / 2], at(1), 0.5F / 400.0F);
         const int top =
             static_cast<int>(std::max_element(counts.begin(), counts.begin() + N) - counts.begin());
         EXPECT_LE(std::abs(top - N / 2), 1) << top;
-        // the centroid of the counts above the background
+        EXPECT_GT(counts[N / 2], 1000);  // of 1500 at the top
+        // the centroid of the counts (a background of 5 a second against thousands)
         double sum = 0.0, moment = 0.0;
         for (int i = 0; i < N; ++i) {
             sum += counts[i];
