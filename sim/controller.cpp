@@ -326,7 +326,7 @@ std::vector<std::string> Controller::query(std::string_view name, double now,
     if (name == "P") {
         const Positions p = positions(now);
         std::string line;
-        for (int m = 0; m < options_.motors; ++m) line += ":" + fixed3(p[m]);
+        for (int m = 0; m < options_.motors; ++m) (line += ':') += fixed3(p[m]);
         return {line};
     }
     if (name == "S") {
@@ -335,7 +335,7 @@ std::vector<std::string> Controller::query(std::string_view name, double now,
         std::string line;
         for (int m = 1; m <= options_.motors; ++m) {
             const int status = (busy ? 0 : 1) | (m == f.limit_motor ? 4 : 0);
-            line += ":" + std::to_string(status) + ";";
+            ((line += ':') += std::to_string(status)) += ';';
         }
         settle(now);
         return {line};

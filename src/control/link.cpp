@@ -49,7 +49,7 @@ void open_error() {
 void explain_open_failure() {
     const std::string device =
         serial::device_path(PORT_SETTINGS.IPORT, shell::FILE_NAMES.PROGDIR.trimmed());
-    shell::WRITE_OUT_LONG(" " + com_name() + " is " + device + ": " +
+    shell::WRITE_OUT_LONG(runtime::X(1) + com_name() + " is " + device + ": " +
                           std::strerror(PORT_SETTINGS.IRES));
 }
 

@@ -83,7 +83,7 @@ static void LOAD_SCAN(int m, float s, int n, float t) {
     motor_pos(m) += static_cast<float>(n) * s;
 }
 
-// Subroutine 10 of an omega/2theta scan: 2theta step s, omega (theta axis) step h.
+// Subroutine 10 of a scan of 2theta with motor 2: 2theta step s, motor 2 step h.
 static void LOAD_SCAN_2(float s, float h, float t, int n) {
     send_all({"LIN10;", step_line(1, s, "S400;"), step_line(2, h, "S200;"), count_line(t), "NL;",
               "RET;", "NL;"});
@@ -184,14 +184,14 @@ static int scanned_motor(int itype) {
     }
 }
 
-// The setting after the scanned motor(s) moved by delta from the setting a. Omega is motor 2
-// less its share of 2theta: on a theta axis an omega/2theta step keeps omega and a 2theta step
-// of motor 1 alone does not; where motor 2 is the omega circle itself, it is the other way round.
+// The setting after a scan moved by delta from the setting a. An omega/2theta scan keeps omega
+// (measured from the bisecting position); a 2theta scan keeps the crystal where it is, so its
+// omega falls by half the 2theta step. Which motors make that depends on the instrument
+// (motor_2_step).
 static Setting shifted(Setting a, int itype, float delta) {
     switch (itype) {
         case SCAN_OMEGA_2THETA:
             a(1) += delta;
-            a(2) += delta / 2.0F - theta_axis_share(delta);
             break;
         case SCAN_OMEGA:
             a(2) += delta;
@@ -204,7 +204,7 @@ static Setting shifted(Setting a, int itype, float delta) {
             break;
         default:
             a(1) += delta;
-            a(2) -= theta_axis_share(delta);
+            a(2) -= delta / 2.0F;
             break;
     }
     return a;
@@ -242,15 +242,22 @@ static int check_request(int itype, float tpoint, int n) {
     return 0;
 }
 
-// The step actually made (whole motor steps) and, for type 1, the omega step; 0 when the step
-// is less than one motor step.
+// The step actually made (whole motor steps) and, for a scan of 2theta, the step of motor 2 that
+// goes with it (0 when motor 1 moves alone); 0 when the step is less than one motor step. Motor
+// 2 is omega plus its share of 2theta: on a theta axis an omega/2theta step moves it by half the
+// 2theta step and a 2theta step not at all; where motor 2 is the omega circle itself (carried
+// along with 2theta by the instrument), the other way round.
 static float rounded_step(int itype, float step, float& h) {
-    if (itype == SCAN_OMEGA_2THETA) {
-        h = R_ANGLE(step / 2.0F, 2);
-        return 2.0F * h;
-    }
     h = 0.0F;
-    return R_ANGLE(step, scanned_motor(itype));
+    if (itype != SCAN_OMEGA_2THETA && itype != SCAN_2THETA) {
+        return R_ANGLE(step, scanned_motor(itype));
+    }
+    const bool theta_axis = CONFIG_WORDS.THETA_AXIS != 0;
+    const bool with_motor_2 = (itype == SCAN_OMEGA_2THETA) == theta_axis;
+    if (!with_motor_2) return R_ANGLE(step, 1);
+    const float half = itype == SCAN_OMEGA_2THETA ? step / 2.0F : -step / 2.0F;
+    h = R_ANGLE(half, 2);
+    return itype == SCAN_OMEGA_2THETA ? 2.0F * h : -2.0F * h;
 }
 
 // Pre-move back by (n + 1) / 2 steps, the program loaded and run; the position before the first
@@ -261,7 +268,7 @@ static void step_through(int itype, float s, float h, float tout, int n, float& 
     START_LOAD();
     if (aborted()) return;
     LOAD_DRIVE_REL(m, back * s / 2.0F);
-    if (itype == SCAN_OMEGA_2THETA) LOAD_DRIVE_REL(2, back * h / 2.0F);
+    if (h != 0.0F) LOAD_DRIVE_REL(2, back * h / 2.0F);
     START_DRIVE();
     WAIT();
     if (aborted()) return;
@@ -269,7 +276,7 @@ static void step_through(int itype, float s, float h, float tout, int n, float& 
     if (aborted()) return;
     START_LOAD_SCAN(n);
     if (aborted()) return;
-    if (itype == SCAN_OMEGA_2THETA) {
+    if (h != 0.0F) {
         LOAD_SCAN_2(s, h, tout, n);
     } else {
         LOAD_SCAN(m, s, n, tout);

@@ -283,6 +283,7 @@ void MTSTEP(int itype, float step, float& cmax, float& cmin, float time, int& if
     control::WAIT();
     if (aborted()) return;
     float x0 = control::RDMTR(m);
+    if (aborted()) return;
     control::ONBEAM();
     if (aborted()) return;
     EdgeWalk walk(step);

@@ -71,7 +71,9 @@ float chi_width(float tth, float slit) {
 
 float initial_chi_step(float width) {
     const float step = std::round(width / 8.0F * 1000.0F) / 1000.0F;
-    return step < 0.01F ? 0.01F : step;
+    // (as the final chi scan's step: a width that is no number, from a slit read below 0,
+    // searches with the smallest step rather than scanning nowhere)
+    return step >= 0.01F ? step : 0.01F;
 }
 
 float later_count_time(float cmax, float floor) {

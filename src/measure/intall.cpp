@@ -292,9 +292,9 @@ std::string resume_text(const CollectionPoint& p) {
     s += "ub ";
     for (float v : p.ub.e) append_float(s, v);
     s += "\nquad";
-    for (int q : p.quad) s += " " + std::to_string(q);
+    for (int q : p.quad) (s += ' ') += std::to_string(q);
     s += "\nincord";
-    for (int q : p.incord) s += " " + std::to_string(q);
+    for (int q : p.incord) (s += ' ') += std::to_string(q);
     s += "\npsi " + std::to_string(p.psi.positions) + " ";
     append_float(s, p.psi.first);
     append_float(s, p.psi.increment);

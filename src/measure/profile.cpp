@@ -147,6 +147,7 @@ void PKPROF(int n, float step, float time, int itype, int& ierr) {
 void PROFST() {
     if (shell::COMMAND_STATE.INPUT_STATE != shell::PENDING_PROF) {
         dialogue.stage = 0;
+        shell::WRITE_OUT_CR(1);
         control::WAIT();
         if (aborted()) return close_after_abort();
         crystal::Setting a;

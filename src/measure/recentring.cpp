@@ -5,6 +5,7 @@
 #include <string>
 
 #include "control/config_words.h"
+#include "control/instrument_commands.h"
 #include "control/motor_params.h"
 #include "control/motors.h"
 #include "control/moves.h"
@@ -355,10 +356,10 @@ void ZREF(int icont, int icalc, int& ierr) {
         shell::WRITE_OUT_CR(1);
     }
     report_averages(totals);
-    control::TARGET_BLOCK.TANG = Setting{};
     shell::LOG_SWITCHES.LOGSCANS = saved;
     shell::WRITE_MATFILE();
-    control::DRIVEP();
+    // every circle to 0 where the limits in force allow it (TANG := 0 with the drive)
+    control::ZERO();
 }
 
 void REFINE(int icalc, int& ierr) {

@@ -57,7 +57,7 @@ void WRITE_HEADER_STDDATA(std::string& text, const std::array<float, 7>& cell,
         for (int j = 1; j <= 3; ++j) u += F(ub(i, j), 12, 7);
         line(text, u);
     }
-    line(text, "A" + F(afac, 10, 6));
+    line(text, std::string("A") + F(afac, 10, 6));
     line(text, "DATA");
 }
 
@@ -71,8 +71,8 @@ void WRITE_REF_STDDATA(std::string& text, int iseq, const IndexTriple& ihkl, flo
         for (int i = 0; i < n; ++i) counts[i] /= factor;
         cfac *= static_cast<float>(factor);
     }
-    std::string r =
-        "R" + I(iseq, 6) + I(ihkl[0], 4) + I(ihkl[1], 4) + I(ihkl[2], 4) + F(psiv, 10, 4);
+    std::string r = std::string("R") + I(iseq, 6) + I(ihkl[0], 4) + I(ihkl[1], 4) + I(ihkl[2], 4) +
+                    F(psiv, 10, 4);
     for (int i = 1; i <= 4; ++i) r += F(ang(i), 10, 4);
     r += I(n, 4) + F(stepw, 10, 5) + F(cfac, 10, 5) + I(istd, 4) + std::string(1, flag);
     line(text, r);

@@ -414,7 +414,7 @@ std::string missing_records(const ReadState& state) {
                              (label == "HKLST" && state.standards != ALL_STANDARDS) ||
                              (label == "SHELL" && state.shells != ALL_SHELLS) ||
                              (!state.met[k] && k != LISTREF_RECORD);
-        if (lacking) missing += " " + std::string(label);
+        if (lacking) (missing += ' ') += label;
     }
     return missing;
 }

@@ -133,10 +133,11 @@ TEST_F(ScansSim, WithoutThetaAxisTheEndsAreTestedWithOmegaAsMotor2) {
         Lines sent;  // the start of what is sent
     };
     const Case cases[] = {
-        // Omega's last point at 60.125.
-        {control::SCAN_OMEGA_2THETA, 1, {}},
-        // 2theta from 17.25 to 22.25, omega stays at 59.
-        {control::SCAN_2THETA, 0, {"IO1;", "CLR;", "1:-2.750S400;", "START:;"}},
+        // Motor 2 carried along with 2theta by the instrument: 2theta from 17.25 to 22.25 by
+        // motor 1 alone, omega stays at 59.
+        {control::SCAN_OMEGA_2THETA, 0, {"IO1;", "CLR;", "1:-2.750S400;", "START:;"}},
+        // The crystal kept in place: omega would start at 60.375, beyond motor 2's limit.
+        {control::SCAN_2THETA, 1, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);

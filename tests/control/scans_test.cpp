@@ -8,6 +8,7 @@
 #include <limits>
 #include <thread>
 
+#include "control/config_words.h"
 #include "control/link_fixture.h"
 #include "control/link_timing.h"
 #include "control/motor_params.h"
@@ -43,6 +44,7 @@ class RunscanRefusal : public testing_support::ShellTest {
     void SetUp() override {
         ShellTest::SetUp();
         shell::REALMODE = 1;
+        control::CONFIG_WORDS.THETA_AXIS = 1;
         control::MOTOR_PARAMS.SPD = {400.0F, 400.0F, 400.0F, 400.0F, 400.0F, 400.0F};
     }
 };

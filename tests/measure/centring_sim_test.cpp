@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "control/motor_params.h"
 #include "control/motors.h"
 #include "control/moves.h"
 #include "control/sim_fixture.h"
@@ -29,8 +30,10 @@
 #include "measure/std_data.h"
 #include "shell/center_parms.h"
 #include "shell/command_state.h"
+#include "shell/device_block.h"
 #include "shell/instrument.h"
 #include "shell/log_switches.h"
+#include "shell/wavel.h"
 #include "support/centring_crystal.h"
 
 namespace {
@@ -270,6 +273,29 @@ TEST_F(CentringSim, ZrefLeavesAFailedReflectionUnused) {
     EXPECT_EQ(console().find("Successes so far"), std::string::npos);
 }
 
+// ZREF ends with every circle at 0 only where the limits allow it: with chi limited to 10 to 170
+// degrees nothing moves after the last reflection.
+TEST_F(CentringSim, ZrefEndsWithoutADrivePastALimit) {
+    ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{}));
+    control::LOLIM(3) = 10.0F;
+    control::HILIM(3) = 170.0F;
+    shell::DEVICE_BLOCK.CHILIM = 1;
+    measure::ReflectionList& list = measure::REFLECTION_LIST;
+    list.NREF = 1;
+    list.HKL[0] = crystal::Hkl{{0, 0, 0}};
+    list.ANG[0] = Setting{{25.0F, 3.0F, 5.0F, 20.0F}};  // chi below its limit: not accessible
+    list.USE[0] = 1;
+    Setting before;
+    control::RDALLMTR(before);
+    for (const char* line : {"ZREF", "y", "y", "", "", ""}) output_of(line);
+    ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    EXPECT_NE(console().find(" Reflection  1 not Accessible."), std::string::npos) << console();
+    EXPECT_NE(console().find("Target angle OUT OF BOUNDS"), std::string::npos) << console();
+    Setting after;
+    control::RDALLMTR(after);
+    EXPECT_EQ(after, before);
+}
+
 // PROF: the profile in the file, the circles back at the start, the shutter closed; a scan
 // with an end beyond a software limit moves nothing.
 TEST_F(CentringSim, ProfWritesItsFileAndReturns) {
@@ -325,7 +351,8 @@ TEST_F(CentringSim, RefusedCloseToTheDirectBeam) {
     EXPECT_NE(out.find(" Peak Not Centered."), std::string::npos);
     for (const std::string& c : commands_since_mark()) EXPECT_NE(c, "START:;");
     const std::string prof = output_of("PROF");
-    EXPECT_NE(prof.find("  PROFILING PROHIBITED CLOSE TO DIRECT BEAM"), std::string::npos);
+    // an empty line, the refusal, an empty line
+    EXPECT_EQ(prof, "\n  PROFILING PROHIBITED CLOSE TO DIRECT BEAM\n\n");
 }
 
 // A rate that is the same everywhere keeps the maximum at the first point: the search walks
@@ -507,6 +534,41 @@ TEST_F(CentringSim, ZrefWithoutGoniometerConstants) {
     for (const char* bad : {"Inf", "NaN", "***"})
         EXPECT_EQ(out.find(bad), std::string::npos) << bad;
     EXPECT_EQ(list.REF[0], measure::KIND_EIGHT);
+}
+
+// With the alpha1/alpha2 doublet the final omega scan is centred between the two peaks: omega
+// is first raised by half the separation in theta at positive 2theta, lowered at negative.
+TEST_F(CentringSim, OmegaScanCentredBetweenTheDoublet) {
+    ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{}));
+    shell::WAVEL = {2, 0.7093F, 0.71359F, 0.5F};
+    shell::LOG_SWITCHES.LOGSCANS = 1;
+    const Setting at = reading(expected);
+    for (const float sign : {1.0F, -1.0F}) {
+        SCOPED_TRACE(sign);
+        ASSERT_EQ(control::DRIVE(1, sign * at(1), 0), 0);
+        ASSERT_EQ(control::DRIVE(2, at(2), 0), 0);
+        Setting before;
+        control::RDALLMTR(before);
+        const std::filesystem::path file = measure::centring_file_path();
+        std::filesystem::remove(file);
+        measure::reset_centring_file_counter();
+        int ifnd = 0;
+        float ompos = 0.0F, time = 0.2F, fwhm = 0.0F, step = 0.03F, eta = 0.0F, chi2 = 0.0F;
+        measure::OMSTEP(ifnd, ompos, time, fwhm, step, 21, eta, chi2);
+        ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+        ASSERT_EQ(ifnd, 0) << console();
+        const double theta1 = before(1) / 2.0;
+        const double theta2 =
+            std::asin(0.71359 / 0.7093 * std::sin(theta1 / 57.295776)) * 57.295776;
+        const double centre = before(2) + (theta2 - theta1) / 2.0;
+        // the scan's centre, as the centring file records it (omega in columns 40-49)
+        std::ifstream in(file);
+        std::string line;
+        while (std::getline(in, line) && line.rfind("R ", 0) != 0) {
+        }
+        ASSERT_GT(line.size(), 49U) << line;
+        EXPECT_NEAR(std::stod(line.substr(39, 10)), centre, 0.5 / 400.0 + 1.0E-4) << line;
+    }
 }
 
 }  // namespace

@@ -105,6 +105,8 @@ TEST(CentringSteps, ChiStepRoundedAndRaised) {
     EXPECT_FLOAT_EQ(measure::initial_chi_step(0.07F), 0.01F);  // width below 0.08
     EXPECT_FLOAT_EQ(measure::initial_chi_step(1.0F), 0.125F);
     EXPECT_FLOAT_EQ(measure::initial_chi_step(1.2345F), 0.154F);
+    // a slit read below 0 gives a width that is no number: the smallest step, as the final scan
+    EXPECT_FLOAT_EQ(measure::initial_chi_step(measure::chi_width(30.0F, -1.0F)), 0.01F);
 }
 
 TEST(CentringSteps, DirectBeamRefused) {

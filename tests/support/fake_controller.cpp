@@ -123,7 +123,7 @@ void FakeController::answer(const std::string& line) {
 std::string FakeController::model_reply(const std::string& line) {
     if (line == "?P;") {
         std::string text;
-        for (int m = 0; m < motors; ++m) text += ":" + runtime::F(positions[m], 9, 3);
+        for (int m = 0; m < motors; ++m) (text += ':') += runtime::F(positions[m], 9, 3);
         return reply(text);
     }
     if (line == "?S;") {
@@ -131,7 +131,7 @@ std::string FakeController::model_reply(const std::string& line) {
         if (busy) --busy_polls;
         std::string text;
         for (int m = 0; m < motors; ++m)
-            text += ":" + std::to_string(busy ? 0 : status_bits.load()) + ";";
+            ((text += ':') += std::to_string(busy ? 0 : status_bits.load())) += ';';
         return reply(text);
     }
     if (line == "?IO;") return reply(std::to_string(shutter.load()));

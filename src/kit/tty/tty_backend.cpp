@@ -302,7 +302,7 @@ bool TtyBackend::ask_pages(Dialog& dialog) {
                 std::string question = name + ":";
                 std::string now;
                 for (std::size_t k = 0; k < set.size(); ++k) {
-                    question += " " + std::to_string(k + 1) + " " + set[k]->caption +
+                    question += std::string(" ") + std::to_string(k + 1) + " " + set[k]->caption +
                                 (k + 1 < set.size() ? "," : "");
                     if (set[k]->ticked) now = std::to_string(k + 1);
                 }
