@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,23 @@ bool aborted() {
     return COMMAND_STATE.ABORT != 0;
 }
 
-// |h| + |k| + |l| of HKLNOW cut to an integer is 0: the typed indices end the input.
+// |h| + |k| + |l| of HKLNOW cut to an integer is 0: the typed indices end the input. (The sum
+// is compared, not converted: typed indices may be far beyond any integer's range.)
 bool indices_end_input() {
     const crystal::Hkl& h = control::TARGET_BLOCK.HKLNOW;
-    return static_cast<long long>(std::fabs(h(1)) + std::fabs(h(2)) + std::fabs(h(3))) == 0;
+    return std::fabs(h(1)) + std::fabs(h(2)) + std::fabs(h(3)) < 1.0F;
+}
+
+// Psi values beyond this do not fit the data file's psi field (F10.4).
+constexpr float MAX_PSI = 99999.0F;
+
+// A psi range to measure: a step above 0, minimum and maximum apart and within MAX_PSI, and a
+// number of positions that is a whole number a count can hold.
+bool psi_range_valid(const std::array<float, 3>& r) {
+    if (!(r[2] > 0.0F) || r[0] == r[1]) return false;
+    if (!(std::fabs(r[0]) <= MAX_PSI && std::fabs(r[1]) <= MAX_PSI)) return false;
+    const double positions = (static_cast<double>(r[1]) - r[0] + r[2]) / r[2];
+    return positions < static_cast<double>(std::numeric_limits<int>::max());
 }
 
 void ask(std::string_view question) {
@@ -142,7 +156,12 @@ void measure_psi_series(const PsiSeries& series, int& next) {
     }
 }
 
-void end_of_data() {
+void end_of_data_line(int blank_lines) {
+    WRITE_OUT_CR(blank_lines);
+    WRITE_OUT(X(30) + "****END OF DATA****");
+}
+
+void end_of_data(int blank_lines) {
     crystal::Setting zero{};
     if (control::SOFTLIMITS(zero) == control::LIMITS_ALLOWED) {
         control::TARGET_BLOCK.TANG = zero;
@@ -151,8 +170,7 @@ void end_of_data() {
     } else {
         WRITE_OUT(" Zero setting outside the limits: circles not driven");
     }
-    WRITE_OUT_CR(1);
-    WRITE_OUT(X(30) + "****END OF DATA****");
+    end_of_data_line(blank_lines);
 }
 
 // ---- INTS ----
@@ -252,7 +270,7 @@ void RUN_PSI() {
         if (runtime::read_list(cs.INPUT_LINE.view(), {std::span<float>(r)}) > 0) {
             return ask(INPUT_ERROR);
         }
-        if (!(r[2] > 0.0F) || r[0] == r[1]) return ask("Invalid input, try again:");
+        if (!psi_range_valid(r)) return ask("Invalid input, try again:");
         psi_range = r;
         psi_reflections.clear();
         psi_step = PSI_INDICES;

@@ -67,7 +67,11 @@ void measure_psi_series(const PsiSeries& series, int& next);
 // The column header again when more than 60 reflections were measured since the last one.
 void header_if_due();
 
-// The closing of a completed list or shell collection: the circles to zero and the end line.
-void end_of_data();
+// The end line of a collection, after `blank_lines` blank lines.
+void end_of_data_line(int blank_lines);
+
+// The closing of a completed list or shell collection: the circles to zero and the end line
+// (after one blank line for the list collection, none for the shell collection).
+void end_of_data(int blank_lines);
 
 }  // namespace measure

@@ -367,7 +367,7 @@ void INTALL() {
         shell_line();
         PRINTHEADER();
     }
-    end_of_data();
+    end_of_data(0);
 }
 
 void RUN_INTALL() {

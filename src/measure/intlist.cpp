@@ -45,12 +45,15 @@ struct ListSource {
     int line = 0;          // lines of the file read so far
     int entry = 0;         // entries of the reflection list passed so far
     crystal::Hkl first{};  // the file's first reflection, in hand before the first standards
+    crystal::Hkl last{};   // the indices of the last line read (the standards use HKLNOW)
 };
 
 // The next reflection into HKLNOW: LIST_LINE_READ, LIST_FILE_END (no more) or LIST_LINE_BAD.
 int next_reflection(ListSource& src) {
     if (src.from_file != 0) {
-        return read_list_reflection(shell::LIST_FILE, src.line, control::TARGET_BLOCK.HKLNOW);
+        const int status = read_list_reflection(shell::LIST_FILE, src.line, src.last);
+        if (status == LIST_LINE_READ) control::TARGET_BLOCK.HKLNOW = src.last;
+        return status;
     }
     const ReflectionList& list = REFLECTION_LIST;
     while (src.entry < list.NREF) {
@@ -81,11 +84,11 @@ int find_first(ListSource& src) {
 }
 
 void list_file_error(const ListSource& src) {
-    const crystal::Hkl& h = control::TARGET_BLOCK.HKLNOW;
+    const crystal::Hkl& h = src.last;
     shell::WARNING("DATA COLLECTION STOPPED BY ERROR IN LIST FILE: LAST REFLECTION READ WAS: " +
                    F(h(1), 7, 2) + F(h(2), 7, 2) + F(h(3), 7, 2) + " (LINE " +
                    runtime::I0(src.line) + ")");
-    end_of_data();
+    end_of_data(1);
 }
 
 void list_banner() {
@@ -116,7 +119,7 @@ void collect_list(ListSource& src) {
     }
     if (status == LIST_LINE_BAD) return list_file_error(src);
     if (STANDARD() == STANDARDS_LOST || aborted()) return;
-    end_of_data();
+    end_of_data(1);
 }
 
 }  // namespace
@@ -124,11 +127,11 @@ void collect_list(ListSource& src) {
 void INTLIST(int listflag) {
     ListSource src;
     src.from_file = listflag;
+    src.last = control::TARGET_BLOCK.HKLNOW;  // the typed first reflection
     if (listflag == 1) {
         const int status = find_first(src);
         if (status == LIST_FILE_END) {
-            WRITE_OUT_CR(1);
-            WRITE_OUT(X(30) + "****END OF DATA****");
+            end_of_data_line(1);
             return;
         }
         if (status == LIST_LINE_BAD) return list_file_error(src);

@@ -87,6 +87,12 @@ int scan_steps(float tth) {
 
 int check_scan(float tth) {
     const DatacolParams& d = DATACOL_PARAMS;
+    // Only these two are reflection scans: any other number would scan another circle.
+    if (!(d.DSCAN[0] >= 0.5F && d.DSCAN[0] < 2.5F)) {
+        shell::ERRORLOG("Scan type" + F(d.DSCAN[0], 6, 1) +
+                        ": it must be 1 (omega) or 2 (omega/2theta)");
+        return 1;
+    }
     if (!(d.DSCAN[2] > 0.0F)) {
         shell::ERRORLOG("Scan step of" + F(d.DSCAN[2], 8, 4) + " degrees: it must be above 0");
         return 1;

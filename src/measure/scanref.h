@@ -15,8 +15,9 @@ namespace measure {
 // the scan width W = SCANW_A + SCANW_B tan(theta).
 int scan_steps(float tth);
 
-// Refuses, through ERRORLOG, a reflection scan that cannot be made: a step or a time per step
-// not above 0, fewer than MIN_SCAN_STEPS or more than MAX_SCAN_STEPS steps at 2theta tth.
+// Refuses, through ERRORLOG, a reflection scan that cannot be made: a scan type that is not 1
+// or 2 to the nearest integer, a step or a time per step not above 0, fewer than
+// MIN_SCAN_STEPS or more than MAX_SCAN_STEPS steps at 2theta tth.
 // Called before any motion. 0 when the scan can be made.
 [[nodiscard]] int check_scan(float tth);
 

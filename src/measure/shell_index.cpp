@@ -48,10 +48,11 @@ DirectMetric direct_metric() {
     return out;
 }
 
-// The largest reciprocal length of the shell ISHELL: 2 sin(theta-max) / lambda.
+// The largest reciprocal length of the shell ISHELL: 2 sin(theta-max) / lambda. A maximum at or
+// beyond 180 degrees 2theta takes in every reflection the wavelength reaches (theta-max 90).
 double shell_dstar_max() {
     const DatacolParams& d = DATACOL_PARAMS;
-    const double theta_max = d.SHELLTH[d.ISHELL - 1][1] / 114.5916;
+    const double theta_max = std::min(d.SHELLTH[d.ISHELL - 1][1] / 114.5916, 90.0 / 57.29578);
     return 2.0 * std::sin(theta_max) / shell::WAVEL.WAVE;
 }
 

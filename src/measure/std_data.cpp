@@ -47,8 +47,9 @@ void WRITE_HEADER_STDDATA(std::string& text, const std::array<float, 7>& cell,
                           const crystal::Mat3& ub, float afac, std::string_view title) {
     line(text, "H");
     line(text, "T " + std::string(runtime::FixedText<60>(title).view()));
+    // The volume of a large cell (a 50 Angstrom cube) gives up decimals rather than its field.
     std::string c = "H";
-    for (float v : cell) c += F(v, 10, 4);
+    for (float v : cell) c += runtime::F_shedding(v, 10, 4);
     line(text, c);
     line(text, "H");
     line(text, "H");
@@ -109,7 +110,6 @@ int append_to_data_file(std::string_view record) {
 
 void WRITE_OMEGASCAN_TOFILE(const crystal::Setting& ang, int n, float step, float tstep,
                             const control::ScanCounts& counts) {
-    ++centring_records;
     crystal::Setting a = ang;
     crystal::Hkl h;
     IndexTriple ihkl{};
@@ -119,9 +119,12 @@ void WRITE_OMEGASCAN_TOFILE(const crystal::Setting& ang, int n, float step, floa
     float cfac = tstep > 0.0F ? step / tstep : 0.0F;
     std::vector<long long> wide(counts.begin(), counts.end());
     std::string record;
-    WRITE_REF_STDDATA(record, centring_records, ihkl, 0.0F, ang, n, step, cfac, 0, 'N', wide);
-    static_cast<void>(
-        runtime::append_whole(centring_file_path(), header_of(centring_title()), record));
+    WRITE_REF_STDDATA(record, centring_records + 1, ihkl, 0.0F, ang, n, step, cfac, 0, 'N', wide);
+    // The record counts once the file was opened, written whole or not.
+    if (runtime::append_whole(centring_file_path(), header_of(centring_title()), record) !=
+        runtime::APPEND_NO_OPEN) {
+        ++centring_records;
+    }
 }
 
 void reset_centring_file_counter() {

@@ -37,7 +37,8 @@ void WRITE_REF_STDDATA(std::string& text, int iseq, const IndexTriple& ihkl, flo
 [[nodiscard]] int append_to_data_file(std::string_view record);
 
 // The final omega scan of a centring, appended to the centring file: the setting at the centre
-// of the scan, n steps of step degrees counted tstep seconds each. Failures are silent.
+// of the scan, n steps of step degrees counted tstep seconds each. Failures are silent; a
+// record whose file could not be opened takes no sequence number.
 void WRITE_OMEGASCAN_TOFILE(const crystal::Setting& ang, int n, float step, float tstep,
                             const control::ScanCounts& counts);
 

@@ -164,6 +164,15 @@ std::string F(double value, int w, int d) {
     return number_field(negative, digits.substr(first, whole - first), digits.substr(whole), "", w);
 }
 
+std::string F_shedding(double value, int w, int d) {
+    std::string text = F(value, w, d);
+    if (!std::isfinite(value)) return text;
+    for (int fewer = d - 1; fewer >= 1 && text.find('*') != std::string::npos; --fewer) {
+        text = F(value, w, fewer);
+    }
+    return text;
+}
+
 std::string E(double value, int w, int d) {
     if (w <= 0) return {};
     if (d < 1) return asterisks(w);

@@ -26,6 +26,9 @@ std::string I(long long value, int w, int m);
 // Fw.d: a real right-justified in w columns with d decimals (Fw.0 ends in the point: "12.").
 // Without room for it the zero before the point is left out: 0.5 in F4.3 is ".500".
 std::string F(double value, int w, int d);
+// Fw.d, or for a finite value too wide for d decimals the same w columns with fewer decimals
+// (at least one), so that a reader of Fw.d, taking the written point, gets the value back.
+std::string F_shedding(double value, int w, int d);
 // Ew.d: a real in exponent form, 0.ddddE+xx with d digits, right-justified in w columns; an
 // exponent beyond 99 is written as 0.dddd+xxx. The zero before the point is left out without
 // room for it.

@@ -45,10 +45,8 @@ bool fits(double value, const std::string& text) {
 std::string matfile_field(MatField f, double value) {
     if (f.d != MAT_INTEGER) {
         // The reader takes the written point, so fewer decimals read back as written.
-        std::string text = runtime::F(value, f.w, f.d);
-        if (!f.sheds_decimals) return text;
-        for (int d = f.d - 1; d >= 1 && !fits(value, text); --d) text = runtime::F(value, f.w, d);
-        return text;
+        return f.sheds_decimals ? runtime::F_shedding(value, f.w, f.d)
+                                : runtime::F(value, f.w, f.d);
     }
     // Beyond the range of the integers no field is wide enough.
     if (std::fabs(value) >= 1.0e18) return std::string(static_cast<std::size_t>(f.w), '*');

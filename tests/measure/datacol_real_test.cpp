@@ -204,6 +204,15 @@ int records_of_count(const std::string& text) {
     return n;
 }
 
+// The console line just before the end line of a completed collection.
+std::string line_before_end(const std::string& out) {
+    const std::size_t end = out.find(std::string(30, ' ') + "****END OF DATA****");
+    if (end == std::string::npos || end < 2) return "(no end line)";
+    const std::size_t start = out.rfind('\n', end - 2);
+    return out.substr(start == std::string::npos ? 0 : start + 1,
+                      end - 1 - (start == std::string::npos ? 0 : start + 1));
+}
+
 void expect_no_hard_limit_and_shutter_closed(const std::string& wire) {
     EXPECT_EQ(wire.find("HARD LIMIT"), std::string::npos);
     const std::size_t open = wire.rfind("> IO1;");
@@ -232,7 +241,7 @@ TEST(DatacolReal, IntlMeasuresTheReflectionsOfAListFile) {
     const auto run = s->run(std::string(START) + "INTL\ny\ny\nlist.lst\n\nEXIT\n", 30s);
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("LIST-BASED DATA COLLECTION STARTED ON"), std::string::npos);
-    EXPECT_NE(run.out.find("****END OF DATA****"), std::string::npos);
+    EXPECT_EQ(line_before_end(run.out), "") << run.out;  // one blank line before the end
     const auto records = records_of(s->dir().read("data.rfl"));
     ASSERT_EQ(records.size(), 3U);
     EXPECT_EQ(records[2].hkl, (std::array<int, 3>{0, 2, 1}));
@@ -253,6 +262,22 @@ TEST(DatacolReal, IntlStopsAtAShortLineAndNamesIt) {
         << run.out;
     EXPECT_NE(run.out.find("****END OF DATA****"), std::string::npos);
     EXPECT_EQ(records_of(s->dir().read("data.rfl")).size(), 1U);
+}
+
+// A bad line after the standards names the last line read, not the standard measured since.
+TEST(DatacolReal, IntlBadLineAfterTheStandardsNamesTheLastLineRead) {
+    Settings st;
+    st.allstd = "    1    1";
+    st.standard1 = "    2    0    0    1";
+    auto s = session(st);
+    s->dir().write("list.lst", "1 0 0\n1 1 0\nx y z\n");
+    const auto run = s->run(std::string(START) + "INTL\ny\ny\nlist.lst\n\nEXIT\n", 60s);
+    EXPECT_NE(run.out.find("DATA COLLECTION STOPPED BY ERROR IN LIST FILE: LAST REFLECTION READ "
+                           "WAS:    1.00\n   1.00   0.00 (LINE 3)"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(ordinary(records_of(s->dir().read("data.rfl"))).size(), 2U);
+    expect_no_hard_limit_and_shutter_closed(s->wire());
 }
 
 TEST(DatacolReal, PsiMeasuresASeriesOfOneReflection) {
@@ -277,7 +302,8 @@ TEST(DatacolReal, IntaCollectsTheShell) {
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("  SHELL NO  1 FROM  3.00 TO 12.00 TWO-THETA STARTED ON"),
               std::string::npos);
-    EXPECT_NE(run.out.find("****END OF DATA****"), std::string::npos);
+    // The end line follows the last reflection's line directly.
+    EXPECT_NE(line_before_end(run.out).find(":   0   2   2"), std::string::npos) << run.out;
     const auto records = records_of(s->dir().read("data.rfl"));
     const auto got = ordinary(records);
     const auto want = expected_shell();

@@ -38,21 +38,27 @@ class DatacolTest : public testing_support::ShellTest {
 
 TEST_F(DatacolTest, ScansThatCannotBeMadeAreRefusedWithTheirReason) {
     struct Case {
+        float type;
         float width_a;
         float step;
         float time;
         const char* text;
     };
     const Case cases[] = {
-        {0.15F, 0.02F, 1.0F, "    8steps in scan: at least 10 needed"},
-        {4.0F, 0.02F, 1.0F, "  201steps in scan: 200 allowed"},
-        {1.2F, 0.0F, 1.0F, "Scan step of  0.0000 degrees: it must be above 0"},
-        {1.2F, -0.02F, 1.0F, "Scan step of -0.0200 degrees: it must be above 0"},
-        {1.2F, 0.02F, 0.0F, "Time per step of    0.00 s: it must be above 0"},
+        {2.0F, 0.15F, 0.02F, 1.0F, "    8steps in scan: at least 10 needed"},
+        {2.0F, 4.0F, 0.02F, 1.0F, "  201steps in scan: 200 allowed"},
+        {2.0F, 1.2F, 0.0F, 1.0F, "Scan step of  0.0000 degrees: it must be above 0"},
+        {2.0F, 1.2F, -0.02F, 1.0F, "Scan step of -0.0200 degrees: it must be above 0"},
+        {2.0F, 1.2F, 0.02F, 0.0F, "Time per step of    0.00 s: it must be above 0"},
+        // scan types 0 and 3 would scan chi (code 3 - type) or nothing
+        {0.0F, 1.2F, 0.02F, 1.0F, "Scan type   0.0: it must be 1 (omega) or 2 (omega/2theta)"},
+        {0.4F, 1.2F, 0.02F, 1.0F, "Scan type   0.4: it must be 1 (omega) or 2 (omega/2theta)"},
+        {2.5F, 1.2F, 0.02F, 1.0F, "Scan type   2.5: it must be 1 (omega) or 2 (omega/2theta)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         shell::COMMAND_STATE.ABORT = 0;
+        DATACOL_PARAMS.DSCAN[0] = c.type;
         DATACOL_PARAMS.SCANW_A = c.width_a;
         DATACOL_PARAMS.SCANW_B = 0.0F;
         DATACOL_PARAMS.DSCAN[2] = c.step;
@@ -60,6 +66,15 @@ TEST_F(DatacolTest, ScansThatCannotBeMadeAreRefusedWithTheirReason) {
         EXPECT_EQ(measure::check_scan(20.0F), 1);
         EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
         EXPECT_NE(instrument_log().find(c.text), std::string::npos);
+    }
+    for (float type : {0.5F, 1.0F, 2.0F, 2.4F}) {  // omega and omega/2theta to the nearest
+        SCOPED_TRACE(type);
+        shell::COMMAND_STATE.ABORT = 0;
+        DATACOL_PARAMS.DSCAN[0] = type;
+        DATACOL_PARAMS.SCANW_A = 1.2F;
+        DATACOL_PARAMS.DSCAN[2] = 0.02F;
+        DATACOL_PARAMS.DSCAN[3] = 1.0F;
+        EXPECT_EQ(measure::check_scan(20.0F), 0);
     }
     shell::COMMAND_STATE.ABORT = 0;
     DATACOL_PARAMS.SCANW_A = 0.18F;  // 10 steps: the fewest
@@ -165,8 +180,12 @@ TEST_F(DatacolDialogueTest, IntsEndsOnNoAndOnZeroIndices) {
     EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), " Input indices:");
     output_of("a b c");
     EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), "Error on input, try again:");
-    EXPECT_EQ(output_of("30 0 0"), "      Reflection Inaccessable\n");
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_INTS);
+    // Indices beyond any integer's range neither end the input nor reach the instrument.
+    for (const char* far : {"30 0 0", "1e30 0 0", "3e38 3e38 -3e38", "0 0 9.9e18"}) {
+        SCOPED_TRACE(far);
+        EXPECT_EQ(output_of(far), "      Reflection Inaccessable\n");
+        EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_INTS);
+    }
     output_of("0.4 0.3 0");
     EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
 }
@@ -175,7 +194,9 @@ TEST_F(DatacolDialogueTest, PsiRefusesABadRangeAndTakesAtMostThirtyReflections) 
     output_of("PSI");
     output_of("y");
     EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), "Input psi min,max,step:");
-    for (const char* bad : {"0 0 5", "0 90 -5", "0 90 0", ""}) {
+    // Also refused: psi beyond the data file's psi field, and more positions than a count holds.
+    for (const char* bad : {"0 0 5", "0 90 -5", "0 90 0", "", "0 3e38 1e-30", "-3e38 3e38 1",
+                            "0 100000 10", "-100000 0 10", "0 90 1e-30"}) {
         SCOPED_TRACE(bad);
         output_of(bad);
         EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), "Invalid input, try again:");

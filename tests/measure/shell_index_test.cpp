@@ -201,6 +201,20 @@ TEST(ShellIndex, CubicRangesOfTheWorkedExample) {
     }
 }
 
+// A shell that ends at or beyond 180 degrees 2theta takes in every reflection the wavelength
+// reaches: 2 x 10 / 0.71073 = 28.14, so h runs to 29 (a theta-max of 100 degrees would stop
+// at 28, and one of 499.5 degrees at 19).
+TEST(ShellIndex, AShellBeyondOneEightyTakesInTheWholeReach) {
+    for (float top : {180.0F, 200.0F, 999.0F}) {
+        SCOPED_TRACE(top);
+        set_up(p1_case({10, 10, 10, 90, 90, 90}, {-1, 1, -1, 1, -1, 1}, top), {1, 2, 3});
+        measure::SETINDEX();
+        EXPECT_EQ(DATACOL_PARAMS.HKLSTART[2], -29);
+        EXPECT_EQ(DATACOL_PARAMS.HKLEND[2], 29);
+        EXPECT_EQ(measure::INSHELL({28, 0, 0}), 0);
+    }
+}
+
 TEST(ShellIndex, BoxesBothOffKeepTheIndexAtZero) {
     set_up(p1_case({7, 8, 9, 80, 100, 110}, {-1, 1, 0, 0, -1, 1}, 40.0F), {2, 1, 3});
     const std::vector<Generated> got = walk_shell();

@@ -48,6 +48,11 @@ TEST(StdData, HeaderHasTenLinesInTheirLayout) {
     EXPECT_EQ(l[7], "U   0.0000000   0.0000000   0.0625000");
     EXPECT_EQ(l[8], "A  1.000000");
     EXPECT_EQ(l[9], "DATA");
+    // A 50 Angstrom cube: the volume keeps its ten columns with fewer decimals.
+    text.clear();
+    measure::WRITE_HEADER_STDDATA(text, {50, 50, 50, 90, 90, 90, 125000.0F}, ub, 1.0F, "");
+    EXPECT_EQ(lines_of(text)[2],
+              "H   50.0000   50.0000   50.0000   90.0000   90.0000   90.0000125000.000");
 }
 
 TEST(StdData, ScanRecordLinesAndTheirCounts) {
@@ -137,6 +142,11 @@ TEST_F(DataFileTest, CentringFileRecordsCountFromOneWithTheirTitle) {
     // 2 0 0 in bisecting position: 2theta = 2 asin(0.2 x 0.71073 / 2)
     const crystal::Setting at = setting(8.1509F, 0.0F, 0.0F, 0.0F);
     measure::WRITE_OMEGASCAN_TOFILE(at, 15, 0.02F, 0.5F, counts);
+    // A file that cannot be opened (its directory gone) takes no record number.
+    const auto datadir = shell::FILE_NAMES.DATADIR;
+    shell::FILE_NAMES.DATADIR = dir().dir() + "removed/";
+    measure::WRITE_OMEGASCAN_TOFILE(at, 15, 0.02F, 0.5F, counts);
+    shell::FILE_NAMES.DATADIR = datadir;
     measure::WRITE_OMEGASCAN_TOFILE(at, 15, 0.02F, 0.5F, counts);
     const auto l = lines_of(dir().read("TEST_cntr.rfl"));
     ASSERT_EQ(l.size(), 10U + 2U * 3U);

@@ -256,3 +256,19 @@ TEST(FormatF, AgreesWithTheExactExpansionOnRandomValues) {
 }
 
 }  // namespace
+
+TEST(FormatF, ShedsDecimalsRatherThanItsField) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1000.0, " 1000.0000"},       {125000.0, "125000.000"}, {-1234567.0, "-1234567.0"},
+        {1234567890.0, "**********"}, {0.5, "    0.5000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::string text = runtime::F_shedding(c.value, 10, 4);
+        EXPECT_EQ(text, c.text);
+    }
+}
