@@ -297,6 +297,20 @@ static float deviation(const Vec3& u, float lu, const Vec3& v) {
     return arccos_degrees(dot(u, v) / (lu * RLENGTH(v)));
 }
 
+// The same angle for the printed table, evaluated in double: in single precision a cosine
+// within 6E-8 of 1 reads as 1, so every deviation below about 0.02 degree printed as 0.000.
+static double printed_deviation(const Vec3& u, const Vec3& v) {
+    double uv = 0.0;
+    double uu = 0.0;
+    double vv = 0.0;
+    for (int i = 1; i <= 3; ++i) {
+        uv += static_cast<double>(u(i)) * v(i);
+        uu += static_cast<double>(u(i)) * u(i);
+        vv += static_cast<double>(v(i)) * v(i);
+    }
+    return clamped_acos(uv / std::sqrt(uu * vv)) * static_cast<double>(DEG);
+}
+
 // Number of selected reflections that the trial matrix indexes: calculated 2theta within the
 // fixed window and direction within the angle tolerance. Counting stops as soon as the count
 // can no longer reach `wanted`: such a trial cannot become the best.
@@ -719,7 +733,7 @@ static void report_line(const Observed& o, int n, const Mat3& ubinv) {
     for (int i = 1; i <= 3; ++i) line += I(static_cast<long long>(h(i)), 5);
     for (int i = 1; i <= 4; ++i) line += F(o.angles(i), 10, 3);
     const Vec3 v = times(CRYSTAL_BLOCK.UB, h);
-    line += F(deviation(o.unit, RLENGTH(o.unit), v), 10, 3);
+    line += F(static_cast<float>(printed_deviation(o.unit, v)), 10, 3);
     shell::WRITE_OUT(line + X(2) + F(tth, 10, 2));
 }
 

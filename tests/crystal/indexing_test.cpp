@@ -101,4 +101,39 @@ TEST_F(Indc, ParallelIndexPairsArePassedOver) {
     EXPECT_EQ(console().find("Singular"), std::string::npos) << console();
 }
 
+// The angular deviation of the final table resolves thousandths of a degree: a reflection
+// listed with its chi off by a few hundredths shows that offset, not 0.000 (a single-precision
+// cosine reads every angle below about 0.02 degree as none).
+TEST_F(Indc, TheTableShowsSmallDeviations) {
+    struct Case {
+        float chi_offset;
+        double low;
+        double high;
+    };
+    const Case cases[] = {{0.0F, 0.0, 0.0015},
+                          {0.005F, 0.004, 0.0065},
+                          {0.01F, 0.009, 0.0115},
+                          {0.03F, 0.029, 0.0315}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chi_offset);
+        shell::WAVEL.WAVE = 1.0F;
+        crystal::CRYSTAL_BLOCK.CELL = {10.0F, 10.0F, 10.0F, 90.0F, 90.0F, 90.0F, 1000.0F};
+        measure::ReflectionList& list = measure::REFLECTION_LIST;
+        list = {};
+        list.NREF = 3;
+        list.ANG[0] = {11.4783F, 0.0F, 0.0F, 0.0F};                      // 2 0 0
+        list.ANG[1] = {11.4783F, 0.0F, 0.0F, 90.0F};                     // 0 2 0
+        list.ANG[2] = {19.9466F, 0.0F, 35.2644F + c.chi_offset, 45.0F};  // 2 2 2
+        list.USE = {1, 1, 1};
+        crystal::INDXC();
+        answer("0.5 1");
+        const std::string out = console();
+        const std::size_t at = out.rfind("    2    2    2    19.947");
+        ASSERT_NE(at, std::string::npos) << out;
+        const double deviation = std::stod(out.substr(at + 55, 10));
+        EXPECT_GE(deviation, c.low) << out.substr(at, 77);
+        EXPECT_LE(deviation, c.high) << out.substr(at, 77);
+    }
+}
+
 }  // namespace
