@@ -142,6 +142,11 @@ void OPEN_DIF() {
     if (configure_port() != 0) return;
     PortSettings& p = PORT_SETTINGS;
     shell::WRITE_OUT("  Opened " + com_name() + ":");
+    // A program ended by a signal (an interrupt at the terminal, the terminal closed) stops all
+    // motion and closes the shutter first: a scan or a drive never goes on with the beam open.
+    // The first line end closes a command line the signal may have cut short (a move line only
+    // loads a move; "START:;" would run it, and "Q;" clears it).
+    p.IRES = serial::serial_set_termination_message(p.IPORT, "\r\nQ;\r\n\x06\r\nIO0;\r\n");
     p.IRES = serial::serial_set_timeouts(p.IPORT, 100, 0, 1000);
     for (const int level : {3, 901}) {
         std::string report;

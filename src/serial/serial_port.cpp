@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
@@ -321,9 +322,66 @@ int serial_drain(int port, int first_ms, int quiet_ms, int limit_ms) {
     }
 }
 
+namespace {
+
+// What a signal that ends the program writes to the port first, kept where a signal handler may
+// read it: plain bytes and a descriptor, set before the handlers are installed.
+struct TerminationMessage {
+    int fd = -1;
+    std::array<char, 64> bytes{};
+    std::size_t length = 0;
+};
+
+TerminationMessage termination;
+
+constexpr std::array<int, 4> ENDING_SIGNALS{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Writes the message (only async-signal-safe calls), then ends the program by the same signal
+// with its default action.
+extern "C" void send_termination_message(int sig) {
+    if (termination.fd >= 0) {
+        const int saved = errno;
+        std::size_t done = 0;
+        for (int tries = 0; done < termination.length && tries < 100; ++tries) {
+            const ssize_t n =
+                ::write(termination.fd, termination.bytes.data() + done, termination.length - done);
+            if (n > 0) done += static_cast<std::size_t>(n);
+        }
+        ::tcdrain(termination.fd);
+        errno = saved;
+    }
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+void set_ending_signals(void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    for (const int sig : ENDING_SIGNALS) ::sigaction(sig, &action, nullptr);
+}
+
+}  // namespace
+
+int serial_set_termination_message(int port, std::string_view bytes) {
+    const Port* p = open_port(port);
+    if (p == nullptr) return EBADF;
+    if (bytes.size() > termination.bytes.size()) return EINVAL;
+    set_ending_signals(SIG_DFL);
+    std::copy(bytes.begin(), bytes.end(), termination.bytes.begin());
+    termination.length = bytes.size();
+    termination.fd = p->fd;
+    set_ending_signals(send_termination_message);
+    return 0;
+}
+
 int serial_release(int port) {
     Port* p = open_port(port);
     if (p == nullptr) return EBADF;
+    if (termination.fd == p->fd) {
+        set_ending_signals(SIG_DFL);
+        termination = TerminationMessage{};
+    }
     ::tcflush(p->fd, TCIFLUSH);  // what was sent last still leaves
     const int status = ::close(p->fd) == 0 ? 0 : errno;
     *p = Port{};

@@ -48,7 +48,14 @@ std::string device_path(int port, std::string_view program_dir);
 // Reads and discards what has arrived and what arrives next: waits up to `first_ms` for
 // something to come, then until nothing has come for `quiet_ms`; at most `limit_ms` in all.
 [[nodiscard]] int serial_drain(int port, int first_ms, int quiet_ms, int limit_ms);
-// Purges and closes the port; EBADF when it is not open.
+// Purges and closes the port; EBADF when it is not open. A termination message set for the
+// port is withdrawn.
 [[nodiscard]] int serial_release(int port);
+
+// Sets the bytes written to the open port when the program is ended by a signal (an interrupt
+// at the terminal, a closed terminal, a termination request) before it releases the port; the
+// signal then ends the program as it would have. EBADF when the port is not open, EINVAL when
+// the message is longer than 64 bytes.
+[[nodiscard]] int serial_set_termination_message(int port, std::string_view bytes);
 
 }  // namespace serial

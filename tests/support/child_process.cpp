@@ -86,6 +86,10 @@ int ChildProcess::stop(std::chrono::milliseconds bound) {
     return wait_for(std::chrono::milliseconds(5000)).value_or(-1);
 }
 
+void ChildProcess::send(int sig) const {
+    if (pid_ > 0 && !status_) ::kill(pid_, sig);
+}
+
 std::optional<std::string> ChildProcess::read_line(std::chrono::milliseconds bound) {
     return read_line_bounded(out_, buffered_, bound);
 }

@@ -37,6 +37,8 @@ class ChildProcess {
     std::optional<int> wait_for(std::chrono::milliseconds bound);
     // Sends SIGTERM, waits at most `bound`, then kills; the exit status.
     int stop(std::chrono::milliseconds bound);
+    // Sends signal `sig` to the child (not to its group), while it runs.
+    void send(int sig) const;
     // One line of the piped standard output (without its LF), waiting at most `bound`.
     std::optional<std::string> read_line(std::chrono::milliseconds bound);
 
