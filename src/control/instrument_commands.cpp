@@ -42,9 +42,7 @@ static constexpr int DEMO_DWELL = 5000;  // milliseconds at each position
 // The viewing position of VIEW (1 to 8), kept from one answer to the next.
 static int view_position = 1;
 
-static bool aborted() {
-    return COMMAND_STATE.ABORT != 0;
-}
+using shell::aborted;
 
 // A drive or wait failed: the question ends.
 static void leave_question() {

@@ -39,9 +39,7 @@ static constexpr float START_SPEED = 500.0F;
 // Seconds the moves loaded since the last start are expected to take (they run together).
 static float batch_seconds = 0.0F;
 
-static bool aborted() {
-    return shell::COMMAND_STATE.ABORT != 0;
-}
+using shell::aborted;
 
 static float& motor_pos(int m) {
     return MOTOR_POSITIONS.MOTOR_POS[m - 1];

@@ -28,9 +28,7 @@ static constexpr int MAX_XCOUNT = 100;  // one-second counts of XCOUNT
 // Lines of one count reply read at most: a controller that never ends its reply is a read error.
 static constexpr int MAX_REPLY_LINES = 4 * MAXSCAN;
 
-static bool aborted() {
-    return shell::COMMAND_STATE.ABORT != 0;
-}
+using shell::aborted;
 
 static float& motor_pos(int m) {
     return MOTOR_POSITIONS.MOTOR_POS[m - 1];

@@ -22,9 +22,7 @@ constexpr int MAX_QUERY_REPEATS = 5;
 constexpr int MAX_ATTEMPTS = 5;
 constexpr int SHUTTER_ERROR = 2;  // the panel's shutter field shows an error
 
-bool aborted() {
-    return shell::COMMAND_STATE.ABORT != 0;
-}
+using shell::aborted;
 
 // The text of a failed shutter reply.
 std::string failure_text(int result, const std::string& reply, int value) {

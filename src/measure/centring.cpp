@@ -34,9 +34,7 @@ using crystal::Setting;
 using runtime::F;
 using runtime::I;
 
-bool aborted() {
-    return shell::COMMAND_STATE.ABORT != 0;
-}
+using shell::aborted;
 
 // The motor a search follows: 2theta for the omega/2theta and 2theta scans.
 int followed_motor(int itype) {

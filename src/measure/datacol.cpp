@@ -33,9 +33,7 @@ using shell::WRITE_OUT_CR;
 
 constexpr int MAX_PSI_REFLECTIONS = 30;
 
-bool aborted() {
-    return COMMAND_STATE.ABORT != 0;
-}
+using shell::aborted;
 
 // |h| + |k| + |l| of HKLNOW cut to an integer is 0: the typed indices end the input. (The sum
 // is compared, not converted: typed indices may be far beyond any integer's range.)

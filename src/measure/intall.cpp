@@ -35,9 +35,7 @@ using shell::WRITE_OUT;
 
 CollectionPoint point;  // where the shell collection stands, for the run
 
-bool aborted() {
-    return shell::COMMAND_STATE.ABORT != 0;
-}
+using shell::aborted;
 
 // ---- the point's validity ----
 

@@ -24,9 +24,7 @@ using runtime::X;
 using shell::WRITE_OUT;
 using shell::WRITE_OUT_CR;
 
-bool aborted() {
-    return shell::COMMAND_STATE.ABORT != 0;
-}
+using shell::aborted;
 
 void end_command() {
     shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;

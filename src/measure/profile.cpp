@@ -22,9 +22,7 @@ namespace measure {
 
 namespace {
 
-bool aborted() {
-    return shell::COMMAND_STATE.ABORT != 0;
-}
+using shell::aborted;
 
 // The dialogue: the question whose answer comes next, and the values kept from one PROF to the
 // next (all but the scan type).

@@ -40,9 +40,7 @@ using runtime::F;
 using runtime::I;
 using shell::WRITE_OUT;
 
-bool aborted() {
-    return shell::COMMAND_STATE.ABORT != 0;
-}
+using shell::aborted;
 
 // The dialogue of ZREF or REF: the question whose answer comes next.
 struct Dialogue {

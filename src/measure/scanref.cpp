@@ -23,9 +23,7 @@ namespace {
 using runtime::F;
 using runtime::I;
 
-bool aborted() {
-    return shell::COMMAND_STATE.ABORT != 0;
-}
+using shell::aborted;
 
 // The scan-type setting to the nearest integer: 1 omega, 2 omega/2theta.
 int scan_type() {

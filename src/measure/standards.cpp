@@ -23,9 +23,7 @@ using runtime::I;
 using runtime::X;
 using shell::WRITE_OUT;
 
-bool aborted() {
-    return shell::COMMAND_STATE.ABORT != 0;
-}
+using shell::aborted;
 
 std::string indices_text(const std::array<int, 3>& h) {
     return X(6) + I(h[0], 4) + I(h[1], 4) + I(h[2], 4);

@@ -14,6 +14,12 @@ struct CommandState {
 
 inline CommandState COMMAND_STATE{};
 
+// Whether a failure was reported during this event: the routines of the instrument and the
+// measurements test it after each call that can fail and return at once.
+inline bool aborted() {
+    return COMMAND_STATE.ABORT != 0;
+}
+
 // 1 when a real diffractometer is operated, 0 in the virtual mode; fixed after the start question.
 inline int REALMODE = 0;
 
