@@ -5,10 +5,6 @@
 // The session with no reflection gives the fixed cost of start-up; the difference per
 // reflection is the overhead of one.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,21 +12,15 @@
 #include <fstream>
 #include <string>
 
+#include "support/child_process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 #ifdef DRAVIX_SIM_PATH
 
-// A child's end, waited for at most `seconds`; it is killed after that.
-void reap(pid_t pid, int seconds) {
-    for (int i = 0; i < seconds * 100; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-        usleep(10000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
+using namespace std::chrono_literals;
 
 fs::path session_directory(int reflections) {
     const fs::path d =
@@ -68,53 +58,19 @@ fs::path session_directory(int reflections) {
     return d;
 }
 
-// Starts the simulator beside the program and waits (bounded) for its READY line.
-pid_t start_simulator(const fs::path& dir) {
-    int out[2];
-    if (pipe(out) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        dup2(out[1], 1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        const std::string crystal =
-            std::string(DRAVIX_SOURCE_DIR) + "/tests/fixtures/datacol/cubic_crystal.txt";
-        execl(DRAVIX_SIM_PATH, "smc9000-sim", "--link", "COM1", "--motors", "6", "--positions",
-              "0,0,0,0,2,2", "--timing", "instant", "--crystal", crystal.c_str(), "--max-seconds",
-              "60", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::string seen;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (seen.find("READY") == std::string::npos && std::chrono::steady_clock::now() < until) {
-        pollfd p{out[0], POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) continue;
-        char buf[256];
-        const ssize_t n = read(out[0], buf, sizeof buf);
-        if (n <= 0) break;
-        seen.append(buf, static_cast<std::size_t>(n));
-    }
-    close(out[0]);
-    return pid;
-}
-
+// Runs the program beside the simulator (started first, waited for until READY, both bounded).
 void run_session(const fs::path& dir) {
-    const pid_t sim = start_simulator(dir);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        const int in = open("typed", O_RDONLY);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(in, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        execl("./dravix-tty", "dravix-tty", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    reap(pid, 60);
-    reap(sim, 5);
+    const std::string crystal =
+        std::string(DRAVIX_SOURCE_DIR) + "/tests/fixtures/datacol/cubic_crystal.txt";
+    testing_support::ChildProcess sim(
+        {DRAVIX_SIM_PATH, "--link", "COM1", "--motors", "6", "--positions", "0,0,0,0,2,2",
+         "--timing", "instant", "--crystal", crystal, "--max-seconds", "60"},
+        dir, {{}, {}, {}, true});
+    // Its device's path, then READY.
+    if (!sim.read_line(5s) || sim.read_line(5s) != "READY") return;
+    testing_support::run_bounded({(dir / "dravix-tty").string()}, dir, {dir / "typed", {}, {}},
+                                 60s);
+    sim.wait_for(5s);
 }
 
 void BM_IntsSession(benchmark::State& state) {
