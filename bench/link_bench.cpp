@@ -16,10 +16,10 @@
 #include "control/link.h"
 #include "control/port_settings.h"
 #include "control/replies.h"
+#include "core/file_names.h"
 #include "kit/kit.h"
 #include "kit/tty/tty_backend.h"
 #include "serial/serial_port.h"
-#include "shell/file_names.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ struct LinkSetup {
     kit::tty::TtyBackend backend{in, out, err, false};
     LinkSetup() {
         kit::use_backend(&backend);
-        shell::FILE_NAMES.PROGDIR = responder.dir();
+        core::FILE_NAMES.PROGDIR = responder.dir();
         control::PORT_SETTINGS = {0, 0, 1, 9600, 0, 8, 0};
         (void)serial::serial_connect(1, responder.dir());
         (void)serial::serial_set_state(1, {9600, 0, 8, 0});

@@ -6,19 +6,19 @@
 #include <span>
 #include <string>
 
-#include "control/config_words.h"
 #include "control/link.h"
 #include "control/link_timing.h"
-#include "control/motor_params.h"
 #include "control/motor_positions.h"
 #include "control/profile_positions.h"
 #include "control/replies.h"
 #include "control/shutter.h"
+#include "core/command_state.h"
+#include "core/config_words.h"
+#include "core/motor_params.h"
+#include "core/output.h"
+#include "core/timing.h"
+#include "core/window.h"
 #include "runtime/format.h"
-#include "shell/command_state.h"
-#include "shell/main_program.h"
-#include "shell/output.h"
-#include "shell/window.h"
 
 namespace control {
 
@@ -38,23 +38,23 @@ float& pos(int m) {
 }
 
 // 2theta, omega (motor 2 less its share of 2theta), chi, phi of the known positions.
-crystal::Setting known_angles() {
-    return {{pos(1), pos(2) - theta_axis_share(pos(1)), pos(3), pos(4)}};
+core::Setting known_angles() {
+    return {{pos(1), pos(2) - core::theta_axis_share(pos(1)), pos(3), pos(4)}};
 }
 
 void show_positions() {
-    shell::DISPLAY_ACTION(shell::ACTION_WAITING, known_angles());
+    core::DISPLAY_ACTION(core::ACTION_WAITING, known_angles());
     const float slits[2] = {pos(5), pos(6)};
-    shell::DISPLAY_SLITS(slits);
+    core::DISPLAY_SLITS(slits);
 }
 
 // One failed reply of a repeated query: a warning each time, the last one also an error.
 // True when the query may be repeated.
 bool may_repeat(int& count, const std::string& text) {
     ++count;
-    shell::WARNING(text);
+    core::WARNING(text);
     if (count <= MAX_REPEATS) return true;
-    shell::ERRORLOG(text);
+    core::ERRORLOG(text);
     return false;
 }
 
@@ -76,7 +76,7 @@ void query_positions() {
         std::array<float, 6> read{};
         int decoded = 0;
         const int status = decode_positions(
-            reply, std::span<float>(read.data(), static_cast<std::size_t>(nmot())), decoded);
+            reply, std::span<float>(read.data(), static_cast<std::size_t>(core::nmot())), decoded);
         for (int m = 1; m <= decoded; ++m) {
             pos(m) = read[m - 1] - PROFILE_POSITIONS.MOTOR_OFFSET[m - 1];
             MOTOR_POSITIONS.VALID[m - 1] = 1;
@@ -105,8 +105,8 @@ void stop_all_motion() {
 // report, and read back where they are.
 void wait_timed_out(double waited) {
     stop_all_motion();
-    shell::ERRORLOG("Wait timed out: motors not idle after" + runtime::I(std::lround(waited), 6) +
-                    " seconds, all motion stopped");
+    core::ERRORLOG("Wait timed out: motors not idle after" + runtime::I(std::lround(waited), 6) +
+                   " seconds, all motion stopped");
     query_positions();
 }
 
@@ -118,25 +118,25 @@ void expect_motion(double seconds) {
 
 void INIT_MOTORS() {
     READ_INTERFACE();
-    if (shell::COMMAND_STATE.ABORT != 0) return;
-    shell::WRITE_OUT_CR(2);
-    shell::WRITE_OUT("Checking motor positions, please wait:");
+    if (core::COMMAND_STATE.ABORT != 0) return;
+    core::WRITE_OUT_CR(2);
+    core::WRITE_OUT("Checking motor positions, please wait:");
     bool reported = false;
-    for (int m = 1; m <= nmot(); ++m) {
+    for (int m = 1; m <= core::nmot(); ++m) {
         const float p = RDMTR(m);
         const float park = PROFILE_POSITIONS.PARK_POS[m - 1];
-        const float tolerance = 2.0F / MOTOR_PARAMS.SPD[m - 1];  // two motor steps
+        const float tolerance = 2.0F / core::MOTOR_PARAMS.SPD[m - 1];  // two motor steps
         if (std::fabs(p - park) > tolerance) {
-            shell::MESSAGE(" *****WARNING: Motor " + runtime::I(m, 1) + " at" +
-                           runtime::F(p, 8, 3) + " Park position is: " + runtime::F(park, 8, 3));
+            core::MESSAGE(" *****WARNING: Motor " + runtime::I(m, 1) + " at" + runtime::F(p, 8, 3) +
+                          " Park position is: " + runtime::F(park, 8, 3));
             reported = true;
         } else {
-            shell::WRITE_OUT(runtime::X(6) + "MOTOR " + runtime::I(m, 1) + runtime::X(5) + "OK");
+            core::WRITE_OUT(runtime::X(6) + "MOTOR " + runtime::I(m, 1) + runtime::X(5) + "OK");
         }
     }
     if (reported) {
-        shell::WRITE_OUT(runtime::X(5) + "Check odometers. If necessary use LDMT to" +
-                         " reinitialise motor positions");
+        core::WRITE_OUT(runtime::X(5) + "Check odometers. If necessary use LDMT to" +
+                        " reinitialise motor positions");
     }
 }
 
@@ -149,24 +149,24 @@ void LDMTR(int m, float x) {
     const float v = x + PROFILE_POSITIONS.MOTOR_OFFSET[m - 1];
     SEND9000("POS" + runtime::I(m, 1) + ":" + position_field(v) + ";");
     READ_INTERFACE();
-    if (shell::COMMAND_STATE.ABORT != 0) return;
-    crystal::Setting a;
+    if (core::COMMAND_STATE.ABORT != 0) return;
+    core::Setting a;
     RDALLMTR(a);
-    if (shell::COMMAND_STATE.ABORT != 0) return;
-    shell::DISPLAY_ACTION(shell::ACTION_WAITING, a);
+    if (core::COMMAND_STATE.ABORT != 0) return;
+    core::DISPLAY_ACTION(core::ACTION_WAITING, a);
     const float slits[2] = {RDMTR(5), RDMTR(6)};
-    shell::DISPLAY_SLITS(slits);
+    core::DISPLAY_SLITS(slits);
 }
 
 float RDMTR(int m) {
-    if ((m == 5 || m == 6) && CONFIG_WORDS.NSLIT != 1) return pos(m);
+    if ((m == 5 || m == 6) && core::CONFIG_WORDS.NSLIT != 1) return pos(m);
     WAIT();
-    return m == 2 ? pos(2) - theta_axis_share(pos(1)) : pos(m);
+    return m == 2 ? pos(2) - core::theta_axis_share(pos(1)) : pos(m);
 }
 
-void RDALLMTR(crystal::Setting& a) {
+void RDALLMTR(core::Setting& a) {
     WAIT();
-    if (shell::COMMAND_STATE.ABORT != 0) return;
+    if (core::COMMAND_STATE.ABORT != 0) return;
     a = known_angles();
 }
 
@@ -190,10 +190,10 @@ void WAIT() {
         std::string reply = r.text;
         reply.resize(LINE_LENGTH, ' ');
         int limit_motor = 0;
-        const int status = decode_status(reply, nmot(), limit_motor);
+        const int status = decode_status(reply, core::nmot(), limit_motor);
         if (status == STATUS_IDLE) return;
         if (status == STATUS_LIMIT) {
-            shell::ERRORLOG("Limit switch active for motor" + runtime::I(limit_motor, 2));
+            core::ERRORLOG("Limit switch active for motor" + runtime::I(limit_motor, 2));
             command_shutter_closed();
             return;
         }
@@ -210,7 +210,7 @@ void WAIT() {
             wait_timed_out(std::chrono::duration<double>(Clock::now() - start).count());
             return;
         }
-        shell::DELAY(POLL_MS);
+        core::DELAY(POLL_MS);
     }
 }
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "crystal/vectors.h"
+#include "core/vectors.h"
 
 namespace measure {
 

@@ -7,7 +7,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "control/target_block.h"
+#include "core/command_state.h"
+#include "core/file_names.h"
+#include "core/output.h"
+#include "core/target_block.h"
+#include "core/window.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
 #include "measure/datacol_params.h"
@@ -19,23 +23,19 @@
 #include "runtime/clock.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
-#include "shell/command_state.h"
-#include "shell/file_names.h"
-#include "shell/output.h"
-#include "shell/window.h"
 
 namespace measure {
 
 namespace {
 
+using core::WRITE_OUT;
 using runtime::F;
 using runtime::I;
 using runtime::X;
-using shell::WRITE_OUT;
 
 CollectionPoint point;  // where the shell collection stands, for the run
 
-using shell::aborted;
+using core::aborted;
 
 // ---- the point's validity ----
 
@@ -45,7 +45,7 @@ CollectionPoint validity_now() {
     p.quad = DATACOL_PARAMS.QUAD;
     p.incord = DATACOL_PARAMS.INCORD;
     p.psi = psi_series();
-    p.matname = std::string(shell::FILE_NAMES.MATNAME.trimmed());
+    p.matname = std::string(core::FILE_NAMES.MATNAME.trimmed());
     return p;
 }
 
@@ -58,7 +58,7 @@ bool same_validity(const CollectionPoint& a, const CollectionPoint& b) {
 // ---- the resume file beside the data file ----
 
 bool data_file_chosen() {
-    return shell::FILE_NAMES.DATSET == 1;
+    return core::FILE_NAMES.DATSET == 1;
 }
 
 std::string resume_path() {
@@ -164,8 +164,8 @@ void shell_line() {
 }
 
 void restart_warning(int shell) {
-    shell::WARNING(" Initial reflection not in shell " + I(shell, 2) +
-                   " So starting at beginning of shell " + I(shell, 2));
+    core::WARNING(" Initial reflection not in shell " + I(shell, 2) +
+                  " So starting at beginning of shell " + I(shell, 2));
 }
 
 // Where this collection starts: the reflection in hand when the point is valid and that
@@ -211,9 +211,9 @@ bool reflection_wanted(const IndexTriple& hkl) {
         if (allowed == 0 && option < 1.5F) return false;
     }
     header_if_due();
-    crystal::Vec3 x;
+    core::Vec3 x;
     x.e = DATACOL_PARAMS.XPHI;
-    return crystal::CALCA(x, control::TARGET_BLOCK.TANG) == 0;
+    return crystal::CALCA(x, core::TARGET_BLOCK.TANG) == 0;
 }
 
 bool standards_stop() {
@@ -253,7 +253,7 @@ int move_to_next_shell() {
 }
 
 void banner() {
-    shell::WRITE_OUT_CR(1);
+    core::WRITE_OUT_CR(1);
     WRITE_OUT(std::string(78, '*'));
     WRITE_OUT(X(10) + std::string(DATACOL_PARAMS.TITLE.view()));
     shell_line();
@@ -369,9 +369,9 @@ void INTALL() {
 }
 
 void RUN_INTALL() {
-    if (start_collection_command(shell::PENDING_INTA, LISTING_SHELLS)) return;
+    if (start_collection_command(core::PENDING_INTA, LISTING_SHELLS)) return;
     if (!confirmed()) return;
-    shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
     INTALL();
 }
 

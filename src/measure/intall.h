@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "crystal/vectors.h"
+#include "core/vectors.h"
 #include "measure/datacol.h"
 #include "measure/shell_index.h"
 
@@ -35,7 +35,7 @@ struct CollectionPoint {
     std::string datafile;   // the data file that offset belongs to (not in the resume file)
     int iseq = 0;           // ISEQ then
     // What the point is valid for.
-    crystal::Mat3 ub{};
+    core::Mat3 ub{};
     std::array<int, 6> quad{};
     std::array<int, 3> incord{};
     PsiSeries psi{};

@@ -9,20 +9,20 @@
 #include "control/moves.h"
 #include "control/scans.h"
 #include "control/shutter.h"
-#include "control/target_block.h"
+#include "core/command_state.h"
+#include "core/log_switches.h"
+#include "core/output.h"
+#include "core/target_block.h"
+#include "core/window.h"
 #include "measure/centring.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
-#include "shell/command_state.h"
-#include "shell/log_switches.h"
-#include "shell/output.h"
-#include "shell/window.h"
 
 namespace measure {
 
 namespace {
 
-using shell::aborted;
+using core::aborted;
 
 // The dialogue: the question whose answer comes next, and the values kept from one PROF to the
 // next (all but the scan type).
@@ -41,24 +41,24 @@ constexpr std::array<std::string_view, 5> SCAN_NAMES{"TH/2TH", " OMEGA", "   CHI
 
 void ask(int stage, std::string_view prompt) {
     dialogue.stage = stage;
-    shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_PROF;
-    shell::SET_PROMPT(prompt);
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_PROF;
+    core::SET_PROMPT(prompt);
 }
 
 void end() {
     dialogue.stage = 0;
-    shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
 }
 
 void invalid() {
-    shell::SET_PROMPT("Invalid Value, ReType:");
+    core::SET_PROMPT("Invalid Value, ReType:");
 }
 
 // Reads one value of the answer into v (left as it is on an empty line); false when the line
 // cannot be read.
 template <class T>
 bool read_value(T& v) {
-    return runtime::read_list(shell::COMMAND_STATE.INPUT_LINE.view(), {v}) != runtime::READ_ERROR;
+    return runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {v}) != runtime::READ_ERROR;
 }
 
 // Appends the profile to the file, written with carriage control: the first character of each
@@ -119,12 +119,12 @@ void take_time() {
 
 void PKPROF(int n, float step, float time, int itype, int& ierr) {
     if (n > control::MAXSCAN) {
-        shell::WRITE_OUT("Too many steps in PKPROF");
+        core::WRITE_OUT("Too many steps in PKPROF");
         ierr = 1;
         return;
     }
     ierr = 0;
-    crystal::Setting start;
+    core::Setting start;
     control::RDALLMTR(start);
     if (aborted()) return;
     control::ONBEAM();
@@ -135,25 +135,25 @@ void PKPROF(int n, float step, float time, int itype, int& ierr) {
     // A scan with an end beyond the software limits is refused before anything moves.
     const int refused = control::RUNSCAN(itype, step, time, n, counts, tout, x);
     if (aborted()) return;
-    if (refused == 0 && shell::LOG_SWITCHES.LOGPROF == 1) log_profile(itype, x, counts, n, tout);
-    control::TARGET_BLOCK.TANG = start;
+    if (refused == 0 && core::LOG_SWITCHES.LOGPROF == 1) log_profile(itype, x, counts, n, tout);
+    core::TARGET_BLOCK.TANG = start;
     control::DRIVEP();
     if (aborted()) return;
     control::OFBEAM();
 }
 
 void PROFST() {
-    if (shell::COMMAND_STATE.INPUT_STATE != shell::PENDING_PROF) {
+    if (core::COMMAND_STATE.INPUT_STATE != core::PENDING_PROF) {
         dialogue.stage = 0;
-        shell::WRITE_OUT_CR(1);
+        core::WRITE_OUT_CR(1);
         control::WAIT();
         if (aborted()) return close_after_abort();
-        crystal::Setting a;
+        core::Setting a;
         control::RDALLMTR(a);
         if (aborted()) return close_after_abort();
         if (std::fabs(a(1)) < 1.0F) {
-            shell::WRITE_OUT("  PROFILING PROHIBITED CLOSE TO DIRECT BEAM");
-            shell::WRITE_OUT_CR(1);
+            core::WRITE_OUT("  PROFILING PROHIBITED CLOSE TO DIRECT BEAM");
+            core::WRITE_OUT_CR(1);
             return;
         }
         ask(1, "PROF: INPUT 1=TH/2TH, 2=OMEGA, 3=CHI, 4=PHI, 5=2THETA: ");

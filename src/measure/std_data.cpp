@@ -4,14 +4,14 @@
 #include <cmath>
 #include <vector>
 
+#include "core/file_names.h"
+#include "core/output.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
 #include "measure/datacol_params.h"
 #include "runtime/atomic_file.h"
 #include "runtime/fixed_text.h"
 #include "runtime/format.h"
-#include "shell/file_names.h"
-#include "shell/output.h"
 
 namespace measure {
 
@@ -29,7 +29,7 @@ void line(std::string& text, std::string_view s) {
 
 std::string centring_title() {
     const std::string title =
-        "REFLECTIONS CENTERED WITH " + std::string(shell::FILE_NAMES.MATNAME.trimmed()) + ".MAT";
+        "REFLECTIONS CENTERED WITH " + std::string(core::FILE_NAMES.MATNAME.trimmed()) + ".MAT";
     return title.substr(0, 60);
 }
 
@@ -43,8 +43,8 @@ std::string header_of(std::string_view title) {
 
 }  // namespace
 
-void WRITE_HEADER_STDDATA(std::string& text, const std::array<float, 7>& cell,
-                          const crystal::Mat3& ub, float afac, std::string_view title) {
+void WRITE_HEADER_STDDATA(std::string& text, const std::array<float, 7>& cell, const core::Mat3& ub,
+                          float afac, std::string_view title) {
     line(text, "H");
     line(text, "T " + std::string(runtime::FixedText<60>(title).view()));
     // The volume of a large cell (a 50 Angstrom cube) gives up decimals rather than its field.
@@ -63,7 +63,7 @@ void WRITE_HEADER_STDDATA(std::string& text, const std::array<float, 7>& cell,
 }
 
 void WRITE_REF_STDDATA(std::string& text, int iseq, const IndexTriple& ihkl, float psiv,
-                       const crystal::Setting& ang, int n, float stepw, float& cfac, int istd,
+                       const core::Setting& ang, int n, float stepw, float& cfac, int istd,
                        char flag, std::span<long long> counts) {
     n = std::clamp(n, 0, static_cast<int>(counts.size()));
     const long long largest = n > 0 ? *std::max_element(counts.begin(), counts.begin() + n) : 0;
@@ -85,33 +85,33 @@ void WRITE_REF_STDDATA(std::string& text, int iseq, const IndexTriple& ihkl, flo
 }
 
 std::string data_file_path() {
-    const shell::FileNames& f = shell::FILE_NAMES;
+    const core::FileNames& f = core::FILE_NAMES;
     return std::string(f.DATDIR.trimmed()) + std::string(f.DATFILE.trimmed());
 }
 
 std::string centring_file_path() {
-    const shell::FileNames& f = shell::FILE_NAMES;
+    const core::FileNames& f = core::FILE_NAMES;
     return std::string(f.DATADIR.trimmed()) + std::string(f.MATNAME.trimmed()) + "_cntr.rfl";
 }
 
 int append_to_data_file(std::string_view record) {
-    const std::string name(shell::FILE_NAMES.DATFILE.trimmed());
+    const std::string name(core::FILE_NAMES.DATFILE.trimmed());
     const int status =
         runtime::append_whole(data_file_path(), header_of(DATACOL_PARAMS.TITLE.view()), record);
     if (status == runtime::APPEND_DONE) return 0;
     if (status == runtime::APPEND_NO_OPEN) {
-        shell::WARNING("UNABLE TO OPEN DATA FILE: " + name);
+        core::WARNING("UNABLE TO OPEN DATA FILE: " + name);
     } else {
-        shell::WARNING("UNABLE TO WRITE DATA FILE: " + name);
+        core::WARNING("UNABLE TO WRITE DATA FILE: " + name);
     }
-    shell::ERRORLOG("DATA COLLECTION STOPPED: REFLECTION NOT WRITTEN TO " + name);
+    core::ERRORLOG("DATA COLLECTION STOPPED: REFLECTION NOT WRITTEN TO " + name);
     return 1;
 }
 
-void WRITE_OMEGASCAN_TOFILE(const crystal::Setting& ang, int n, float step, float tstep,
+void WRITE_OMEGASCAN_TOFILE(const core::Setting& ang, int n, float step, float tstep,
                             const control::ScanCounts& counts) {
-    crystal::Setting a = ang;
-    crystal::Hkl h;
+    core::Setting a = ang;
+    core::Hkl h;
     IndexTriple ihkl{};
     if (crystal::HCALC(a, h) == 0) {
         for (int i = 0; i < 3; ++i) ihkl[i] = static_cast<int>(std::lround(h.e[i]));

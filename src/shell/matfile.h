@@ -3,11 +3,9 @@
 // data-collection settings), as labelled text records in the data directory.
 #pragma once
 
-#include <span>
 #include <string>
 
-#include "crystal/vectors.h"
-#include "shell/matfile_layout.h"
+#include "core/matfile_layout.h"
 
 namespace shell {
 
@@ -25,15 +23,6 @@ void MATFILE();
 // does not exist, or when a value does not fit its field; a failed or refused write (a
 // read-only or hard-linked file) is reported and leaves the old file whole.
 void WRITE_MATFILE();
-
-// A value in its field of a record, as the writer writes it (asterisks when it does not fit).
-std::string matfile_field(MatField f, double value);
-// Whether a value written in its field reads back: a finite number, not asterisks.
-bool matfile_field_holds(MatField f, double value);
-
-// Whether the UB and CELL records can hold the matrix and the cell (a, b, c, alpha, beta,
-// gamma, volume; an empty cell is not looked at) without a field of asterisks.
-bool matfile_holds(const crystal::Mat3& ub, std::span<const float> cell);
 
 // Loads the MAT file record by record into the shared records: 0 when read to its end, 1 when
 // the file cannot be opened. Bad records are reported and passed over; nothing is cleared. A

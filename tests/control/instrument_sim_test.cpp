@@ -7,16 +7,16 @@
 #include <algorithm>
 #include <regex>
 
-#include "control/motor_params.h"
 #include "control/sim_fixture.h"
-#include "control/target_block.h"
+#include "core/command_state.h"
+#include "core/motor_params.h"
+#include "core/target_block.h"
 #include "kit/kit.h"
-#include "shell/command_state.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-using crystal::Setting;
+using core::Setting;
 
 std::size_t count_of(const Lines& lines, const std::string& line) {
     return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
@@ -30,8 +30,8 @@ class InstrumentSim : public testing_support::SimControlTest {
         static const std::regex panel("\n(Moving to:|Waiting at:|Shutter: )[^\n]*\n");
         return std::regex_replace(output_of(line), panel, "");
     }
-    std::string prompt() const { return std::string(shell::COMMAND_STATE.PROMPT.trimmed()); }
-    Setting& tang() { return control::TARGET_BLOCK.TANG; }
+    std::string prompt() const { return std::string(core::COMMAND_STATE.PROMPT.trimmed()); }
+    Setting& tang() { return core::TARGET_BLOCK.TANG; }
 };
 
 // Positions 1 to 4 turn phi by quarter turns, 5 to 8 the same with chi turned by half a turn;
@@ -63,11 +63,11 @@ TEST_F(InstrumentSim, ViewStepsThroughItsPositions) {
         EXPECT_EQ(typed(s.typed), s.output);
         EXPECT_EQ(prompt(), "CURRENTLY AT POSITION " + std::to_string(s.position) + " NEXT?");
         EXPECT_EQ(tang(), s.at);
-        EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_VIEW);
+        EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_VIEW);
     }
     EXPECT_EQ(typed("9"), "*******DO NOT FORGET TO REMOVE THE TELESCOPE!!!************\n\n");
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_NONE);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
 }
 
 // DRIV drives to TANG only where the limits in force allow it: the zero setting that a refused
@@ -97,11 +97,11 @@ TEST_F(InstrumentSim, DrivDrivesOnlyToATargetInsideTheLimits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.tang.e));
         tang() = c.tang;
-        control::LOLIM(3) = c.chi_low;
+        core::LOLIM(3) = c.chi_low;
         mark();
         EXPECT_EQ(typed("DRIV"), c.output);
         EXPECT_EQ(commands_since_mark(), c.sent);
-        EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+        EXPECT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
     }
 }
 
@@ -119,7 +119,7 @@ TEST_F(InstrumentSim, ZeroAndParkDriveTheCirclesAndSlits) {
     (void)output_of("PARK");
     EXPECT_EQ(commands_since_mark(),
               (Lines{"CLR;", "5:A2.000S200;", "START:;", "CLR;", "6:A2.000S200;", "START:;"}));
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
 }
 
 // DEMO: ten cycles of eight settings; settings beyond the limits are skipped; with the shutter
@@ -142,7 +142,7 @@ TEST_F(InstrumentSim, DemoWithoutShutterRunsTenCycles) {
     // 2theta -t is within the limits (-10) only in the first two cycles.
     EXPECT_NE(std::find(lines.begin(), lines.end(), "1:A-10.000S500L500B20;"), lines.end());
     EXPECT_EQ(std::find(lines.begin(), lines.end(), "1:A-15.000S500L500B20;"), lines.end());
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
 }
 
 // DEMO with the shutter: a limit switch in the middle ends it with the shutter closed.
@@ -152,7 +152,7 @@ TEST_F(InstrumentSim, DemoFailingWithTheShutterOpenClosesIt) {
     mark();
     (void)output_of("y");
     const Lines lines = commands_since_mark();
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
     EXPECT_GT(count_of(lines, "IO1;"), 0U);
     EXPECT_EQ(testing_support::last_shutter_command(lines), "IO0;");
 }
@@ -180,7 +180,7 @@ TEST_F(InstrumentSim, ExitEndsEvenWhenParkingFails) {
     type("EXIT\n");
     ASSERT_EQ(backend().action(), kit::CALLBACK_CONSOLE);
     EXPECT_EQ(shell::DRVX_DISP(), 1);
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
 }
 
 }  // namespace

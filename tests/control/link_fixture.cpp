@@ -4,9 +4,9 @@
 #include "control/link_timing.h"
 #include "control/port_settings.h"
 #include "control/shutter_state.h"
+#include "core/command_state.h"
+#include "core/window.h"
 #include "runtime/clock.h"
-#include "shell/command_state.h"
-#include "shell/window.h"
 
 namespace testing_support {
 
@@ -23,8 +23,8 @@ void LinkTest::SetUp() {
     control::PORT_SETTINGS.IPORT = 1;
     control::PORT_SETTINGS.BAUD = 9600;
     control::PORT_SETTINGS.DBITS = 8;
-    shell::REALMODE = 1;
-    shell::CREATE_REAL_MASTER();
+    core::REALMODE = 1;
+    core::CREATE_REAL_MASTER();
     controller = std::make_unique<FakeController>(dir().path());
 }
 
@@ -38,7 +38,7 @@ void LinkTest::TearDown() {
 
 void LinkTest::connect() {
     control::OPEN_DIF();
-    ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0);
+    ASSERT_EQ(core::COMMAND_STATE.ABORT, 0);
     (void)controller->received();  // everything of the opening has arrived
 }
 

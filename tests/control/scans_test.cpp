@@ -8,11 +8,11 @@
 #include <limits>
 #include <thread>
 
-#include "control/config_words.h"
 #include "control/link_fixture.h"
 #include "control/link_timing.h"
-#include "control/motor_params.h"
-#include "shell/command_state.h"
+#include "core/command_state.h"
+#include "core/config_words.h"
+#include "core/motor_params.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -43,9 +43,9 @@ class RunscanRefusal : public testing_support::ShellTest {
   protected:
     void SetUp() override {
         ShellTest::SetUp();
-        shell::REALMODE = 1;
-        control::CONFIG_WORDS.THETA_AXIS = 1;
-        control::MOTOR_PARAMS.SPD = {400.0F, 400.0F, 400.0F, 400.0F, 400.0F, 400.0F};
+        core::REALMODE = 1;
+        core::CONFIG_WORDS.THETA_AXIS = 1;
+        core::MOTOR_PARAMS.SPD = {400.0F, 400.0F, 400.0F, 400.0F, 400.0F, 400.0F};
     }
 };
 
@@ -85,7 +85,7 @@ TEST_F(RunscanRefusal, BadRequestsNeverMoveAndReportFailure) {
         EXPECT_NE(console().substr(before).find(c.warning), std::string::npos) << console();
         for (int k : counts) ASSERT_EQ(k, 0);
         EXPECT_EQ(tout, -1.0F);
-        EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0);
+        EXPECT_EQ(core::COMMAND_STATE.ABORT, 0);
     }
 }
 
@@ -124,7 +124,7 @@ TEST_F(CountArray, TheRestOfAnUnreadableReplyNeverAnswersTheNextQuery) {
     });
     std::array<int, 4> got{};
     control::READ_COUNT_ARRAY(4, got);
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
     EXPECT_EQ(got, (std::array<int, 4>{50, 100, 200, 300}));
     EXPECT_EQ(queries, 2);
     EXPECT_NE(console().find(" Error in reading count array"), std::string::npos);

@@ -7,7 +7,7 @@
 #include <array>
 #include <cmath>
 
-#include "shell/center_parms.h"
+#include "core/center_parms.h"
 #include "support/fake_controller.h"
 #include "support/shell_fixture.h"
 
@@ -78,7 +78,7 @@ class CentringStepsTest : public testing_support::ShellTest {
   protected:
     void SetUp() override {
         ShellTest::SetUp();
-        shell::CenterParms& p = shell::CENTER_PARMS;
+        core::CenterParms& p = core::CENTER_PARMS;
         p.OMW_A = 1.0F;
         p.OMW_B = 0.5F;
         p.FOM_A = 0.8F;

@@ -1,9 +1,9 @@
-#include "shell/files.h"
+#include "core/files.h"
 
 #include <gtest/gtest.h>
 
-#include "shell/command_state.h"
-#include "shell/file_names.h"
+#include "core/command_state.h"
+#include "core/file_names.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -12,15 +12,15 @@ using FilesTest = testing_support::ShellTest;
 
 TEST_F(FilesTest, SaveFileHoldsExactlyTheMatNameAndDataDirectory) {
     dir().write("oldparm.sav", "an older and much longer first line\nsecond\nthird\n");
-    shell::FILE_NAMES.MATNAME = "XTAL1";
-    shell::FILE_NAMES.DATADIR = "/data/xtal/";
-    shell::WRITE_SAVEFILE();
+    core::FILE_NAMES.MATNAME = "XTAL1";
+    core::FILE_NAMES.DATADIR = "/data/xtal/";
+    core::WRITE_SAVEFILE();
     EXPECT_EQ(dir().read("oldparm.sav"), "XTAL1\n/data/xtal/\n");
 }
 
 TEST_F(FilesTest, AnUnwritableSaveFileIsReported) {
-    shell::FILE_NAMES.PROGDIR = "/nonexistent-directory/";
-    shell::WRITE_SAVEFILE();
+    core::FILE_NAMES.PROGDIR = "/nonexistent-directory/";
+    core::WRITE_SAVEFILE();
     EXPECT_NE(console().find(" **********WARNING**********"), std::string::npos);
 }
 
@@ -45,48 +45,48 @@ TEST_F(FilesTest, DataFileGetsTheRflExtension) {
     dir().write("existing.rfl", "");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        shell::FILE_NAMES.DATSET = 0;
-        shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_SET;
+        core::FILE_NAMES.DATSET = 0;
+        core::COMMAND_STATE.INPUT_STATE = core::PENDING_SET;
         type(std::string(c.typed) + "\n" + (c.answer ? std::string(c.answer) + "\n" : ""));
         const auto before = console().size();
-        shell::SET_DATFILE();
+        core::SET_DATFILE();
         const std::string out = console().substr(before);
         EXPECT_EQ(out.substr(out.find(c.console[0] == 'S' ? "SUCC" : "NO DATA")), c.console);
-        EXPECT_EQ(shell::FILE_NAMES.DATFILE.trimmed(), c.datfile);
-        EXPECT_EQ(shell::FILE_NAMES.LDAT, static_cast<int>(std::string(c.datfile).size()));
-        EXPECT_EQ(shell::FILE_NAMES.DATSET, c.datset);
-        EXPECT_EQ(shell::FILE_NAMES.DATDIR.trimmed(), dir().dir());
-        EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+        EXPECT_EQ(core::FILE_NAMES.DATFILE.trimmed(), c.datfile);
+        EXPECT_EQ(core::FILE_NAMES.LDAT, static_cast<int>(std::string(c.datfile).size()));
+        EXPECT_EQ(core::FILE_NAMES.DATSET, c.datset);
+        EXPECT_EQ(core::FILE_NAMES.DATDIR.trimmed(), dir().dir());
+        EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
     }
 }
 
 TEST_F(FilesTest, CancellingTheDataFileChoiceChangesNothing) {
-    shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_SET;
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_SET;
     type("\n");
-    shell::SET_DATFILE();
-    EXPECT_EQ(shell::FILE_NAMES.LDAT, 0);
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+    core::SET_DATFILE();
+    EXPECT_EQ(core::FILE_NAMES.LDAT, 0);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
 }
 
 TEST_F(FilesTest, ListFileIsLeftOpenAtItsStart) {
     dir().write("refs.lst", "1 0 0\n0 1 0\n");
     type("refs.lst\n");
-    ASSERT_EQ(shell::OPEN_LISTFILE(), 1);
+    ASSERT_EQ(core::OPEN_LISTFILE(), 1);
     std::string first;
-    std::getline(shell::LIST_FILE, first);
+    std::getline(core::LIST_FILE, first);
     EXPECT_EQ(first, "1 0 0");
     EXPECT_NE(console().find("SUCCESSFULLY OPENED REFLECTION LIST FILE: refs.lst\n\n"),
               std::string::npos);
-    shell::LIST_FILE.close();
+    core::LIST_FILE.close();
 }
 
 TEST_F(FilesTest, MissingListFileAsksToTryAgain) {
     type("missing.lst\ny\n\n");
-    EXPECT_EQ(shell::OPEN_LISTFILE(), 0);
-    EXPECT_FALSE(shell::LIST_FILE.is_open());
+    EXPECT_EQ(core::OPEN_LISTFILE(), 0);
+    EXPECT_FALSE(core::LIST_FILE.is_open());
     type("missing.lst\nn\n");
-    EXPECT_EQ(shell::OPEN_LISTFILE(), 0);
-    EXPECT_TRUE(shell::FILE_NAMES.LISTFILE.is_blank());
+    EXPECT_EQ(core::OPEN_LISTFILE(), 0);
+    EXPECT_TRUE(core::FILE_NAMES.LISTFILE.is_blank());
 }
 
 }  // namespace

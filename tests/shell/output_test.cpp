@@ -1,9 +1,9 @@
-#include "shell/output.h"
+#include "core/output.h"
 
 #include <gtest/gtest.h>
 
-#include "shell/command_state.h"
-#include "shell/file_names.h"
+#include "core/command_state.h"
+#include "core/file_names.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -11,9 +11,9 @@ namespace {
 using OutputTest = testing_support::ShellTest;
 
 TEST_F(OutputTest, WriteOutTrimsAndCopiesToTheUserLog) {
-    shell::WRITE_OUT("  indented line   ");
-    shell::WRITE_OUT("");
-    shell::WRITE_OUT(std::string(85, 'x'));
+    core::WRITE_OUT("  indented line   ");
+    core::WRITE_OUT("");
+    core::WRITE_OUT(std::string(85, 'x'));
     const std::string expected = "  indented line\n\n" + std::string(80, 'x') + "\n";
     EXPECT_EQ(console(), expected);
     EXPECT_EQ(user_log(), expected);
@@ -31,7 +31,7 @@ TEST_F(OutputTest, WriteOutLongCutsEvery80ColumnsWithoutRegardToWords) {
         const auto before = console().size();
         std::string text;
         for (std::size_t i = 0; i < c.length; ++i) text += static_cast<char>('a' + i % 26);
-        shell::WRITE_OUT_LONG(text + "   ");
+        core::WRITE_OUT_LONG(text + "   ");
         std::string expected;
         std::size_t at = 0;
         for (std::size_t n : c.pieces) {
@@ -44,7 +44,7 @@ TEST_F(OutputTest, WriteOutLongCutsEvery80ColumnsWithoutRegardToWords) {
 
 TEST_F(OutputTest, WarningGoesToConsoleInWarningStyleAndBothLogsUnsplit) {
     const std::string text(100, 'w');
-    shell::WARNING(text);
+    core::WARNING(text);
     EXPECT_EQ(console(), " **********WARNING**********\n" + std::string(80, 'w') + "\n" +
                              std::string(20, 'w') + "\n");
     EXPECT_FALSE(backend().warning_style());
@@ -52,12 +52,12 @@ TEST_F(OutputTest, WarningGoesToConsoleInWarningStyleAndBothLogsUnsplit) {
               "\n17-DEC-26  :21:30:44\n **********WARNING**********\n"
               "\n17-DEC-26  :21:30:44\n" +
                   text + "\n");
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 0);
 }
 
 TEST_F(OutputTest, ErrorSetsAbortWritesBothLogsAndABoxButNoConsoleLine) {
-    shell::ERRORLOG("CONTROLLER DID NOT ANSWER");
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+    core::ERRORLOG("CONTROLLER DID NOT ANSWER");
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
     EXPECT_EQ(console(), "");
     EXPECT_EQ(user_log(), " **********ERROR**********\nCONTROLLER DID NOT ANSWER\n");
     EXPECT_EQ(instrument_log(),
@@ -68,15 +68,15 @@ TEST_F(OutputTest, ErrorSetsAbortWritesBothLogsAndABoxButNoConsoleLine) {
 
 TEST_F(OutputTest, MessageIsNotCutAt80) {
     const std::string text(90, 'm');
-    shell::MESSAGE(text);
+    core::MESSAGE(text);
     EXPECT_EQ(console(), text + "\n");
     EXPECT_EQ(user_log(), text + "\n");
     EXPECT_EQ(instrument_log(), "\n17-DEC-26  :21:30:44\n" + text + "\n");
 }
 
 TEST_F(OutputTest, ALogThatCannotBeOpenedIsSkippedSilently) {
-    shell::FILE_NAMES.DATADIR = "/nonexistent-directory/";
-    shell::WRITE_OUT("still shown");
+    core::FILE_NAMES.DATADIR = "/nonexistent-directory/";
+    core::WRITE_OUT("still shown");
     EXPECT_EQ(console(), "still shown\n");
 }
 

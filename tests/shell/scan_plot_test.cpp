@@ -1,6 +1,6 @@
 // The scan plot's scale, labels, points and overlays, read from the terminal backend's record of
 // the drawing operations and of the scan panel's fields.
-#include "shell/scan_plot.h"
+#include "core/scan_plot.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "core/command_state.h"
+#include "core/gui_block.h"
+#include "core/instrument.h"
+#include "core/wavel.h"
+#include "core/window.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
-#include "shell/command_state.h"
-#include "shell/gui_block.h"
-#include "shell/instrument.h"
-#include "shell/wavel.h"
-#include "shell/window.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -51,11 +51,11 @@ class ScanPlotTest : public testing_support::ShellTest {
   protected:
     void SetUp() override {
         ShellTest::SetUp();
-        shell::REALMODE = 1;
-        shell::WAVEL.WAVE = 1.0F;
-        shell::SENSE = {1.0F, 1.0F, 1.0F, 1.0F};
+        core::REALMODE = 1;
+        core::WAVEL.WAVE = 1.0F;
+        core::SENSE = {1.0F, 1.0F, 1.0F, 1.0F};
         for (int i = 1; i <= 3; ++i) crystal::CRYSTAL_BLOCK.UB(i, i) = 0.1F;
-        shell::CREATE_REAL_MASTER();
+        core::CREATE_REAL_MASTER();
     }
 
     std::vector<Op> ops() {
@@ -78,10 +78,10 @@ class ScanPlotTest : public testing_support::ShellTest {
         x_.clear();
         for (std::size_t i = 0; i < counts.size(); ++i) x_.push_back(10.0F + 0.02F * i);
         y_ = counts;
-        shell::PLOTSCAN(setting_, x_, y_, static_cast<int>(counts.size()), type);
+        core::PLOTSCAN(setting_, x_, y_, static_cast<int>(counts.size()), type);
     }
 
-    crystal::Setting setting_{{20.0F, 0.5F, 30.0F, 45.0F}};
+    core::Setting setting_{{20.0F, 0.5F, 30.0F, 45.0F}};
     std::vector<float> x_, y_;
 };
 
@@ -95,19 +95,19 @@ TEST_F(ScanPlotTest, HighestCountLiesAtNinetyFivePercentOfTheUsableHeight) {
     const std::vector<Op> squares = ops_named("RFILL");
     ASSERT_EQ(squares.size(), 5U);
     EXPECT_NEAR(square_centre_y(squares[2]), 0.95F * 180.0F + 20.0F, 1e-3);
-    EXPECT_FLOAT_EQ(shell::GUI_BLOCK.YSCALE, 180.0F * 0.95F / 500.0F);
+    EXPECT_FLOAT_EQ(core::GUI_BLOCK.YSCALE, 180.0F * 0.95F / 500.0F);
 }
 
 TEST_F(ScanPlotTest, CountsBelowTenAreDrawnAgainstAFullScaleOfTen) {
     plot({1, 4, 9, 3, 2});
-    EXPECT_FLOAT_EQ(shell::GUI_BLOCK.YSCALE, 180.0F * 0.95F / 10.0F);
+    EXPECT_FLOAT_EQ(core::GUI_BLOCK.YSCALE, 180.0F * 0.95F / 10.0F);
     EXPECT_NEAR(square_centre_y(ops_named("RFILL")[2]), 9 * 17.1F + 20.0F, 1e-3);
-    EXPECT_EQ(text_of(shell::GUI_BLOCK.scan_max), "Max:     9 at   10.040");
+    EXPECT_EQ(text_of(core::GUI_BLOCK.scan_max), "Max:     9 at   10.040");
 }
 
 TEST_F(ScanPlotTest, FirstOfEqualMaximaIsNamed) {
     plot({5, 20, 80, 30, 40, 60, 80, 10});  // steps 3 and 7
-    EXPECT_EQ(text_of(shell::GUI_BLOCK.scan_max), "Max:    80 at   10.040");
+    EXPECT_EQ(text_of(core::GUI_BLOCK.scan_max), "Max:    80 at   10.040");
 }
 
 TEST_F(ScanPlotTest, MaximumCountIsCutToAnIntegerOfFiveColumns) {
@@ -123,7 +123,7 @@ TEST_F(ScanPlotTest, MaximumCountIsCutToAnIntegerOfFiveColumns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         plot({1, c.count, 2});
-        EXPECT_EQ(text_of(shell::GUI_BLOCK.scan_max), c.shown);
+        EXPECT_EQ(text_of(core::GUI_BLOCK.scan_max), c.shown);
     }
 }
 
@@ -141,9 +141,9 @@ TEST_F(ScanPlotTest, NarrowScansAreScaledAtAHundredTimesTheFrameWidthPerDegree) 
         SCOPED_TRACE(testing::Message() << c.first << " to " << c.last);
         const std::vector<float> x = {c.first, (c.first + c.last) / 2, c.last};
         const std::vector<float> y = {1, 2, 3};
-        shell::PLOTSCAN(setting_, x, y, 3, 2);
-        EXPECT_FLOAT_EQ(shell::GUI_BLOCK.XSCALE, c.xscale);
-        EXPECT_EQ(shell::GUI_BLOCK.XMIN, c.first);
+        core::PLOTSCAN(setting_, x, y, 3, 2);
+        EXPECT_FLOAT_EQ(core::GUI_BLOCK.XSCALE, c.xscale);
+        EXPECT_EQ(core::GUI_BLOCK.XMIN, c.first);
     }
 }
 
@@ -151,7 +151,7 @@ TEST_F(ScanPlotTest, DrawsTheAxisTicksAndFiveLabels) {
     std::vector<float> counts(101, 5.0F);
     x_.clear();
     for (int i = 0; i <= 100; ++i) x_.push_back(20.0F + 0.04F * i);  // 20 to 24 degrees
-    shell::PLOTSCAN(setting_, x_, counts, 101, 1);
+    core::PLOTSCAN(setting_, x_, counts, 101, 1);
     const std::vector<std::string> expected = {
         "LINCOL 1",      "MOVTO2 0 20",     "LINTO2 300 20", "MOVTO2 0 20",
         "LINTO2 0 18",   "MOVTO2 75 20",    "LINTO2 75 18",  "MOVTO2 150 20",
@@ -183,7 +183,7 @@ TEST_F(ScanPlotTest, NamesTheScanType) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         plot({1, 2, 3}, c.type);
-        EXPECT_EQ(text_of(shell::GUI_BLOCK.scan_type), c.name);
+        EXPECT_EQ(text_of(core::GUI_BLOCK.scan_type), c.name);
     }
 }
 
@@ -191,7 +191,7 @@ TEST_F(ScanPlotTest, ShowsTheSettingOfTheScan) {
     plot({1, 2, 3});
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_FLOAT_EQ(static_cast<float>(value_of(shell::GUI_BLOCK.scan_angles[i])),
+        EXPECT_FLOAT_EQ(static_cast<float>(value_of(core::GUI_BLOCK.scan_angles[i])),
                         setting_(i + 1));
     }
 }
@@ -199,9 +199,9 @@ TEST_F(ScanPlotTest, ShowsTheSettingOfTheScan) {
 // The 2theta (other angles 0) at which HCALC comes nearest to `target` as index `which`: UB is a
 // signed permutation times 1/8 that brings the first axis to that index, so the index is
 // 8 x 2 sin(theta) / lambda, and the 2theta values near the one wanted are tried in turn.
-crystal::Setting setting_for_index(int which, float target) {
-    crystal::Mat3& ub = crystal::CRYSTAL_BLOCK.UB;
-    ub = crystal::Mat3{};
+core::Setting setting_for_index(int which, float target) {
+    core::Mat3& ub = crystal::CRYSTAL_BLOCK.UB;
+    ub = core::Mat3{};
     ub(1, which) = target < 0 ? -0.125F : 0.125F;
     int row = 2;
     for (int j = 1; j <= 3; ++j) {
@@ -210,11 +210,11 @@ crystal::Setting setting_for_index(int which, float target) {
     float two_theta =
         static_cast<float>(2.0 * std::asin(std::fabs(target) / 16.0) * 180.0 / std::numbers::pi);
     for (int i = 0; i < 5000; ++i) two_theta = std::nextafter(two_theta, 0.0F);
-    crystal::Setting best;
+    core::Setting best;
     float miss = 1.0F;
     for (int i = 0; i < 10000 && miss > 0.0F; ++i, two_theta = std::nextafter(two_theta, 180.0F)) {
-        crystal::Setting s{{two_theta, 0.0F, 0.0F, 0.0F}};
-        crystal::Hkl h;
+        core::Setting s{{two_theta, 0.0F, 0.0F, 0.0F}};
+        core::Hkl h;
         if (crystal::HCALC(s, h) != 0) continue;
         if (std::fabs(h(which) - target) < miss) {
             miss = std::fabs(h(which) - target);
@@ -238,8 +238,8 @@ TEST_F(ScanPlotTest, RoundsTheIndicesHalvesAwayFromZero) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "index " << c.which << " = " << c.index);
         setting_ = setting_for_index(c.which, c.index);
-        crystal::Setting s = setting_;
-        crystal::Hkl h;
+        core::Setting s = setting_;
+        core::Hkl h;
         ASSERT_EQ(crystal::HCALC(s, h), 0);
         // A half must be met exactly for its rounding to be tried.
         ASSERT_NEAR(h(c.which), c.index, 1e-5);
@@ -248,7 +248,7 @@ TEST_F(ScanPlotTest, RoundsTheIndicesHalvesAwayFromZero) {
         }
         plot({1, 2, 3});
         for (int i = 1; i <= 3; ++i) {
-            EXPECT_EQ(value_of(shell::GUI_BLOCK.scan_hkl[i - 1]), i == c.which ? c.shown : 0.0);
+            EXPECT_EQ(value_of(core::GUI_BLOCK.scan_hkl[i - 1]), i == c.which ? c.shown : 0.0);
         }
     }
 }
@@ -259,7 +259,7 @@ TEST_F(ScanPlotTest, PointsAreSquaresWithHalfSquaresAtTheEdges) {
           100, 100, 100, 100, 100, 100, 100, 100, 100, 100});
     const std::vector<Op> squares = ops_named("RFILL");
     ASSERT_EQ(squares.size(), 21U);
-    const float y100 = shell::GUI_BLOCK.YSCALE * 100 + 20;
+    const float y100 = core::GUI_BLOCK.YSCALE * 100 + 20;
     EXPECT_EQ(squares.front().args[0], 0.0F);
     EXPECT_EQ(squares.front().args[2], 1.0F);
     EXPECT_NEAR(squares.front().args[1], y100 - 1, 1e-3);
@@ -277,8 +277,8 @@ TEST_F(ScanPlotTest, InnerPointsOutsideTheFrameAreHeldOrLeftOut) {
     // Overlaid points in the same scale: above the frame, below the frame, left and right.
     const std::vector<float> x = {10.0F, 10.02F, 10.04F, 9.0F, 11.0F, 10.08F};
     const std::vector<float> y = {100, 400, -50, 100, 100, 100};
-    backend().clear_frame(shell::GUI_BLOCK.frame);
-    shell::PLOT_DATA_SYMBOL(x, y, 6, 2);
+    backend().clear_frame(core::GUI_BLOCK.frame);
+    core::PLOT_DATA_SYMBOL(x, y, 6, 2);
     const std::vector<Op> squares = ops_named("RFILL");
     // First and last, the high point held under the top, the point right of the frame at its
     // right edge; the low point and the one left of the frame are not drawn.
@@ -289,13 +289,13 @@ TEST_F(ScanPlotTest, InnerPointsOutsideTheFrameAreHeldOrLeftOut) {
 
 TEST_F(ScanPlotTest, FittedCurveStartsAtTheLeftEdgeAndStaysInTheFrame) {
     plot({100, 100, 100, 100, 100});
-    backend().clear_frame(shell::GUI_BLOCK.frame);
+    backend().clear_frame(core::GUI_BLOCK.frame);
     const std::vector<float> x = {10.0F, 10.04F, 9.0F, 10.08F, 12.0F};
     const std::vector<float> y = {-500, 100, 1000, -300, 50};
-    shell::PLOT_DATA_LINE(x, y, 5, shell::PLOT_COLOUR_FIT);
+    core::PLOT_DATA_LINE(x, y, 5, core::PLOT_COLOUR_FIT);
     const std::vector<std::string>& drawn = backend().drawing();
-    const float y50 = shell::GUI_BLOCK.YSCALE * 50 + 20;
-    const float y100 = shell::GUI_BLOCK.YSCALE * 100 + 20;
+    const float y50 = core::GUI_BLOCK.YSCALE * 50 + 20;
+    const float y100 = core::GUI_BLOCK.YSCALE * 100 + 20;
     const std::vector<std::string> expected = {
         "LINCOL 5",     "MOVTO2 0 0",   "LINTO2 150 " + number(y100),
         "LINTO2 0 200", "LINTO2 300 0", "LINTO2 300 " + number(y50),
@@ -305,13 +305,13 @@ TEST_F(ScanPlotTest, FittedCurveStartsAtTheLeftEdgeAndStaysInTheFrame) {
 
 TEST_F(ScanPlotTest, MarkerIsDrawnOnlyWithinTheScan) {
     plot({1, 2, 3, 2, 1});  // 10.00 to 10.08 degrees
-    backend().clear_frame(shell::GUI_BLOCK.frame);
+    backend().clear_frame(core::GUI_BLOCK.frame);
     for (const float outside : {9.99F, 10.09F, -10.0F}) {
         SCOPED_TRACE(outside);
-        shell::PLOT_MARKER(outside);
+        core::PLOT_MARKER(outside);
         EXPECT_TRUE(backend().drawing().empty());
     }
-    shell::PLOT_MARKER(10.04F);
+    core::PLOT_MARKER(10.04F);
     const std::vector<Op> drawn = ops();
     ASSERT_EQ(drawn.size(), 7U);
     EXPECT_EQ(drawn[0].name, "LINCOL");
@@ -327,32 +327,32 @@ TEST_F(ScanPlotTest, MarkerIsDrawnOnlyWithinTheScan) {
 
 TEST_F(ScanPlotTest, OverlaysUseTheScaleOfTheLastScan) {
     plot({1, 2, 3, 2, 1});
-    const float xscale = shell::GUI_BLOCK.XSCALE;
-    const float yscale = shell::GUI_BLOCK.YSCALE;
-    shell::PLOT_MARKER(10.02F);
-    shell::PLOT_DATA_LINE(x_, y_, 5, shell::PLOT_COLOUR_FIT);
-    EXPECT_EQ(shell::GUI_BLOCK.XSCALE, xscale);
-    EXPECT_EQ(shell::GUI_BLOCK.YSCALE, yscale);
+    const float xscale = core::GUI_BLOCK.XSCALE;
+    const float yscale = core::GUI_BLOCK.YSCALE;
+    core::PLOT_MARKER(10.02F);
+    core::PLOT_DATA_LINE(x_, y_, 5, core::PLOT_COLOUR_FIT);
+    EXPECT_EQ(core::GUI_BLOCK.XSCALE, xscale);
+    EXPECT_EQ(core::GUI_BLOCK.YSCALE, yscale);
 }
 
 TEST_F(ScanPlotTest, VirtualModeHasNoPlot) {
-    shell::REALMODE = 0;
+    core::REALMODE = 0;
     plot({1, 2, 3});
-    shell::PLOT_MARKER(10.02F);
-    shell::PLOT_DATA_LINE(x_, y_, 3, shell::PLOT_COLOUR_FIT);
+    core::PLOT_MARKER(10.02F);
+    core::PLOT_DATA_LINE(x_, y_, 3, core::PLOT_COLOUR_FIT);
     EXPECT_TRUE(backend().drawing().empty());
-    EXPECT_EQ(text_of(shell::GUI_BLOCK.scan_type), "Scan Type");
+    EXPECT_EQ(text_of(core::GUI_BLOCK.scan_type), "Scan Type");
 }
 
 TEST_F(ScanPlotTest, ScanWithoutPointsDrawsNothing) {
     plot({1, 2, 3});
     const std::vector<std::string> before = backend().drawing();
     const std::vector<float> none;
-    shell::PLOTSCAN(setting_, none, none, 0, 2);
-    shell::PLOTSCAN(setting_, x_, y_, 0, 2);
+    core::PLOTSCAN(setting_, none, none, 0, 2);
+    core::PLOTSCAN(setting_, x_, y_, 0, 2);
     EXPECT_EQ(backend().drawing(), before);
     // More points asked for than the arrays hold: only those held are drawn.
-    shell::PLOTSCAN(setting_, x_, y_, 50, 2);
+    core::PLOTSCAN(setting_, x_, y_, 50, 2);
     EXPECT_EQ(ops_named("RFILL").size(), 3U);
 }
 

@@ -10,19 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "control/motor_params.h"
+#include "core/device_block.h"
+#include "core/instrument.h"
+#include "core/motor_params.h"
+#include "core/wavel.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
-#include "shell/device_block.h"
-#include "shell/instrument.h"
-#include "shell/wavel.h"
 #include "sim/controller.h"
 #include "support/shell_fixture.h"
 
 namespace {
 
-using crystal::Hkl;
-using crystal::Setting;
+using core::Hkl;
+using core::Setting;
 using Angles = std::array<double, 4>;
 
 // An orientation matrix of no symmetry, by rows.
@@ -70,13 +70,13 @@ class SimCrystal : public testing_support::ShellTest {
   protected:
     void SetUp() override {
         ShellTest::SetUp();
-        shell::WAVEL.WAVE = static_cast<float>(WAVE);
-        shell::SENSE = {1.0F, 1.0F, 1.0F, 1.0F};
+        core::WAVEL.WAVE = static_cast<float>(WAVE);
+        core::SENSE = {1.0F, 1.0F, 1.0F, 1.0F};
         for (int m = 1; m <= 4; ++m) {
-            control::LOLIM(m) = -400.0F;
-            control::HILIM(m) = 400.0F;
+            core::LOLIM(m) = -400.0F;
+            core::HILIM(m) = 400.0F;
         }
-        shell::DEVICE_BLOCK.PSIMAX = 90.0F;
+        core::DEVICE_BLOCK.PSIMAX = 90.0F;
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 3; ++j) {
                 crystal::CRYSTAL_BLOCK.UB(i + 1, j + 1) = static_cast<float>(UB_ROWS[i][j]);
@@ -115,7 +115,7 @@ TEST_F(SimCrystal, PeaksLieAtTheBisectingSettingsOfCalc) {
 }
 
 TEST_F(SimCrystal, PeaksLieAtTheFixedPhiSettingsOfCalc) {
-    shell::DEVICE_BLOCK.GEOMODE = 1;
+    core::DEVICE_BLOCK.GEOMODE = 1;
     const sim::CrystalModel m = test_model();
     for (const Hkl& h : reflections) {
         SCOPED_TRACE(::testing::Message() << h(1) << " " << h(2) << " " << h(3));
@@ -140,7 +140,7 @@ TEST_F(SimCrystal, PeaksLieAtSettingsTurnedAboutTheScatteringVector) {
 }
 
 TEST_F(SimCrystal, PeaksFollowTheCircleSenses) {
-    shell::SENSE = {1.0F, -1.0F, -1.0F, 1.0F};
+    core::SENSE = {1.0F, -1.0F, -1.0F, 1.0F};
     sim::CrystalModel m = test_model();
     m.senses = {1, -1, -1, 1};
     for (const Hkl& h : reflections) {
@@ -155,12 +155,12 @@ TEST_F(SimCrystal, DiffractingVectorIsTheProgramsScatteringVector) {
     sim::CrystalModel m = test_model();
     for (const std::array<float, 4>& senses :
          {std::array<float, 4>{1, 1, 1, 1}, std::array<float, 4>{1, -1, 1, -1}}) {
-        shell::SENSE = senses;
+        core::SENSE = senses;
         m.senses = {senses[0], senses[1], senses[2], senses[3]};
         for (const Setting& s :
              {Setting{{23.5F, 4.0F, -31.0F, 117.0F}}, Setting{{-41.0F, -12.5F, 160.0F, -75.0F}}}) {
             Setting copy = s;
-            const crystal::Vec3 x = crystal::CALCH(copy);
+            const core::Vec3 x = crystal::CALCH(copy);
             const sim::Vec v = sim::diffracting_vector(m, to_angles(s));
             for (int i = 0; i < 3; ++i) EXPECT_NEAR(v[i], x(i + 1), 2e-6);
         }

@@ -6,26 +6,27 @@
 #include <fstream>
 #include <random>
 
-#include "control/config_words.h"
-#include "control/motor_params.h"
 #include "control/motor_positions.h"
 #include "control/port_settings.h"
 #include "control/profile_positions.h"
-#include "control/target_block.h"
+#include "core/center_parms.h"
+#include "core/command_state.h"
+#include "core/config_words.h"
+#include "core/device_block.h"
+#include "core/file_names.h"
+#include "core/gui_block.h"
+#include "core/instrument.h"
+#include "core/log_switches.h"
+#include "core/motor_params.h"
+#include "core/reflection_list.h"
+#include "core/target_block.h"
+#include "core/wavel.h"
 #include "crystal/crystal_block.h"
 #include "crystal/space_group.h"
 #include "kit/kit.h"
 #include "measure/datacol_params.h"
-#include "measure/reflection_list.h"
 #include "runtime/clock.h"
-#include "shell/center_parms.h"
-#include "shell/command_state.h"
-#include "shell/device_block.h"
-#include "shell/file_names.h"
-#include "shell/gui_block.h"
-#include "shell/instrument.h"
-#include "shell/log_switches.h"
-#include "shell/wavel.h"
+#include "shell/main_program.h"
 
 namespace testing_support {
 
@@ -55,27 +56,28 @@ bool TempDir::exists(const std::string& name) const {
 }
 
 void reset_records() {
-    shell::COMMAND_STATE = {};
-    shell::REALMODE = 0;
-    shell::FILE_NAMES = {};
-    shell::GUI_BLOCK = {};
-    shell::CENTER_PARMS = {};
-    shell::WAVEL = {};
-    shell::DEVICE_BLOCK = {};
-    shell::LOG_SWITCHES = {};
-    shell::INSTRUMENT = {};
-    shell::SENSE = {};
-    shell::GONCON = {};
+    core::COMMAND_STATE = {};
+    core::REALMODE = 0;
+    core::FILE_NAMES = {};
+    core::GUI_BLOCK = {};
+    core::CENTER_PARMS = {};
+    core::WAVEL = {};
+    core::DEVICE_BLOCK = {};
+    core::LOG_SWITCHES = {};
+    core::INSTRUMENT = {};
+    core::SENSE = {};
+    core::GONCON = {};
     crystal::CRYSTAL_BLOCK = {};
     crystal::SPACE_GROUP = {};
     control::PORT_SETTINGS = {};
-    control::MOTOR_PARAMS = {};
-    control::CONFIG_WORDS = {};
+    core::MOTOR_PARAMS = {};
+    core::CONFIG_WORDS = {};
     control::PROFILE_POSITIONS = {};
     control::MOTOR_POSITIONS = {};
-    control::TARGET_BLOCK = {};
-    measure::REFLECTION_LIST = {};
+    core::TARGET_BLOCK = {};
+    core::REFLECTION_LIST = {};
     measure::DATACOL_PARAMS = {};
+    shell::install_hooks();
 }
 
 void ShellTest::SetUp() {
@@ -87,12 +89,12 @@ void ShellTest::SetUp() {
 
 void ShellTest::reset() {
     reset_records();
-    shell::FILE_NAMES.PROGDIR = dir_.dir();
-    shell::FILE_NAMES.LPROGDIR = static_cast<int>(dir_.dir().size());
-    shell::FILE_NAMES.DATADIR = dir_.dir();
-    shell::FILE_NAMES.LDATADIR = static_cast<int>(dir_.dir().size());
-    shell::FILE_NAMES.MATNAME = "TEST";
-    shell::FILE_NAMES.LMAT = 4;
+    core::FILE_NAMES.PROGDIR = dir_.dir();
+    core::FILE_NAMES.LPROGDIR = static_cast<int>(dir_.dir().size());
+    core::FILE_NAMES.DATADIR = dir_.dir();
+    core::FILE_NAMES.LDATADIR = static_cast<int>(dir_.dir().size());
+    core::FILE_NAMES.MATNAME = "TEST";
+    core::FILE_NAMES.LMAT = 4;
 }
 
 void ShellTest::TearDown() {
@@ -116,14 +118,14 @@ std::string ShellTest::output_of(const std::string& line) {
 
 void ShellTest::use_instrument(float wave, const std::array<float, 4>& low,
                                const std::array<float, 4>& high) {
-    shell::SENSE = {1.0F, 1.0F, 1.0F, 1.0F};
-    shell::WAVEL = {1, wave, 0.0F, 0.0F};
+    core::SENSE = {1.0F, 1.0F, 1.0F, 1.0F};
+    core::WAVEL = {1, wave, 0.0F, 0.0F};
     for (int m = 1; m <= 4; ++m) {
-        control::LOLIM(m) = low[m - 1];
-        control::HILIM(m) = high[m - 1];
+        core::LOLIM(m) = low[m - 1];
+        core::HILIM(m) = high[m - 1];
     }
     dir().write("TEST.mat", "");
-    shell::FILE_NAMES.MATOPEN = 1;
+    core::FILE_NAMES.MATOPEN = 1;
 }
 
 std::string ShellTest::user_log() const {

@@ -9,9 +9,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "core/window.h"
 #include "kit/qt/console_widget.h"
 #include "qt_test_support.h"
-#include "shell/window.h"
 
 namespace {
 
@@ -55,14 +55,14 @@ class RealDisplayTest : public dravix_test::QtWindowTest {
     // The child's part: the window shown and active, its console closed to typing (as after the
     // MAT file's browser), then start-up's order of focus and enabling.
     void focus_at_first_prompt() {
-        shell::CREATE_DUMMY_MASTER();
-        QWidget* master = backend_.master(shell::GUI_BLOCK.master);
-        kit::qt::ConsoleWidget* console = backend_.console(shell::GUI_BLOCK.console);
+        core::CREATE_DUMMY_MASTER();
+        QWidget* master = backend_.master(core::GUI_BLOCK.master);
+        kit::qt::ConsoleWidget* console = backend_.console(core::GUI_BLOCK.console);
         master->activateWindow();
         wait_until([master] { return QApplication::activeWindow() == master; });
         ASSERT_EQ(QApplication::activeWindow(), master);
-        kit::gmSetActiveWidget(shell::GUI_BLOCK.console);
-        kit::gmSetWidgetStatus(shell::GUI_BLOCK.console, 1);
+        kit::gmSetActiveWidget(core::GUI_BLOCK.console);
+        kit::gmSetWidgetStatus(core::GUI_BLOCK.console, 1);
         wait_until([console] { return QApplication::focusWidget() == console->input(); });
         EXPECT_EQ(QApplication::focusWidget(), console->input());
         EXPECT_TRUE(console->input()->hasFocus());

@@ -3,7 +3,7 @@
 
 #include <array>
 
-namespace control {
+namespace core {
 
 struct MotorParams {
     std::array<float, 6> SPD{};                  // motor steps per degree (per unit for slits)
@@ -25,4 +25,4 @@ inline float& HILIM(int m) {
     return MOTOR_PARAMS.HILIM[m - 1];
 }
 
-}  // namespace control
+}  // namespace core

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace shell {
+namespace core {
 
 struct Wavel {
     int NWAVE = 0;         // 1 one wavelength, 2 the alpha1/alpha2 doublet
@@ -33,4 +33,4 @@ constexpr bool usable_wavelengths(const Wavel& w) {
     return usable_wavelength(w.WAVE) && (w.NWAVE != 2 || usable_wavelength(w.LAMBDA2));
 }
 
-}  // namespace shell
+}  // namespace core

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-namespace shell {
+namespace core {
 
 // Finds the program directory and reads the save file. Status 0, or 1 when the executable's
 // directory cannot be found.
@@ -19,4 +19,4 @@ void SET_DATFILE();
 // The reflection list file, open from a successful OPEN_LISTFILE until its reader closes it.
 inline std::ifstream LIST_FILE;
 
-}  // namespace shell
+}  // namespace core

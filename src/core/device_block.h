@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-namespace shell {
+namespace core {
 
 struct DeviceBlock {
     int DEVICE = 0;       // sample device: 0 none, 1 to 6 from the device table
@@ -39,4 +39,4 @@ inline constexpr std::array<DeviceType, 6> DEVICE_TABLE{{
     {"ULTRAS DAC", false, true, true, {-180, 180}, {-180, 180}},
 }};
 
-}  // namespace shell
+}  // namespace core

@@ -1,16 +1,16 @@
-#include "shell/files.h"
+#include "core/files.h"
 
 #include <string>
 
+#include "core/command_state.h"
+#include "core/file_names.h"
+#include "core/output.h"
+#include "core/window.h"
 #include "kit/kit.h"
 #include "runtime/atomic_file.h"
 #include "runtime/program_dir.h"
-#include "shell/command_state.h"
-#include "shell/file_names.h"
-#include "shell/output.h"
-#include "shell/window.h"
 
-namespace shell {
+namespace core {
 
 static constexpr std::string_view BOX_TITLE = "DRAVIX04";
 static constexpr std::string_view SAVE_FILE = "oldparm.sav";
@@ -151,4 +151,4 @@ int OPEN_LISTFILE() {
     }
 }
 
-}  // namespace shell
+}  // namespace core

@@ -3,7 +3,7 @@
 
 #include "kit/kit.h"
 
-namespace shell {
+namespace core {
 
 struct GuiBlock {
     kit::Widget master = 0;           // the main window
@@ -37,4 +37,4 @@ struct GuiBlock {
 
 inline GuiBlock GUI_BLOCK{};
 
-}  // namespace shell
+}  // namespace core

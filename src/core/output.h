@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace shell {
+namespace core {
 
 // One console line (up to its last non-blank character, at most 80), also in the user log.
 void WRITE_OUT(std::string_view text);
@@ -23,4 +23,4 @@ void INSTLOG(std::string_view text);
 // One line in the user log (data directory + MAT base name + ".LOG").
 void USERLOG(std::string_view text);
 
-}  // namespace shell
+}  // namespace core

@@ -4,8 +4,12 @@
 #pragma once
 
 #include <array>
+#include <span>
+#include <string>
 
-namespace shell {
+#include "core/vectors.h"
+
+namespace core {
 
 // One field of a record: Fw.d, or Iw when d is MAT_INTEGER. A field that may shed decimals
 // writes a value too wide for d decimals with fewer (at least one) in the same w columns.
@@ -84,4 +88,13 @@ inline constexpr std::array<MatField, 4> SHELL_LAYOUT{mat_int(5), mat_real(9, 3)
 // SGROUP: NCENT as I5 in columns 7-11, the symbol in columns 12-31.
 inline constexpr int SGROUP_SYMBOL_COLUMN = 12;
 
-}  // namespace shell
+// A value in its field of a record, as the writer writes it (asterisks when it does not fit).
+std::string matfile_field(MatField f, double value);
+// Whether a value written in its field reads back: a finite number, not asterisks.
+bool matfile_field_holds(MatField f, double value);
+
+// Whether the UB and CELL records can hold the matrix and the cell (a, b, c, alpha, beta,
+// gamma, volume; an empty cell is not looked at) without a field of asterisks.
+bool matfile_holds(const Mat3& ub, std::span<const float> cell);
+
+}  // namespace core

@@ -1,17 +1,17 @@
-#include "shell/scan_plot.h"
+#include "core/scan_plot.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
 
-#include "crystal/geometry.h"
+#include "core/command_state.h"
+#include "core/gui_block.h"
+#include "core/shell_hooks.h"
 #include "kit/kit.h"
 #include "runtime/format.h"
-#include "shell/command_state.h"
-#include "shell/gui_block.h"
 
-namespace shell {
+namespace core {
 
 static constexpr float SMALLEST_FULL_SCALE = 10.0F;  // counts
 static constexpr float SMALLEST_RANGE = 0.01F;       // degrees
@@ -81,18 +81,17 @@ static void draw_axis(float first, float last, float range) {
 }
 
 // The setting, scan type and rounded indices of the scan in the scan panel.
-static void show_scan_fields(const crystal::Setting& ang, int type) {
+static void show_scan_fields(const Setting& ang, int type) {
     for (int i = 0; i < 4; ++i) kit::gmSetValueSetting(GUI_BLOCK.scan_angles[i], ang(i + 1));
     kit::gmSetTextSetting(GUI_BLOCK.scan_type, scan_name(type));
-    crystal::Setting setting = ang;
-    crystal::Hkl h;
+    Hkl h;
     // A matrix that gives no indices shows zeros.
-    if (crystal::HCALC(setting, h) != 0) h = crystal::Hkl{};
+    if (setting_indices(ang, h) != 0) h = Hkl{};
     for (int i = 0; i < 3; ++i) kit::gmSetValueSetting(GUI_BLOCK.scan_hkl[i], std::round(h(i + 1)));
 }
 
-void PLOTSCAN(const crystal::Setting& ang, std::span<const float> x, std::span<const float> y,
-              int n, int type) {
+void PLOTSCAN(const Setting& ang, std::span<const float> x, std::span<const float> y, int n,
+              int type) {
     n = usable(x, y, n);
     if (!has_scan_panel() || n < 1) return;
     float ymax = 0.0F;
@@ -177,4 +176,4 @@ void PLOT_MARKER(float xm) {
     kit::FLUSHG();
 }
 
-}  // namespace shell
+}  // namespace core

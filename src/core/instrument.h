@@ -5,7 +5,7 @@
 
 #include "runtime/fixed_text.h"
 
-namespace shell {
+namespace core {
 
 // Rotation senses (+1 or -1) of 2theta, omega, chi and phi.
 inline std::array<float, 4> SENSE{};
@@ -26,4 +26,4 @@ inline float& sense(int circle) {
     return SENSE[circle - 1];
 }
 
-}  // namespace shell
+}  // namespace core

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "crystal/vectors.h"
+#include "core/vectors.h"
 
-namespace shell {
+namespace core {
 
 void CREATE_REAL_MASTER();
 void CREATE_DUMMY_MASTER();
@@ -18,7 +18,7 @@ inline constexpr int ACTION_COUNTING = 11;
 // Real mode: reads the circle angles (waiting until the motors are idle) and shows them with
 // the slit positions; stops after a failed read, which the controller layer has reported.
 void DISPLAY_INIT();
-void DISPLAY_ACTION(int act, const crystal::Setting& ang);
+void DISPLAY_ACTION(int act, const Setting& ang);
 void DISPLAY_SHUTTER(int s);
 void DISPLAY_SLITS(const float (&sl)[2]);
 void DISPLAY_COUNTER(float rate);
@@ -32,4 +32,4 @@ void BLANK_COM();
 // Lets the window redraw itself during a long computation (no typed input is read).
 void keep_window_drawn();
 
-}  // namespace shell
+}  // namespace core

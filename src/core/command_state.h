@@ -3,7 +3,7 @@
 
 #include "runtime/fixed_text.h"
 
-namespace shell {
+namespace core {
 
 struct CommandState {
     int ABORT = 0;                        // 1 = ERRORLOG reported a failure during this event
@@ -65,4 +65,12 @@ enum PendingCode : int {
     PENDING_TEST = 99,
 };
 
-}  // namespace shell
+// True when the line typed after a keyword carries arguments (columns 5 to 9 not all blank):
+// a handler that also takes its arguments from the keyword line then works on them at once.
+bool has_arguments();
+
+// Abandons the pending command from outside (the operator declined to quit): the next typed
+// line is a new keyword, and the abandoned command starts again from its first question.
+void abandon_pending_command();
+
+}  // namespace core

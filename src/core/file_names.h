@@ -3,7 +3,7 @@
 
 #include "runtime/fixed_text.h"
 
-namespace shell {
+namespace core {
 
 struct FileNames {
     int LPROGDIR = 0;                    // used length of PROGDIR
@@ -25,4 +25,4 @@ struct FileNames {
 
 inline FileNames FILE_NAMES{};
 
-}  // namespace shell
+}  // namespace core

@@ -1,7 +1,7 @@
 // Centring parameters (SET CENT, configuration records SCANS1/SCANS2, MAT file).
 #pragma once
 
-namespace shell {
+namespace core {
 
 struct CenterParms {
     int ETAREF = 0;         // 0 eta fixed at ETA0, 1 eta refined
@@ -24,4 +24,4 @@ struct CenterParms {
 
 inline CenterParms CENTER_PARMS{};
 
-}  // namespace shell
+}  // namespace core

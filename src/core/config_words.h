@@ -1,7 +1,7 @@
 // Configuration words of the instrument (configuration record CONFIG).
 #pragma once
 
-namespace control {
+namespace core {
 
 struct ConfigWords {
     int CONFIG6 = 0;        // read and not used
@@ -27,4 +27,4 @@ inline int nmot() {
     return 2 * CONFIG_WORDS.NSLIT + 4;
 }
 
-}  // namespace control
+}  // namespace core

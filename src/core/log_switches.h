@@ -1,7 +1,7 @@
 // The three SET LOG switches; all off at start-up and not saved.
 #pragma once
 
-namespace shell {
+namespace core {
 
 struct LogSwitches {
     int LOGSCANS = 0;  // final omega scan of each centring appended to the centring file
@@ -11,4 +11,4 @@ struct LogSwitches {
 
 inline LogSwitches LOG_SWITCHES{};
 
-}  // namespace shell
+}  // namespace core

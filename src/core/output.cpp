@@ -1,16 +1,16 @@
-#include "shell/output.h"
+#include "core/output.h"
 
 #include <fstream>
 #include <string>
 
+#include "core/command_state.h"
+#include "core/file_names.h"
+#include "core/gui_block.h"
 #include "kit/kit.h"
 #include "runtime/clock.h"
 #include "runtime/fixed_text.h"
-#include "shell/command_state.h"
-#include "shell/file_names.h"
-#include "shell/gui_block.h"
 
-namespace shell {
+namespace core {
 
 static constexpr std::string_view WARNING_BANNER = " **********WARNING**********";
 static constexpr std::string_view ERROR_BANNER = " **********ERROR**********";
@@ -94,4 +94,4 @@ void ERRORLOG(std::string_view text) {
     kit::gmDisplayErrorBox(BOX_TITLE, runtime::trimmed(used));
 }
 
-}  // namespace shell
+}  // namespace core

@@ -1,21 +1,20 @@
-#include "shell/window.h"
+#include "core/window.h"
 
 #include <array>
 #include <string>
 
-#include "control/motors.h"
-#include "crystal/geometry.h"
+#include "core/command_state.h"
+#include "core/file_names.h"
+#include "core/gui_block.h"
+#include "core/instrument.h"
+#include "core/output.h"
+#include "core/shell_hooks.h"
 #include "kit/kit.h"
 #include "runtime/clock.h"
 #include "runtime/fixed_text.h"
 #include "runtime/format.h"
-#include "shell/command_state.h"
-#include "shell/file_names.h"
-#include "shell/gui_block.h"
-#include "shell/instrument.h"
-#include "shell/output.h"
 
-namespace shell {
+namespace core {
 
 using kit::Widget;
 
@@ -115,22 +114,13 @@ static std::string_view action_text(int act) {
 }
 
 // The indices of the setting, unrounded, as 3F6.1 (blank when UB cannot give them).
-static std::string hkl_text(crystal::Setting ang) {
-    crystal::Hkl h;
-    if (crystal::HCALC(ang, h) != 0) return "";
+static std::string hkl_text(Setting ang) {
+    Hkl h;
+    if (setting_indices(ang, h) != 0) return "";
     return runtime::F(h(1), 6, 1) + runtime::F(h(2), 6, 1) + runtime::F(h(3), 6, 1);
 }
 
-void DISPLAY_INIT() {
-    crystal::Setting angles;
-    control::RDALLMTR(angles);
-    if (COMMAND_STATE.ABORT != 0) return;
-    DISPLAY_ACTION(ACTION_WAITING, angles);
-    const float slits[2] = {control::RDMTR(5), control::RDMTR(6)};  // the slit positions
-    DISPLAY_SLITS(slits);
-}
-
-void DISPLAY_ACTION(int act, const crystal::Setting& ang) {
+void DISPLAY_ACTION(int act, const Setting& ang) {
     if (REALMODE == 0) return;
     for (int i = 0; i < 4; ++i) kit::gmSetValueSetting(GUI_BLOCK.angles[i], ang(i + 1));
     kit::gmSetTextSetting(GUI_BLOCK.hkl, hkl_text(ang));
@@ -201,4 +191,4 @@ void keep_window_drawn() {
     kit::keep_drawn();
 }
 
-}  // namespace shell
+}  // namespace core

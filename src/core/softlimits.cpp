@@ -1,19 +1,19 @@
-#include "control/softlimits.h"
+#include "core/softlimits.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "control/config_words.h"
-#include "control/motor_params.h"
-#include "shell/device_block.h"
-#include "shell/instrument.h"
+#include "core/config_words.h"
+#include "core/device_block.h"
+#include "core/instrument.h"
+#include "core/motor_params.h"
 
-namespace control {
+namespace core {
 
 // Degrees per radian of the limit test.
 static constexpr float RAD = 57.29578F;
 
-static bool finite_setting(const crystal::Setting& a) {
+static bool finite_setting(const Setting& a) {
     for (float x : a.e) {
         if (!std::isfinite(x)) return false;
     }
@@ -22,7 +22,7 @@ static bool finite_setting(const crystal::Setting& a) {
 
 // 2theta, motor 2 (omega plus its share of 2theta against the limits of motor 2) and the clearance
 // of the chi circle from the incident and diffracted beams.
-static bool inside_circle_limits(const crystal::Setting& a) {
+static bool inside_circle_limits(const Setting& a) {
     if (a(1) > HILIM(1) || a(1) < LOLIM(1)) return false;
     const float motor2 = theta_axis_share(a(1)) + a(2);
     if (motor2 > HILIM(2) || motor2 < LOLIM(2)) return false;
@@ -33,29 +33,29 @@ static bool inside_circle_limits(const crystal::Setting& a) {
 }
 
 // A restricted chi (m = 3) or phi (m = 4) outside its limits is folded by whole turns.
-static bool restricted_angle_fits(crystal::Setting& a, int m, int restricted) {
+static bool restricted_angle_fits(Setting& a, int m, int restricted) {
     if (restricted == 0 || (a(m) >= LOLIM(m) && a(m) <= HILIM(m))) return true;
     return PUT_INTO_RANGE(a, m) == 0;
 }
 
 // Fixed-phi geometry: both beams must stay within PSIMAX of the cell axis along the second
 // phi-frame axis.
-static bool beams_inside_cone(const crystal::Setting& a) {
-    const float s2 = shell::sense(2), s3 = shell::sense(3), s4 = shell::sense(4);
+static bool beams_inside_cone(const Setting& a) {
+    const float s2 = sense(2), s3 = sense(3), s4 = sense(4);
     const float u = (a(1) / 2.0F + s2 * a(2)) / RAD;
     const float v = (s2 * a(2) - a(1) / 2.0F) / RAD;
     const float c = s3 * a(3) / RAD;
     const float p = s4 * a(4) / RAD;
     const float e1 = std::cos(p) * std::cos(u) - std::cos(c) * std::sin(u) * std::sin(p);
     const float e2 = std::cos(p) * std::cos(v) - std::cos(c) * std::sin(v) * std::sin(p);
-    return !(std::min(std::fabs(e1), std::fabs(e2)) < std::cos(shell::DEVICE_BLOCK.PSIMAX / RAD));
+    return !(std::min(std::fabs(e1), std::fabs(e2)) < std::cos(DEVICE_BLOCK.PSIMAX / RAD));
 }
 
 // Device 6: the incident beam (angle h + omega) and the diffracted beam (h - omega) in the
 // phi-axis frame, without senses, tested against the openings towards the cell z axis and in
 // the gasket plane.
-static bool beams_inside_gasket(const crystal::Setting& a) {
-    const shell::DeviceBlock& dev = shell::DEVICE_BLOCK;
+static bool beams_inside_gasket(const Setting& a) {
+    const DeviceBlock& dev = DEVICE_BLOCK;
     const float h = a(1) / 2.0F;
     const float in = (h + a(2)) / RAD;
     const float out = (h - a(2)) / RAD;
@@ -70,9 +70,9 @@ static bool beams_inside_gasket(const crystal::Setting& a) {
              std::fabs(std::sin(out) * q + std::cos(out) * r) > xl);
 }
 
-int SOFTLIMITS(crystal::Setting& a) {
+int SOFTLIMITS(Setting& a) {
     if (!finite_setting(a) || !inside_circle_limits(a)) return LIMITS_REFUSED;
-    const shell::DeviceBlock& dev = shell::DEVICE_BLOCK;
+    const DeviceBlock& dev = DEVICE_BLOCK;
     if (!restricted_angle_fits(a, 3, dev.CHILIM)) return LIMITS_REFUSED;
     if (!restricted_angle_fits(a, 4, dev.PHILIM)) return LIMITS_REFUSED;
     int result = LIMITS_ALLOWED;
@@ -87,7 +87,7 @@ static double turn_remainder(double v) {
     return r < 0.0 ? r + 360.0 : r;
 }
 
-int PUT_INTO_RANGE(crystal::Setting& a, int m) {
+int PUT_INTO_RANGE(Setting& a, int m) {
     if (m != 3 && m != 4) return 1;
     const double x = a(m);
     const double lo = LOLIM(m);
@@ -110,4 +110,4 @@ int PUT_INTO_RANGE(crystal::Setting& a, int m) {
     return 0;
 }
 
-}  // namespace control
+}  // namespace core

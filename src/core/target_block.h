@@ -1,0 +1,15 @@
+// The setting the next drive goes to and the indices of the current reflection.
+#pragma once
+
+#include "core/vectors.h"
+
+namespace core {
+
+struct TargetBlock {
+    Setting TANG{};  // target 2theta, omega, chi, phi, degrees
+    Hkl HKLNOW{};    // indices of the current reflection
+};
+
+inline TargetBlock TARGET_BLOCK{};
+
+}  // namespace core
