@@ -24,4 +24,9 @@ struct CenterParms {
 
 inline CenterParms CENTER_PARMS{};
 
+// Restores the start-up state (tests start each case from it).
+inline void reset_center_parms() {
+    CENTER_PARMS = {};
+}
+
 }  // namespace core

@@ -23,6 +23,12 @@ inline bool aborted() {
 // 1 when a real diffractometer is operated, 0 in the virtual mode; fixed after the start question.
 inline int REALMODE = 0;
 
+// Restores the start-up state (tests start each case from it).
+inline void reset_command_state() {
+    COMMAND_STATE = {};
+    REALMODE = 0;
+}
+
 // Pending-command codes: the handler that gets the next typed line.
 enum PendingCode : int {
     PENDING_NONE = 0,

@@ -16,6 +16,11 @@ struct ConfigWords {
 
 inline ConfigWords CONFIG_WORDS{};
 
+// Restores the start-up state (tests start each case from it).
+inline void reset_config_words() {
+    CONFIG_WORDS = {};
+}
+
 // The part of motor 2's position that follows 2theta: half of it on a theta axis; none when
 // motor 2 is the omega circle itself, so that reading, limits and drives agree on either kind.
 inline float theta_axis_share(float two_theta) {

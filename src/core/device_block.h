@@ -20,6 +20,11 @@ struct DeviceBlock {
 
 inline DeviceBlock DEVICE_BLOCK{};
 
+// Restores the start-up state (tests start each case from it).
+inline void reset_device_block() {
+    DEVICE_BLOCK = {};
+}
+
 // One row of the fixed device table: which questions SET DEVICE asks and the proposed ranges.
 struct DeviceType {
     std::string_view name;     // 10 characters, blank-padded

@@ -25,4 +25,9 @@ struct FileNames {
 
 inline FileNames FILE_NAMES{};
 
+// Restores the start-up state (tests start each case from it).
+inline void reset_file_names() {
+    FILE_NAMES = {};
+}
+
 }  // namespace core

@@ -15,9 +15,6 @@ namespace core {
 static constexpr std::string_view BOX_TITLE = "DRAVIX04";
 static constexpr std::string_view SAVE_FILE = "oldparm.sav";
 
-// Whether the last list-file choice succeeded; the next browser starts at that file.
-static int list_chosen = 0;
-
 // Sets a directory name with its final "/" and returns its length.
 static int set_directory(runtime::FixedText<255>& field, std::string_view dir) {
     std::string d(dir);
@@ -116,28 +113,28 @@ void SET_DATFILE() {
 
 int OPEN_LISTFILE() {
     while (true) {
-        if (list_chosen == 0) {
+        if (LIST_FILE.chosen == 0) {
             FILE_NAMES.LISTDIR = FILE_NAMES.DATADIR;
             FILE_NAMES.LLISTDIR = FILE_NAMES.LDATADIR;
         }
         const std::string start_file =
-            list_chosen == 1 ? std::string(FILE_NAMES.LISTFILE.trimmed()) : std::string();
+            LIST_FILE.chosen == 1 ? std::string(FILE_NAMES.LISTFILE.trimmed()) : std::string();
         const kit::FileChoice choice =
             kit::gmFileBrowser(start_file, FILE_NAMES.LISTDIR.trimmed(),
                                "*.lst|List File|*.*|All Files", "DRAVIX04: Open List File");
         if (choice.file.empty() || choice.file.front() == ' ') {
-            list_chosen = 0;
+            LIST_FILE.chosen = 0;
             return 0;
         }
         FILE_NAMES.LLISTDIR = set_directory(FILE_NAMES.LISTDIR, choice.directory);
-        list_chosen = 0;
+        LIST_FILE.chosen = 0;
         FILE_NAMES.LISTFILE = runtime::trimmed(choice.file);
-        if (LIST_FILE.is_open()) LIST_FILE.close();
-        LIST_FILE.clear();
-        LIST_FILE.open(std::string(FILE_NAMES.LISTDIR.trimmed()) +
+        if (LIST_FILE.stream.is_open()) LIST_FILE.stream.close();
+        LIST_FILE.stream.clear();
+        LIST_FILE.stream.open(std::string(FILE_NAMES.LISTDIR.trimmed()) +
                        std::string(FILE_NAMES.LISTFILE.trimmed()));
-        if (LIST_FILE.is_open()) {
-            list_chosen = 1;
+        if (LIST_FILE.stream.is_open()) {
+            LIST_FILE.chosen = 1;
             WRITE_OUT("SUCCESSFULLY OPENED REFLECTION LIST FILE: " +
                       std::string(FILE_NAMES.LISTFILE.trimmed().substr(0, 40)));
             WRITE_OUT_CR(1);

@@ -12,11 +12,23 @@ namespace core {
 void WRITE_SAVEFILE();
 // SET DATF: the choice of the reflection data file.
 void SET_DATFILE();
-// Chooses a reflection list file and leaves it open for reading in LIST_FILE; 1 when one was
-// opened, else 0.
+// Chooses a reflection list file and leaves it open for reading in LIST_FILE.stream; 1 when one
+// was opened, else 0.
 [[nodiscard]] int OPEN_LISTFILE();
 
-// The reflection list file, open from a successful OPEN_LISTFILE until its reader closes it.
-inline std::ifstream LIST_FILE;
+// The reflection list file and the choice of it.
+struct ListFile {
+    std::ifstream stream;  // open from a successful OPEN_LISTFILE until its reader closes it
+    int chosen = 0;        // 1 when the last choice succeeded: the next browser starts at that file
+};
+
+inline ListFile LIST_FILE{};
+
+// Closes the list file and forgets the choice of one: the start-up state.
+inline void reset_list_file() {
+    if (LIST_FILE.stream.is_open()) LIST_FILE.stream.close();
+    LIST_FILE.stream.clear();
+    LIST_FILE.chosen = 0;
+}
 
 }  // namespace core

@@ -37,4 +37,9 @@ struct GuiBlock {
 
 inline GuiBlock GUI_BLOCK{};
 
+// Restores the start-up state (tests start each case from it).
+inline void reset_gui_block() {
+    GUI_BLOCK = {};
+}
+
 }  // namespace core

@@ -21,6 +21,13 @@ struct Instrument {
 
 inline Instrument INSTRUMENT{};
 
+// Restores the start-up state (tests start each case from it).
+inline void reset_instrument() {
+    SENSE = {};
+    GONCON = {};
+    INSTRUMENT = {};
+}
+
 // 1-based access to the senses as the formulas write them: sense(1) is 2theta.
 inline float& sense(int circle) {
     return SENSE[circle - 1];

@@ -11,4 +11,9 @@ struct LogSwitches {
 
 inline LogSwitches LOG_SWITCHES{};
 
+// Restores the start-up state (tests start each case from it).
+inline void reset_log_switches() {
+    LOG_SWITCHES = {};
+}
+
 }  // namespace core

@@ -17,6 +17,11 @@ struct MotorParams {
 
 inline MotorParams MOTOR_PARAMS{};
 
+// Restores the start-up state (tests start each case from it).
+inline void reset_motor_params() {
+    MOTOR_PARAMS = {};
+}
+
 // 1-based access as the formulas write them.
 inline float& LOLIM(int m) {
     return MOTOR_PARAMS.LOLIM[m - 1];

@@ -28,4 +28,9 @@ struct ReflectionList {
 
 inline ReflectionList REFLECTION_LIST{};
 
+// Restores the start-up state (tests start each case from it).
+inline void reset_reflection_list() {
+    REFLECTION_LIST = {};
+}
+
 }  // namespace core

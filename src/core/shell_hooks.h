@@ -14,8 +14,9 @@ struct ShellHooks {
 
 inline ShellHooks SHELL_HOOKS{};
 
-inline void reset(ShellHooks& h) {
-    h = ShellHooks{};
+// Restores the start-up state (tests start each case from it).
+inline void reset_shell_hooks() {
+    SHELL_HOOKS = {};
 }
 
 // Derives the cell from UB and rewrites the MAT file through the shell's writer.

@@ -12,4 +12,9 @@ struct TargetBlock {
 
 inline TargetBlock TARGET_BLOCK{};
 
+// Restores the start-up state (tests start each case from it).
+inline void reset_target_block() {
+    TARGET_BLOCK = {};
+}
+
 }  // namespace core

@@ -14,6 +14,11 @@ struct Wavel {
 
 inline Wavel WAVEL{};
 
+// Restores the start-up state (tests start each case from it).
+inline void reset_wavel() {
+    WAVEL = {};
+}
+
 // The wavelengths a single-crystal diffractometer uses, Angstrom: from hard synchrotron
 // radiation (about 0.1) to the long-wavelength beamlines (up to 5), the tube lines (Ag 0.56 to
 // Cr 2.29) well inside. Anything else is a typing or file error: 0 gives infinite indices, a

@@ -8,6 +8,11 @@ namespace measure {
 // Omega of the last successful profile fit of a final omega scan (not saved).
 inline float LASTOM = 0.0F;
 
+// Restores the start-up state (tests start each case from it).
+inline void reset_lastom() {
+    LASTOM = 0.0F;
+}
+
 // Modes of CENTER and CNTR.
 inline constexpr int CENTRE_BOTH_SIDES = 0;  // CNTR: centred at +2theta and -2theta
 inline constexpr int CENTRE_THIS_SIDE = 1;   // CENT: the present side only

@@ -49,7 +49,7 @@ struct ListSource {
 // The next reflection into HKLNOW: LIST_LINE_READ, LIST_FILE_END (no more) or LIST_LINE_BAD.
 int next_reflection(ListSource& src) {
     if (src.from_file != 0) {
-        const int status = read_list_reflection(core::LIST_FILE, src.line, src.last);
+        const int status = read_list_reflection(core::LIST_FILE.stream, src.line, src.last);
         if (status == LIST_LINE_READ) core::TARGET_BLOCK.HKLNOW = src.last;
         return status;
     }
@@ -165,7 +165,7 @@ void RUN_INTLIST() {
     end_command();
     INTLIST(1);
     // The list file is closed however the collection ended.
-    if (core::LIST_FILE.is_open()) core::LIST_FILE.close();
+    if (core::LIST_FILE.stream.is_open()) core::LIST_FILE.stream.close();
 }
 
 }  // namespace measure

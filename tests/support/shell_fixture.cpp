@@ -6,14 +6,17 @@
 #include <fstream>
 #include <random>
 
+#include "control/link_timing.h"
 #include "control/motor_positions.h"
 #include "control/port_settings.h"
 #include "control/profile_positions.h"
+#include "control/shutter_state.h"
 #include "core/center_parms.h"
 #include "core/command_state.h"
 #include "core/config_words.h"
 #include "core/device_block.h"
 #include "core/file_names.h"
+#include "core/files.h"
 #include "core/gui_block.h"
 #include "core/instrument.h"
 #include "core/log_switches.h"
@@ -23,7 +26,9 @@
 #include "core/wavel.h"
 #include "crystal/crystal_block.h"
 #include "crystal/space_group.h"
+#include "crystal/symgen.h"
 #include "kit/kit.h"
+#include "measure/centring.h"
 #include "measure/datacol_params.h"
 #include "runtime/clock.h"
 #include "shell/main_program.h"
@@ -56,27 +61,29 @@ bool TempDir::exists(const std::string& name) const {
 }
 
 void reset_records() {
-    core::COMMAND_STATE = {};
-    core::REALMODE = 0;
-    core::FILE_NAMES = {};
-    core::GUI_BLOCK = {};
-    core::CENTER_PARMS = {};
-    core::WAVEL = {};
-    core::DEVICE_BLOCK = {};
-    core::LOG_SWITCHES = {};
-    core::INSTRUMENT = {};
-    core::SENSE = {};
-    core::GONCON = {};
-    crystal::CRYSTAL_BLOCK = {};
-    crystal::SPACE_GROUP = {};
-    control::PORT_SETTINGS = {};
-    core::MOTOR_PARAMS = {};
-    core::CONFIG_WORDS = {};
-    control::PROFILE_POSITIONS = {};
-    control::MOTOR_POSITIONS = {};
-    core::TARGET_BLOCK = {};
-    core::REFLECTION_LIST = {};
-    measure::DATACOL_PARAMS = {};
+    core::reset_command_state();
+    core::reset_file_names();
+    core::reset_list_file();
+    core::reset_gui_block();
+    core::reset_center_parms();
+    core::reset_wavel();
+    core::reset_device_block();
+    core::reset_log_switches();
+    core::reset_instrument();
+    core::reset_motor_params();
+    core::reset_config_words();
+    core::reset_target_block();
+    core::reset_reflection_list();
+    crystal::reset_crystal_block();
+    crystal::reset_space_group();
+    crystal::reset_symgen_ops();
+    control::reset_port_settings();
+    control::reset_profile_positions();
+    control::reset_motor_positions();
+    control::reset_link_timing();
+    control::reset_shutter_state();
+    measure::reset_datacol_params();
+    measure::reset_lastom();
     shell::install_hooks();
 }
 
