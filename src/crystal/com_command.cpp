@@ -21,25 +21,6 @@ namespace crystal {
 
 static constexpr std::string_view DEGENERATE_TEXT = " DEGENERATE SYSTEM";
 
-// Dialogue steps of COM.
-enum ComStep : int {
-    COM_NUMBERS_GIVEN = 0,  // list numbers on the keyword line; also outside the dialogue
-    COM_NUMBERS_ASKED = 1,
-    COM_FIRST_HKL = 2,
-    COM_SECOND_HKL = 3,
-    COM_CONFIRM = 4,
-};
-
-// What COM keeps between the lines of its dialogue.
-struct ComDialogue {
-    int step = COM_NUMBERS_GIVEN;
-    int first = 0;   // list number of the first reflection
-    int second = 0;  // list number of the second reflection
-    IndexPair hkl{};
-    Mat3 matrix{};  // the matrix offered for the update
-};
-static ComDialogue com_dialogue;
-
 static void ask_com_question() {
     const ComDialogue& com = com_dialogue;
     switch (com.step) {

@@ -81,13 +81,6 @@ void GETCELL() {
 
 // ---- OM ---------------------------------------------------------------------------------
 
-// The rows typed so far and the row asked for.
-struct OmDialogue {
-    int row = 1;
-    Mat3 held{};
-};
-static OmDialogue om_dialogue;
-
 static void ask_om_row() {
     core::SET_PROMPT("OM: Input UB line " + runtime::I(om_dialogue.row, 1) + ">");
 }

@@ -22,22 +22,6 @@ namespace crystal {
 using runtime::F;
 using runtime::I;
 
-// Dialogue steps of TRAN.
-enum TranStep : int {
-    TRAN_IDLE = 0,
-    TRAN_ROWS = 1,         // the rows of T asked for
-    TRAN_LEFT_HANDED = 2,  // a left-handed T to be confirmed
-    TRAN_APPLY = 3,        // the final confirmation
-};
-
-// What TRAN keeps between the lines of its dialogue.
-struct TranDialogue {
-    int step = TRAN_IDLE;
-    int row = 1;  // the row of T asked for
-    Mat3 t{};
-};
-static TranDialogue tran_dialogue;
-
 static void ask_row() {
     core::SET_PROMPT("TRAN: Input Row " + I(tran_dialogue.row, 1) + " of matrix>");
 }

@@ -33,9 +33,6 @@ static constexpr double CONVERGED_SHIFT = 1.0E-14;
 
 static constexpr std::string_view PROMPT = "TLSQ: Input choice>";
 
-// The crystal system last given to the question; kept from one TLSQ to the next.
-static int LAST_SYSTEM = TRICLINIC;
-
 using Row = std::array<double, NP>;
 using Square = std::array<double, NP * NP>;  // NP x NP, stored by columns
 
@@ -566,12 +563,12 @@ void RUN_TTHREFINE() {
         core::SET_PROMPT(PROMPT);
         return;
     }
-    int isys = LAST_SYSTEM;
+    int isys = tlsq_dialogue.last_system;
     if (runtime::read_list(cs.INPUT_LINE.view(), {isys}) > 0) {
         core::SET_PROMPT(PROMPT);
         return;
     }
-    LAST_SYSTEM = isys;
+    tlsq_dialogue.last_system = isys;
     if (isys >= TRICLINIC && isys <= CUBIC) {
         TTHREFINE(isys);
     } else {

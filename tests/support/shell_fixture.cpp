@@ -24,9 +24,13 @@
 #include "core/reflection_list.h"
 #include "core/target_block.h"
 #include "core/wavel.h"
+#include "crystal/com_command.h"
 #include "crystal/crystal_block.h"
+#include "crystal/crystal_commands.h"
 #include "crystal/space_group.h"
 #include "crystal/symgen.h"
+#include "crystal/transform.h"
+#include "crystal/tth_refinement.h"
 #include "kit/kit.h"
 #include "measure/centring.h"
 #include "measure/datacol_params.h"
@@ -77,6 +81,10 @@ void reset_records() {
     crystal::reset_crystal_block();
     crystal::reset_space_group();
     crystal::reset_symgen_ops();
+    crystal::reset_om_dialogue();
+    crystal::reset_com_dialogue();
+    crystal::reset_tran_dialogue();
+    crystal::reset_tlsq_dialogue();
     control::reset_port_settings();
     control::reset_profile_positions();
     control::reset_motor_positions();
