@@ -143,36 +143,29 @@ TEST_F(SimCrystal, TheTableIsTheTestCrystal) {
     EXPECT_EQ(table.wavelength, m.wavelength);
 }
 
-TEST_F(SimCrystal, PeaksLieAtTheBisectingSettings) {
+// Omega 0 (bisecting), phi 0 (fixed phi), and omega held away from 0: settings turned about
+// the scattering vector.
+TEST_F(SimCrystal, PeaksLieAtTheSettingsOfEachGeometry) {
     const sim::CrystalModel m = test_model();
-    const std::vector<Row> rows = rows_of(table, "bisecting");
-    ASSERT_GE(rows.size(), 5u);
-    for (const Row& r : rows) {
-        SCOPED_TRACE(trace(r));
-        EXPECT_EQ(r.angles[1], 0.0);
-        expect_peak_at(m, r.angles);
-    }
-}
-
-TEST_F(SimCrystal, PeaksLieAtTheFixedPhiSettings) {
-    const sim::CrystalModel m = test_model();
-    const std::vector<Row> rows = rows_of(table, "fixed-phi");
-    ASSERT_GE(rows.size(), 5u);
-    for (const Row& r : rows) {
-        SCOPED_TRACE(trace(r));
-        EXPECT_EQ(r.angles[3], 0.0);
-        expect_peak_at(m, r.angles);
-    }
-}
-
-TEST_F(SimCrystal, PeaksLieAtSettingsTurnedAboutTheScatteringVector) {
-    const sim::CrystalModel m = test_model();
-    const std::vector<Row> rows = rows_of(table, "turned");
-    ASSERT_GE(rows.size(), 15u);
-    for (const Row& r : rows) {
-        SCOPED_TRACE(trace(r));
-        EXPECT_GT(std::fabs(r.angles[1]), 0.01);
-        expect_peak_at(m, r.angles);
+    struct Case {
+        const char* kind;
+        int circle;  // the circle whose angle the geometry fixes
+        bool zero;   // at 0, or away from it
+        std::size_t rows;
+    };
+    for (const Case& c : {Case{"bisecting", 1, true, 7}, Case{"fixed-phi", 3, true, 5},
+                          Case{"turned", 1, false, 15}}) {
+        const std::vector<Row> rows = rows_of(table, c.kind);
+        EXPECT_EQ(rows.size(), c.rows) << c.kind;
+        for (const Row& r : rows) {
+            SCOPED_TRACE(trace(r));
+            if (c.zero) {
+                EXPECT_EQ(r.angles[c.circle], 0.0);
+            } else {
+                EXPECT_GT(std::fabs(r.angles[c.circle]), 0.01);
+            }
+            expect_peak_at(m, r.angles);
+        }
     }
 }
 
