@@ -1,6 +1,7 @@
 // INDC's search is bounded: tolerances that make it meaningless are refused with their range
-// and asked for again, and a search whose index limits, fitting indices, compared index pairs
-// or trial matrices pass their bounds stops with its reason, the orientation matrix unchanged.
+// and asked for again, and a search whose index limits or fitting indices pass their bounds
+// stops with its reason, the orientation matrix unchanged; searches of large cells within the
+// bounds are answered.
 // Each case runs in a child process with a time-out of its own, so that a search that does not
 // end fails its case, not the suite.
 #include <gtest/gtest.h>
@@ -103,7 +104,7 @@ const BoundCase CASES[] = {
     {"60 reflections against a cubic 50 Angstrom cell", LastEntry::kept, 60, 50.0, MO,
      "0.001 0.001", " The best solution matches  0 of 60 reflections, as follows:\n", false, true},
     {"60 reflections against a cubic 80 Angstrom cell", LastEntry::kept, 60, 80.0, MO, "1 1",
-     " INDC stopped: more than 10000 indices fit the 2Theta of list entry  1\n", false, true},
+     " INDC stopped: more than 50000 indices fit the 2Theta of list entry  1\n", false, true},
     {"the widest tolerances allowed", LastEntry::kept, 10, 0.0, MO, "10 45",
      " The best solution matches 10 of 10 reflections, as follows:\n", false, false},
     {"index limits of a 5000 Angstrom cell", LastEntry::kept, 3, 5000.0, MO, "1 1",
@@ -112,14 +113,18 @@ const BoundCase CASES[] = {
      false, true},
     {"index limits at a wavelength of 1e-40", LastEntry::kept, 3, 0.0, 1.0E-40F, "1 1",
      " INDC stopped: index limits beyond 500 for this cell and wavelength\n", false, true},
-    {"indices fitting a 40 Angstrom cell", LastEntry::kept, 10, 40.0, MO, "1 1",
-     " INDC stopped: more than 10000 indices fit the 2Theta of list entry  1\n"
+    {"indices fitting a 100 Angstrom cell", LastEntry::kept, 10, 100.0, MO, "1 1",
+     " INDC stopped: more than 50000 indices fit the 2Theta of list entry  1\n"
      " Orientation matrix unchanged; narrower tolerances make the search smaller.\n",
      false, true},
+    // Searches that once passed bounds of 10000 fitting indices, 2E8 index pairs or 2E6 trial
+    // matrices, each now done in well under a second.
+    {"indices fitting a 40 Angstrom cell", LastEntry::kept, 10, 40.0, MO, "1 1",
+     " The best solution matches 10 of 10 reflections, as follows:\n", false, false},
     {"index pairs of a 30 Angstrom cell", LastEntry::kept, 10, 30.0, MO, "0.5 0.001",
-     " INDC stopped: more than 200000000 index pairs to compare\n", false, true},
+     " The best solution matches  3 of 10 reflections, as follows:\n", false, false},
     {"trial matrices at wide tolerances", LastEntry::turned, 30, 0.0, MO, "2 5",
-     " INDC stopped: more than 2000000 trial matrices\n", false, true},
+     " The best solution matches 29 of 30 reflections, as follows:\n", false, false},
 };
 
 class IndcBounds : public testing_support::ShellTest,
