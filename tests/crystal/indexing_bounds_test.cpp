@@ -5,14 +5,9 @@
 // Each case runs in a child process with a time-out of its own, so that a search that does not
 // end fails its case, not the suite.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <chrono>
-#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -23,54 +18,12 @@
 #include "measure/reflection_list.h"
 #include "shell/command_state.h"
 #include "shell/wavel.h"
+#include "support/child_process.h"
 #include "support/shell_fixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// What the body returns, from a child process; nothing when the child had not ended within the
-// time-out (it is then killed).
-std::optional<std::string> in_child(const std::function<std::string()>& body,
-                                    std::chrono::seconds timeout) {
-    int fds[2];
-    if (pipe(fds) != 0) return std::nullopt;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const std::string text = body();
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = write(fds[1], text.data() + done, text.size() - done);
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string text;
-    bool ended = false;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd p{fds[0], POLLIN, 0};
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (poll(&p, 1, static_cast<int>(std::max(left.count(), 1L))) <= 0) continue;
-        char buffer[4096];
-        const ssize_t n = read(fds[0], buffer, sizeof buffer);
-        if (n <= 0) {
-            ended = true;
-            break;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fds[0]);
-    if (!ended) kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!ended) return std::nullopt;
-    return text;
-}
 
 using testing_support::LastEntry;
 
@@ -141,7 +94,7 @@ TEST_P(IndcBounds, RefusesOrStopsWithItsReasonAndKeepsTheMatrix) {
     current(1, 1) = current(2, 2) = current(3, 3) = 0.1F;
     const crystal::Mat3 before = current;
 
-    const std::optional<std::string> result = in_child(
+    const std::optional<std::string> result = testing_support::output_of_child(
         [&] {
             crystal::INDXC();
             if (shell::COMMAND_STATE.INPUT_STATE != shell::PENDING_INDC) return console();
