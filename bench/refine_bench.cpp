@@ -127,6 +127,52 @@ BENCHMARK(BM_IndcTriclinicOneMisdirected)->Arg(10)->Arg(60)->Unit(benchmark::kMi
 BENCHMARK(BM_IndcCubic50NoCandidate)->Arg(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndcCubic50)->Arg(60)->Unit(benchmark::kMillisecond);
 
+// Crystals an operator meets, each list with one spoiled reflection so that no trial indexes
+// all and the search runs over every pair (the first argument the number of reflections, the
+// second the threads of the search, 0 for every core), at the default tolerances.
+void indc_spoiled(benchmark::State& state, const std::array<double, 6>& cell,
+                  testing_support::LastEntry last) {
+    crystal::use_search_threads(static_cast<int>(state.range(1)));
+    indc_list(state, testing_support::crystal_of(cell), last, "1 1");
+    crystal::use_search_threads(0);
+}
+constexpr std::array<double, 6> TRICLINIC_600{7.12, 8.43, 10.25, 78.3, 85.6, 72.9};
+constexpr std::array<double, 6> TRICLINIC_1800{10.7, 12.1, 15.2, 82.4, 76.9, 68.5};
+constexpr std::array<double, 6> TRICLINIC_2600{11.2, 13.5, 18.4, 85.0, 80.0, 75.0};
+constexpr std::array<double, 6> MONOCLINIC_2600{9.8, 14.2, 18.6, 90.0, 98.3, 90.0};
+
+void BM_IndcTriclinic600Shifted(benchmark::State& state) {
+    indc_spoiled(state, TRICLINIC_600, testing_support::LastEntry::shifted);
+}
+void BM_IndcTriclinic600Swung(benchmark::State& state) {
+    indc_spoiled(state, TRICLINIC_600, testing_support::LastEntry::swung);
+}
+void BM_IndcTriclinic1800Swung(benchmark::State& state) {
+    indc_spoiled(state, TRICLINIC_1800, testing_support::LastEntry::swung);
+}
+void BM_IndcTriclinic2600Shifted(benchmark::State& state) {
+    indc_spoiled(state, TRICLINIC_2600, testing_support::LastEntry::shifted);
+}
+void BM_IndcMonoclinic2600Shifted(benchmark::State& state) {
+    indc_spoiled(state, MONOCLINIC_2600, testing_support::LastEntry::shifted);
+}
+// Growth with the number of reflections, on every core and on one.
+void growth(benchmark::internal::Benchmark* b) {
+    for (const int threads : {0, 1}) {
+        for (int n = 10; n <= 60; n += 10) b->Args({n, threads});
+    }
+}
+void sizes(benchmark::internal::Benchmark* b) {
+    for (const int threads : {0, 1}) {
+        for (const int n : {30, 40}) b->Args({n, threads});
+    }
+}
+BENCHMARK(BM_IndcTriclinic600Shifted)->Apply(growth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndcTriclinic600Swung)->Apply(growth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndcTriclinic1800Swung)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndcTriclinic2600Shifted)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndcMonoclinic2600Shifted)->Apply(sizes)->Unit(benchmark::kMillisecond);
+
 void BM_Tlsq60(benchmark::State& state) {
     QuietConsole console;
     const testing_support::RefineFixture fx("tlsq", "triclinic_60");

@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/command_state.h"
@@ -44,12 +50,14 @@ static constexpr float MAX_TOL_ANGLE = 45.0F;
 // Bounds of the search. The index limits grow with the cell edges and fall with the wavelength;
 // the index triples that fit one reflection's 2theta grow with the cube of the cell edge and
 // with the 2theta tolerance; the index pairs compared and the trial matrices grow with the
-// squares of those. Each bound lies far above what an ordinary cell at ordinary tolerances
-// needs, and keeps the whole search within seconds.
+// squares of those. Only an absurd search passes a bound: the index pairs are compared at about
+// 2E10 a second on 32 cores, and a trial matrix costs at most about 1.4 microseconds on one
+// (60 reflections, none of them indexed yet), so each of the last two bounds is about two
+// minutes' work on 32 cores; the fitting indices are kept in memory, 48 bytes each.
 static constexpr int MAX_INDEX_LIMIT = 500;
-static constexpr std::size_t MAX_FITS = 10000;
-static constexpr long long MAX_PAIRS = 200000000;
-static constexpr long long MAX_TRIALS = 2000000;
+static constexpr std::size_t MAX_FITS = 50000;
+static constexpr long long MAX_PAIRS = 2500000000000;
+static constexpr long long MAX_TRIALS = 3000000000;
 
 static constexpr std::string_view TOLERANCE_PROMPT =
     "Tolerance for 2Theta and Eulerian angles  <1.0,1.0>: ";
@@ -61,6 +69,7 @@ struct IndcState {
     float TOL_2THETA = 0.0F;                          // degrees; 0 until the first answer
     float TOL_ANGLE = 0.0F;                           // degrees between two directions
     Mat3 GSTAR{};                                     // reciprocal metric of the cell
+    int THREADS = 0;  // threads of the search over pairs; 0: one per core
 };
 static IndcState INDC_STATE;
 
@@ -100,20 +109,66 @@ struct Observed {
     std::vector<Fit> fits;  // index triples within the search box that fit its 2theta
 };
 
-// The state of one search.
+// A pair of selected reflections whose index pairs are searched, in the search's order.
+struct PairTask {
+    int i1 = 0;  // positions in the selection
+    int i2 = 0;
+    float phi_obs = 0.0F;      // degrees between their observed directions
+    std::array<int, 3> lim{};  // index limits of the pair
+};
+
+// How the search ends when no trial before the given pair indexes all it can: after its
+// report, with a message and no report (an absurd search stopped), or with the message of
+// two reflections at 2theta 0.
+enum class Close { report, stopped, zero_two_theta };
+struct Ending {
+    std::size_t at = std::numeric_limits<std::size_t>::max();  // the first pair not searched
+    Close close = Close::report;
+    std::string why;  // of a stop
+    bool tolerances_help = false;
+};
+
+// What the search of one pair gives.
+struct PairResult {
+    Candidate best;          // its first trial that indexes most, when that could be the answer
+    long long trials = 0;    // its trial matrices, the index pairs that fit the observed angle
+    long long ended_at = 0;  // the trial that indexes all a trial can, counted from 1; 0: none
+    std::atomic<bool> done{false};
+};
+
+// The state of one search. The pairs are searched by several threads at once; the answer is
+// still the first trial in the search's order that indexes most, as one thread finds it.
 struct Search {
     std::array<Observed, core::MAX_REFLECTIONS> obs{};
     std::array<int, 3> box{};  // index limits of every pair together
     bool boxed = false;
-    long long pairs = 0;   // index pairs compared so far
-    long long trials = 0;  // trial matrices built so far
-    Candidate best;
     // The most reflections a trial can index: the search that reaches it has found what the
     // rest of it could not beat.
     int reachable = 0;
     Mat3 binv{};           // inverse of B
     float cos_tol = 0.0F;  // cosine of the angle tolerance
+    std::vector<PairTask> tasks;
+    Ending ending;
+    std::unique_ptr<PairResult[]> results;  // one per task
+    // The rank (count, then earlier pair) of the best trial found so far by any thread: a
+    // trial that cannot pass it is not counted through.
+    std::atomic<std::uint64_t> best_rank{0};
+    // The first pair with a trial that indexes all a trial can: later pairs are not needed.
+    std::atomic<std::size_t> last_needed{std::numeric_limits<std::size_t>::max()};
+    std::atomic<std::size_t> next_task{0};
+    std::atomic<bool> settled{false};  // the answer is known: every thread stops
+    std::mutex mutex;                  // with `finished`: a pair's search ended
+    std::condition_variable finished;
 };
+
+// A trial's rank: more reflections first, then the earlier pair. Within one pair the trials
+// are tried in order, so a later one must index more than the pair's best.
+static std::uint64_t rank(int count, std::size_t task) {
+    return (static_cast<std::uint64_t>(count) << 32) | (0xFFFFFFFFU - task);
+}
+static int count_of(std::uint64_t r) {
+    return static_cast<int>(r >> 32);
+}
 
 // What one pair of observed reflections gives every trial of it: the observed triad and each
 // selected reflection's direction in that triad's frame (the trial's triad of calculated
@@ -354,6 +409,12 @@ static bool index_limits(float max_two_theta, std::array<int, 3>& lim) {
     return true;
 }
 
+// The search stops at the pair that would be searched next, unless a trial before it indexes
+// all that a trial can.
+static void stop_at_next_pair(Search& search, const std::string& why, bool tolerances_help) {
+    search.ending = {search.tasks.size(), Close::stopped, why, tolerances_help};
+}
+
 // The search ends before its report: UB stays as it was before INDC.
 static void stop_search(const std::string& why, bool tolerances_help) {
     core::WRITE_OUT(" INDC stopped: " + why);
@@ -370,7 +431,8 @@ static bool search_box(Search& search) {
     for (int n = 1; n <= INDC_STATE.NSEL; ++n) {
         std::array<int, 3> lim{};
         if (!index_limits(std::abs(search.obs[n - 1].angles(1)), lim)) {
-            stop_search(
+            stop_at_next_pair(
+                search,
                 "index limits beyond" + I(MAX_INDEX_LIMIT, 4) + " for this cell and wavelength",
                 false);
             return false;
@@ -524,10 +586,11 @@ static bool fitting_triples(Search& search, int n) {
                 add_if_fits(o, {h, k, l}, tth, tol);
             }
             if (o.fits.size() > MAX_FITS) {
-                stop_search("more than" + I(static_cast<long long>(MAX_FITS), 6) +
-                                " indices fit the 2Theta of list entry" +
-                                I(INDC_STATE.IPOINT[n - 1], 3),
-                            true);
+                stop_at_next_pair(search,
+                                  "more than" + I(static_cast<long long>(MAX_FITS), 6) +
+                                      " indices fit the 2Theta of list entry" +
+                                      I(INDC_STATE.IPOINT[n - 1], 3),
+                                  true);
                 return false;
             }
         }
@@ -545,12 +608,21 @@ struct Side {
     std::vector<float> gx, gy, gz, root;
 };
 
+static bool is_within(const Fit& f, const std::array<int, 3>& lim) {
+    return std::abs(f.h(1)) <= static_cast<float>(lim[0]) &&
+           std::abs(f.h(2)) <= static_cast<float>(lim[1]) &&
+           std::abs(f.h(3)) <= static_cast<float>(lim[2]);
+}
+
+static std::size_t count_within(const std::vector<Fit>& fits, const std::array<int, 3>& lim) {
+    return static_cast<std::size_t>(std::count_if(
+        fits.begin(), fits.end(), [&lim](const Fit& f) { return is_within(f, lim); }));
+}
+
 static Side within(const std::vector<Fit>& fits, const std::array<int, 3>& lim) {
     Side side;
     for (const Fit& f : fits) {
-        if (std::abs(f.h(1)) <= static_cast<float>(lim[0]) &&
-            std::abs(f.h(2)) <= static_cast<float>(lim[1]) &&
-            std::abs(f.h(3)) <= static_cast<float>(lim[2])) {
+        if (is_within(f, lim)) {
             side.fits.push_back(&f);
             side.gx.push_back(f.gh(1));
             side.gy.push_back(f.gh(2));
@@ -584,8 +656,9 @@ static unsigned near_fits(const Hkl& h, float low, float high, const Side& side,
     return static_cast<unsigned>(m[0] | m[1] | m[2] | m[3]);
 }
 
-// What a pair's search ends with.
-enum class PairEnd { searched, all_indexed, stopped };
+// What a pair's search ends with: all its trials tried, a trial that indexes all that a trial
+// can, more trials than the bound, or left because its trials are no longer needed.
+enum class PairEnd { searched, all_indexed, stopped, left };
 
 // What a quick look at a selected reflection under a trial tells.
 enum class Look { indexed, missed, unsure };
@@ -618,41 +691,66 @@ static Look quick_look(const Search& search, const Observed& o, const Vec3& z) {
     return Look::unsure;
 }
 
-// Whether the trial of the calculated triad tc may index more reflections than the best so
-// far: false as soon as the misses that the quick looks are sure of leave too few.
-static bool may_beat_best(const Search& search, const PairFrame& frame, const Mat3& tc) {
+// Whether the trial of the calculated triad tc of the given pair may rank above `floor`:
+// false as soon as the misses that the quick looks are sure of leave too few.
+static bool may_beat_best(const Search& search, const PairFrame& frame, const Mat3& tc,
+                          std::size_t task, std::uint64_t floor) {
     const int nsel = INDC_STATE.NSEL;
     int possible = nsel;
     for (int k = 0; k < nsel; ++k) {
         const int n = frame.order[k];
         const Vec3 z = times(tc, frame.w[n - 1]);
         if (quick_look(search, search.obs[n - 1], z) != Look::missed) continue;
-        if (--possible <= search.best.count) return false;
+        if (rank(--possible, task) <= floor) return false;
     }
     return true;
 }
 
-// One candidate (h1, h2) of the pair: its trial matrix and count. The trial is built and
-// counted exactly only when a quick look leaves it a chance to beat the best.
-static PairEnd try_candidate(Search& search, const Fit& f1, const Fit& f2, const PairFrame& frame) {
-    if (++search.trials > MAX_TRIALS) {
-        stop_search("more than" + I(MAX_TRIALS, 8) + " trial matrices", true);
-        return PairEnd::stopped;
+// Raises the best rank of the search to r, unless another thread has passed it already.
+static void raise_best(Search& search, std::uint64_t r) {
+    std::uint64_t current = search.best_rank.load();
+    while (current < r && !search.best_rank.compare_exchange_weak(current, r)) {
     }
+}
+
+// One candidate (h1, h2) of the pair: its trial matrix and count. The trial is built and
+// counted exactly only when a quick look leaves it a chance to rank above the best so far.
+static PairEnd try_candidate(Search& search, const Fit& f1, const Fit& f2, const PairFrame& frame,
+                             std::size_t task) {
+    PairResult& result = search.results[task];
+    if (++result.trials > MAX_TRIALS) return PairEnd::stopped;
     // Parallel calculated directions give no triad (as MAKEUB finds).
     if (RLENGTH(vector_product(f1.hc, f2.hc)) <= PARALLEL_SINE * f1.hc_length * f2.hc_length) {
         return PairEnd::searched;
     }
-    if (!may_beat_best(search, frame, MAKEBASIS(f1.hc, f2.hc))) return PairEnd::searched;
+    const std::uint64_t floor = search.best_rank.load(std::memory_order_relaxed);
+    if (!may_beat_best(search, frame, MAKEBASIS(f1.hc, f2.hc), task, floor)) {
+        return PairEnd::searched;
+    }
     Mat3 trial;
     if (MAKEUB(f1.h, f2.h, frame.tphi, trial) != 0) return PairEnd::searched;
     Mat3 inverse;
     float det = 0.0F;
     static_cast<void>(MINV(trial, inverse, det));  // a triad is never singular
-    Candidate& best = search.best;
-    const int count = TESTREF(search, trial, inverse, best.count + 1);
-    if (count > best.count) best = {count, f1.h, f2.h, frame.i1, frame.i2, trial};
-    return best.count == search.reachable ? PairEnd::all_indexed : PairEnd::searched;
+    // The count that passes the floor: the floor's own from an earlier pair, one more from this
+    // pair or a later one.
+    const int wanted = count_of(floor) + (rank(count_of(floor), task) > floor ? 0 : 1);
+    const int count = TESTREF(search, trial, inverse, wanted);
+    if (rank(count, task) <= floor) return PairEnd::searched;
+    result.best = {count, f1.h, f2.h, frame.i1, frame.i2, trial};
+    raise_best(search, rank(count, task));
+    if (count < search.reachable) return PairEnd::searched;
+    result.ended_at = result.trials;
+    std::size_t last = search.last_needed.load();
+    while (task < last && !search.last_needed.compare_exchange_weak(last, task)) {
+    }
+    return PairEnd::all_indexed;
+}
+
+// Whether the trials of the pair can no longer change the answer.
+static bool not_needed(const Search& search, std::size_t task) {
+    return search.settled.load(std::memory_order_relaxed) ||
+           search.last_needed.load(std::memory_order_relaxed) < task;
 }
 
 // The frame of the pair i1, i2.
@@ -676,23 +774,14 @@ static std::unique_ptr<PairFrame> pair_frame(const Search& search, int i1, int i
     return frame;
 }
 
-// Tries every index pair of the selected reflections i1, i2 against the observed angle
+// Tries every index pair of the selected reflections of one task against the observed angle
 // between them. The cosine of each index pair's angle is compared with the cosines of the
 // tolerance window first (with a margin for rounding); only a pair near the window has its
 // angle formed and tested as the search always has.
-static PairEnd search_pair(Search& search, int i1, int i2, float phi_obs,
-                           const std::array<int, 3>& lim) {
-    if (!fitting_triples(search, i1)) return PairEnd::stopped;
+static PairEnd search_pair(Search& search, std::size_t task) {
+    const auto [i1, i2, phi_obs, lim] = search.tasks[task];
     const Side first = within(search.obs[i1 - 1].fits, lim);
-    if (first.fits.empty()) return PairEnd::searched;
-    if (!fitting_triples(search, i2)) return PairEnd::stopped;
     const Side second = within(search.obs[i2 - 1].fits, lim);
-    search.pairs +=
-        static_cast<long long>(first.fits.size()) * static_cast<long long>(second.fits.size());
-    if (search.pairs > MAX_PAIRS) {
-        stop_search("more than" + I(MAX_PAIRS, 10) + " index pairs to compare", true);
-        return PairEnd::stopped;
-    }
     const float tol = INDC_STATE.TOL_ANGLE;
     constexpr float MARGIN = 1.0E-4F;
     const float cos_low = std::cos(std::min(phi_obs + tol, 180.0F) / DEG) - MARGIN;
@@ -700,7 +789,7 @@ static PairEnd search_pair(Search& search, int i1, int i2, float phi_obs,
     const std::unique_ptr<PairFrame> frame = pair_frame(search, i1, i2);
     const std::size_t padded = second.root.size();
     for (const Fit* f1 : first.fits) {
-        core::keep_window_drawn();  // a large search may take a while
+        if (not_needed(search, task)) return PairEnd::left;
         const float low = cos_low * f1->root;
         const float high = cos_high * f1->root;
         for (std::size_t k = 0; k < padded; k += Side::BLOCK) {
@@ -710,7 +799,7 @@ static PairEnd search_pair(Search& search, int i1, int i2, float phi_obs,
                 const float c = MULTVMV(f1->h, f2->gh) / std::sqrt(f1->q * f2->q);
                 if (c < -1.0F || c > 1.0F) continue;
                 if (std::abs(std::acos(c) * DEG - phi_obs) >= tol) continue;
-                const PairEnd end = try_candidate(search, *f1, *f2, *frame);
+                const PairEnd end = try_candidate(search, *f1, *f2, *frame, task);
                 if (end != PairEnd::searched) return end;
             }
         }
@@ -737,8 +826,7 @@ static void report_line(const Observed& o, int n, const Mat3& ubinv) {
     core::WRITE_OUT(line + X(2) + F(tth, 10, 2));
 }
 
-static void report(const Search& search) {
-    const Candidate& best = search.best;
+static void report(const Search& search, const Candidate& best) {
     core::WRITE_OUT_CR(1);
     core::WRITE_OUT(" The best solution matches" + I(best.count, 3) + " of" +
                     I(INDC_STATE.NSEL, 3) + " reflections, as follows:");
@@ -760,6 +848,117 @@ static void report(const Search& search) {
     for (int n = 1; n <= INDC_STATE.NSEL; ++n) report_line(search.obs[n - 1], n, ubinv);
 }
 
+// The pairs to search, in the search's order, up to the first at which the search would end
+// before its report: two reflections at 2theta 0, or a search past one of its bounds. The
+// index triples that fit each reflection are formed here, once.
+static void plan_pairs(Search& search) {
+    const int nsel = INDC_STATE.NSEL;
+    long long pairs = 0;  // index pairs to compare
+    for (int i1 = 1; i1 < nsel; ++i1) {
+        for (int i2 = i1 + 1; i2 <= nsel; ++i2) {
+            const Observed& o1 = search.obs[i1 - 1];
+            const Observed& o2 = search.obs[i2 - 1];
+            const float phi_obs = arccos_degrees(dot(o1.unit, o2.unit));
+            if (phi_obs <= MIN_PAIR_ANGLE) continue;
+            const float m = std::max(std::abs(o1.angles(1)), std::abs(o2.angles(1)));
+            if (m == 0.0F) {
+                search.ending = {search.tasks.size(), Close::zero_two_theta, {}, false};
+                return;
+            }
+            std::array<int, 3> lim{};
+            if (!search_box(search)) return;
+            static_cast<void>(index_limits(m, lim));  // within the box, so within the bound
+            if (!fitting_triples(search, i1)) return;
+            const std::size_t first = count_within(search.obs[i1 - 1].fits, lim);
+            if (first == 0) continue;
+            if (!fitting_triples(search, i2)) return;
+            const std::size_t second = count_within(search.obs[i2 - 1].fits, lim);
+            pairs += static_cast<long long>(first) * static_cast<long long>(second);
+            if (pairs > MAX_PAIRS) {
+                stop_at_next_pair(search,
+                                  "more than" + I(MAX_PAIRS, 14) + " index pairs to compare", true);
+                return;
+            }
+            search.tasks.push_back({i1, i2, phi_obs, lim});
+        }
+    }
+}
+
+// A thread of the search: takes the next pair in order until none is left or needed.
+static void search_pairs(Search& search) {
+    for (;;) {
+        const std::size_t task = search.next_task.fetch_add(1);
+        if (task >= search.tasks.size() || not_needed(search, task)) return;
+        PairResult& result = search.results[task];
+        if (search_pair(search, task) == PairEnd::stopped) result.trials = MAX_TRIALS + 1;
+        {
+            const std::lock_guard<std::mutex> lock(search.mutex);
+            result.done.store(true);
+        }
+        search.finished.notify_one();
+    }
+}
+
+// Threads for the search: one per core, or as set, and no more than there are pairs.
+static std::size_t thread_count(std::size_t tasks) {
+    std::size_t n = INDC_STATE.THREADS > 0 ? static_cast<std::size_t>(INDC_STATE.THREADS)
+                                           : std::thread::hardware_concurrency();
+    return std::clamp<std::size_t>(n, 1, std::max<std::size_t>(tasks, 1));
+}
+
+// Runs the pairs' searches on the threads and takes their results in the search's order, as
+// they come, keeping the window drawn meanwhile. Returns the pair whose trial indexed all that
+// a trial can, or the number of pairs when none did; a trial count past the bound stops the
+// search there.
+static std::size_t run_pairs(Search& search) {
+    const std::size_t tasks = search.tasks.size();
+    search.results = std::make_unique<PairResult[]>(tasks);
+    search.best_rank = rank(0, 0);
+    std::vector<std::jthread> threads;
+    const std::size_t n = thread_count(tasks);
+    for (std::size_t t = 0; t < n; ++t) threads.emplace_back([&search] { search_pairs(search); });
+    long long trials = 0;  // of the pairs taken so far
+    std::size_t next = 0;
+    std::unique_lock<std::mutex> lock(search.mutex);
+    while (next < tasks) {
+        if (!search.results[next].done.load()) {
+            search.finished.wait_for(lock, std::chrono::milliseconds(20));
+            lock.unlock();
+            core::keep_window_drawn();  // the threads never touch the window
+            lock.lock();
+            continue;
+        }
+        const PairResult& result = search.results[next];
+        if (result.ended_at > 0 && trials + result.ended_at <= MAX_TRIALS) break;
+        trials += result.trials;
+        if (result.ended_at > 0 || trials > MAX_TRIALS) {
+            stop_at_next_pair(search, "more than" + I(MAX_TRIALS, 11) + " trial matrices", true);
+            search.ending.at = next;
+            break;
+        }
+        ++next;
+    }
+    search.settled = true;
+    lock.unlock();
+    threads.clear();  // joined
+    return next;
+}
+
+// The first trial in the search's order that indexes most, among the pairs before `end` and
+// the one at it.
+static Candidate best_of(const Search& search, std::size_t end) {
+    std::uint64_t best_rank = rank(0, 0);
+    Candidate best;
+    for (std::size_t task = 0; task <= end && task < search.tasks.size(); ++task) {
+        const Candidate& c = search.results[task].best;
+        if (c.count > 0 && rank(c.count, task) > best_rank) {
+            best_rank = rank(c.count, task);
+            best = c;
+        }
+    }
+    return best;
+}
+
 // The search over all pairs of selected reflections. UB is written only with the best trial
 // when the search reaches its report; every other ending leaves the matrix from before INDC.
 static void GENUB() {
@@ -775,30 +974,19 @@ static void GENUB() {
         core::WRITE_OUT("  Error in Picking Two Reflections - Job aborted.");
         return;
     }
-    for (int i1 = 1; i1 < nsel; ++i1) {
-        for (int i2 = i1 + 1; i2 <= nsel; ++i2) {
-            const Observed& o1 = search->obs[i1 - 1];
-            const Observed& o2 = search->obs[i2 - 1];
-            const float phi_obs = arccos_degrees(dot(o1.unit, o2.unit));
-            if (phi_obs <= MIN_PAIR_ANGLE) continue;
-            const float m = std::max(std::abs(o1.angles(1)), std::abs(o2.angles(1)));
-            if (m == 0.0F) {
-                core::WRITE_OUT_CR(1);
-                core::WRITE_OUT(" Maximum 2Theta is ZERO.  Job aborted.");
-                return;
-            }
-            std::array<int, 3> lim{};
-            if (!search_box(*search)) return;
-            static_cast<void>(index_limits(m, lim));  // within the box, so within the bound
-            const PairEnd end = search_pair(*search, i1, i2, phi_obs, lim);
-            if (end == PairEnd::stopped) return;
-            if (end == PairEnd::all_indexed) {
-                report(*search);
-                return;
-            }
-        }
+    plan_pairs(*search);
+    const std::size_t end = run_pairs(*search);
+    const Ending& ending = search->ending;
+    if (end < search->tasks.size() && end < ending.at) {
+        report(*search, best_of(*search, end));
+    } else if (ending.close == Close::stopped) {
+        stop_search(ending.why, ending.tolerances_help);
+    } else if (ending.close == Close::zero_two_theta) {
+        core::WRITE_OUT_CR(1);
+        core::WRITE_OUT(" Maximum 2Theta is ZERO.  Job aborted.");
+    } else {
+        report(*search, best_of(*search, end));
     }
-    report(*search);
 }
 
 // The keyword: select the used reflections, form the reciprocal metric and ask.
@@ -848,6 +1036,10 @@ static void answer() {
     INDC_STATE.TOL_ANGLE = tol_angle;
     GENUB();
     core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
+}
+
+void use_search_threads(int count) {
+    INDC_STATE.THREADS = count;
 }
 
 void INDXC() {

@@ -18,4 +18,9 @@ namespace crystal {
 // compared index pairs or trial matrices pass their bounds stops with its reason.
 void INDXC();
 
+// The threads of INDC's search over pairs of reflections: 0 (at start) one per core. The
+// answer is the same for any number.
+void use_search_threads(int count);
+void use_search_threads(int count);
+
 }  // namespace crystal

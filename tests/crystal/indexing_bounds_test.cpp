@@ -1,17 +1,13 @@
 // INDC's search is bounded: tolerances that make it meaningless are refused with their range
-// and asked for again, and a search whose index limits, fitting indices, compared index pairs
-// or trial matrices pass their bounds stops with its reason, the orientation matrix unchanged.
+// and asked for again, and a search whose index limits or fitting indices pass their bounds
+// stops with its reason, the orientation matrix unchanged; searches of large cells within the
+// bounds are answered.
 // Each case runs in a child process with a time-out of its own, so that a search that does not
 // end fails its case, not the suite.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <chrono>
-#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -22,54 +18,12 @@
 #include "crystal/crystal_block.h"
 #include "crystal/indexing.h"
 #include "indc_lists.h"
+#include "support/child_process.h"
 #include "support/shell_fixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// What the body returns, from a child process; nothing when the child had not ended within the
-// time-out (it is then killed).
-std::optional<std::string> in_child(const std::function<std::string()>& body,
-                                    std::chrono::seconds timeout) {
-    int fds[2];
-    if (pipe(fds) != 0) return std::nullopt;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const std::string text = body();
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = write(fds[1], text.data() + done, text.size() - done);
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string text;
-    bool ended = false;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd p{fds[0], POLLIN, 0};
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (poll(&p, 1, static_cast<int>(std::max(left.count(), 1L))) <= 0) continue;
-        char buffer[4096];
-        const ssize_t n = read(fds[0], buffer, sizeof buffer);
-        if (n <= 0) {
-            ended = true;
-            break;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fds[0]);
-    if (!ended) kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!ended) return std::nullopt;
-    return text;
-}
 
 using testing_support::LastEntry;
 
@@ -103,7 +57,7 @@ const BoundCase CASES[] = {
     {"60 reflections against a cubic 50 Angstrom cell", LastEntry::kept, 60, 50.0, MO,
      "0.001 0.001", " The best solution matches  0 of 60 reflections, as follows:\n", false, true},
     {"60 reflections against a cubic 80 Angstrom cell", LastEntry::kept, 60, 80.0, MO, "1 1",
-     " INDC stopped: more than 10000 indices fit the 2Theta of list entry  1\n", false, true},
+     " INDC stopped: more than 50000 indices fit the 2Theta of list entry  1\n", false, true},
     {"the widest tolerances allowed", LastEntry::kept, 10, 0.0, MO, "10 45",
      " The best solution matches 10 of 10 reflections, as follows:\n", false, false},
     {"index limits of a 5000 Angstrom cell", LastEntry::kept, 3, 5000.0, MO, "1 1",
@@ -112,14 +66,18 @@ const BoundCase CASES[] = {
      false, true},
     {"index limits at a wavelength of 1e-40", LastEntry::kept, 3, 0.0, 1.0E-40F, "1 1",
      " INDC stopped: index limits beyond 500 for this cell and wavelength\n", false, true},
-    {"indices fitting a 40 Angstrom cell", LastEntry::kept, 10, 40.0, MO, "1 1",
-     " INDC stopped: more than 10000 indices fit the 2Theta of list entry  1\n"
+    {"indices fitting a 100 Angstrom cell", LastEntry::kept, 10, 100.0, MO, "1 1",
+     " INDC stopped: more than 50000 indices fit the 2Theta of list entry  1\n"
      " Orientation matrix unchanged; narrower tolerances make the search smaller.\n",
      false, true},
+    // Searches that once passed bounds of 10000 fitting indices, 2E8 index pairs or 2E6 trial
+    // matrices, each now done in well under a second.
+    {"indices fitting a 40 Angstrom cell", LastEntry::kept, 10, 40.0, MO, "1 1",
+     " The best solution matches 10 of 10 reflections, as follows:\n", false, false},
     {"index pairs of a 30 Angstrom cell", LastEntry::kept, 10, 30.0, MO, "0.5 0.001",
-     " INDC stopped: more than 200000000 index pairs to compare\n", false, true},
+     " The best solution matches  3 of 10 reflections, as follows:\n", false, false},
     {"trial matrices at wide tolerances", LastEntry::turned, 30, 0.0, MO, "2 5",
-     " INDC stopped: more than 2000000 trial matrices\n", false, true},
+     " The best solution matches 29 of 30 reflections, as follows:\n", false, false},
 };
 
 class IndcBounds : public testing_support::ShellTest,
@@ -136,7 +94,7 @@ TEST_P(IndcBounds, RefusesOrStopsWithItsReasonAndKeepsTheMatrix) {
     current(1, 1) = current(2, 2) = current(3, 3) = 0.1F;
     const core::Mat3 before = current;
 
-    const std::optional<std::string> result = in_child(
+    const std::optional<std::string> result = testing_support::output_of_child(
         [&] {
             crystal::INDXC();
             if (core::COMMAND_STATE.INPUT_STATE != core::PENDING_INDC) return console();

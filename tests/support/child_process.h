@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,5 +63,10 @@ struct BoundedRun {
 // Runs argv in `dir` to its end or until `bound` passes.
 BoundedRun run_bounded(const std::vector<std::string>& argv, const std::filesystem::path& dir,
                        const ChildStreams& streams, std::chrono::milliseconds bound);
+
+// What `body` returns, run in a forked child process; nothing when the child has not ended
+// within `timeout` (it is then killed).
+std::optional<std::string> output_of_child(const std::function<std::string()>& body,
+                                           std::chrono::seconds timeout);
 
 }  // namespace testing_support
