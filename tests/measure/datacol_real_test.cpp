@@ -468,16 +468,31 @@ TEST(DatacolReal, IntaResumesAPsiSeriesAtItsNextPosition) {
     }
 }
 
-// After a completed collection the next INTA warns and collects the shell again.
-TEST(DatacolReal, IntaAfterACompletedOneWarnsAndStartsAgain) {
-    auto s = session(one_shell());
-    const auto run = s->run(std::string(START) + "INTA\ny\nINTA\ny\nEXIT\n", 60s);
-    EXPECT_NE(
-        run.out.find(" Initial reflection not in shell  1 So starting at beginning of shell  1"),
-        std::string::npos);
-    const auto got = ordinary(records_of(s->dir().read("data.rfl")));
-    EXPECT_EQ(got.size(), expected_shell().size());
-    for (const auto& [hkl, n] : got) EXPECT_EQ(n, 2);
+// After a completed collection the next INTA warns and asks before it collects the shell again
+// into the data file that holds it: yes collects it again, numbered on from the file's last;
+// no (or the end of the input) leaves the file as it was.
+TEST(DatacolReal, IntaAfterACompletedOneWarnsAndAsksBeforeStartingAgain) {
+    const struct {
+        const char* answer;
+        int times;
+    } cases[] = {{"y\n", 2}, {"n\n", 1}, {"", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        auto s = session(one_shell());
+        const auto run =
+            s->run(std::string(START) + "INTA\ny\nINTA\ny\n" + c.answer + "EXIT\n", 60s);
+        EXPECT_NE(run.out.find(
+                      " Initial reflection not in shell  1 So starting at beginning of shell  1"),
+                  std::string::npos);
+        EXPECT_NE(run.out.find("already holds reflections of shell 1: collect the shell again"),
+                  std::string::npos)
+            << run.out;
+        const auto records = records_of(s->dir().read("data.rfl"));
+        const auto got = ordinary(records);
+        EXPECT_EQ(got.size(), expected_shell().size());
+        for (const auto& [hkl, n] : got) EXPECT_EQ(n, c.times);
+        for (std::size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].seq, int(i) + 1);
+    }
 }
 
 // After a failure a new data file may be chosen (the old disk full, say): INTA resumes into it,
@@ -499,8 +514,9 @@ TEST(DatacolReal, IntaResumesIntoANewDataFile) {
     for (const auto& [hkl, n] : got) EXPECT_EQ(n, 1) << hkl[0] << hkl[1] << hkl[2];
 }
 
-// A changed orientation matrix clears the resume point: the next INTA starts the shell afresh.
-TEST(DatacolReal, IntaAfterANewMatrixStartsTheShellAfresh) {
+// A new orientation matrix of the same crystal keeps the resume point: the next INTA goes on
+// after the last reflection written, none twice, none skipped.
+TEST(DatacolReal, IntaAfterANewMatrixResumes) {
     std::vector<std::string> faults;
     for (int n = 6; n <= 11; ++n) {
         faults.insert(faults.end(), {"--fault", "garbled@" + std::to_string(n) + "/CNT"});
@@ -513,9 +529,8 @@ TEST(DatacolReal, IntaAfterANewMatrixStartsTheShellAfresh) {
     ASSERT_FALSE(records.empty());
     const auto got = ordinary(records);
     EXPECT_EQ(got.size(), expected_shell().size());
-    // the reflections measured before the abort, measured again from the start
-    EXPECT_EQ(got.at({1, 0, 0}), 2);
-    EXPECT_EQ(got.at({1, 1, 2}), 1);
+    for (const auto& [hkl, n] : got) EXPECT_EQ(n, 1) << hkl[0] << hkl[1] << hkl[2];
+    for (std::size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].seq, int(i) + 1);
 }
 
 // The program killed in the middle of a collection: the data file holds whole records only,

@@ -131,11 +131,7 @@ TEST(ResumePoint, FileTextReadsBackTheSamePoint) {
     p.psi_next = 2;
     p.offset = 123456;
     p.iseq = 88;
-    p.ub.e = {0.1F, 0.0123456789F, -0.3F, 0, 0.2F, 0, 1e-7F, 0, 0.05F};
-    p.quad = {-1, 1, 0, 1, 0, 1};
-    p.incord = {3, 1, 2};
-    p.psi = {5, -20.0F, 10.0F};
-    p.matname = "my crystal";
+    p.settings = "  -1   1   0   1   0   1   3   1   2    3.000 my crystal";
     measure::CollectionPoint q;
     ASSERT_TRUE(measure::read_resume_text(measure::resume_text(p), q));
     EXPECT_EQ(q.shell, 3);
@@ -143,20 +139,55 @@ TEST(ResumePoint, FileTextReadsBackTheSamePoint) {
     EXPECT_EQ(q.psi_next, 2);
     EXPECT_EQ(q.offset, 123456);
     EXPECT_EQ(q.iseq, 88);
-    EXPECT_EQ(q.ub, p.ub);
-    EXPECT_EQ(q.quad, p.quad);
-    EXPECT_EQ(q.incord, p.incord);
-    EXPECT_EQ(q.psi.positions, 5);
-    EXPECT_EQ(q.psi.first, -20.0F);
-    EXPECT_EQ(q.matname, "my crystal");
-    EXPECT_FALSE(measure::read_resume_text("INTA RESUME POINT\nshell x\n", q));
-    // A damaged file: indices beyond any range, or an offset no file has.
-    p.hkl = {5000, 0, 0};
-    EXPECT_FALSE(measure::read_resume_text(measure::resume_text(p), q));
+    EXPECT_EQ(q.settings, p.settings);
+}
+
+// A damaged resume file is not taken: each number is checked against its range, each key must
+// be there once.
+TEST(ResumePoint, DamagedTextsAreRefused) {
+    measure::CollectionPoint p;
+    p.shell = 1;
     p.hkl = {1, 0, 0};
-    p.offset = -7;
-    EXPECT_FALSE(measure::read_resume_text(measure::resume_text(p), q));
-    EXPECT_FALSE(measure::read_resume_text("something else\n", q));
+    p.offset = 700;
+    p.iseq = 5;
+    p.settings = "x";
+    const std::string good = measure::resume_text(p);
+    const auto with = [&](const std::string& key, const std::string& value) {
+        const std::size_t at = good.find("\n" + key + " ") + 1;
+        const std::size_t end = good.find('\n', at);
+        return good.substr(0, at) + key + " " + value + good.substr(end);
+    };
+    const struct {
+        std::string text;
+        const char* what;
+    } cases[] = {
+        {"", "empty"},
+        {"something else\n", "garbage"},
+        {good.substr(0, good.size() / 2), "cut short"},
+        {"INTA RESUME POINT\nshell x\n", "a word for a number"},
+        {with("shell", "11"), "shell beyond 10"},
+        {with("shell", "-1"), "negative shell"},
+        {with("hkl", "5000 0 0"), "indices beyond the data file's fields"},
+        {with("hkl", "1 0"), "two indices"},
+        {with("psi_next", "0"), "psi position 0"},
+        {with("psi_next", "99999999999"), "psi position beyond any count"},
+        {with("offset", "-7"), "negative offset"},
+        {with("offset", "1e300"), "offset no file has"},
+        {with("offset", "nan"), "offset not a number"},
+        {with("offset", "12.5"), "offset not whole"},
+        {with("iseq", "2147483647"), "sequence number beyond the I6 field"},
+        {with("iseq", "-3"), "negative sequence number"},
+        {with("at_start", "7"), "at_start not 0 or 1"},
+        {with("complete", "2"), "complete not 0 or 1"},
+        {good + "shell 2\n", "a key twice"},
+        {good + "extra 1\n", "an unknown key"},
+    };
+    measure::CollectionPoint q;
+    ASSERT_TRUE(measure::read_resume_text(good, q));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(measure::read_resume_text(c.text, q));
+    }
 }
 
 // The dialogues, in the real mode; the typed reflections lie beyond the wavelength's reach, so
