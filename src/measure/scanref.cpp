@@ -99,6 +99,11 @@ int check_scan(float tth) {
         shell::ERRORLOG("Time per step of" + F(d.DSCAN[3], 8, 2) + " s: it must be above 0");
         return 1;
     }
+    if (!(control::count_time_sent(d.DSCAN[3]) > 0.0F)) {
+        shell::ERRORLOG("Time per step of" + F(d.DSCAN[3], 8, 3) +
+                        " s: the controller counts it as 0.0 s");
+        return 1;
+    }
     const int n = scan_steps(tth);
     if (n > MAX_SCAN_STEPS) {
         shell::ERRORLOG(I(n, 5) + "steps in scan: 200 allowed");

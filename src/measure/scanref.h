@@ -16,7 +16,8 @@ namespace measure {
 int scan_steps(float tth);
 
 // Refuses, through ERRORLOG, a reflection scan that cannot be made: a scan type that is not 1
-// or 2 to the nearest integer, a step or a time per step not above 0, fewer than
+// or 2 to the nearest integer, a step or a time per step not above 0, a time per step that the
+// count line carries as 0.0, fewer than
 // MIN_SCAN_STEPS or more than MAX_SCAN_STEPS steps at 2theta tth.
 // Called before any motion. 0 when the scan can be made.
 [[nodiscard]] int check_scan(float tth);

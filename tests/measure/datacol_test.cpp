@@ -227,7 +227,9 @@ TEST_F(DatacolDialogueTest, PsiRefusesABadRangeAndTakesAtMostThirtyReflections) 
     EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), "Input psi min,max,step:");
     // Also refused: psi beyond the data file's psi field, and more positions than a count holds.
     for (const char* bad : {"0 0 5", "0 90 -5", "0 90 0", "", "0 3e38 1e-30", "-3e38 3e38 1",
-                            "0 100000 10", "-100000 0 10", "0 90 1e-30"}) {
+                            "0 100000 10", "-100000 0 10", "0 90 1e-30",
+                            // beyond one turn; more positions than the data file can number
+                            "0 99999 0.001", "0 360.5 1", "-180 181 1", "0 360 0.0001"}) {
         SCOPED_TRACE(bad);
         output_of(bad);
         EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), "Invalid input, try again:");
@@ -245,6 +247,25 @@ TEST_F(DatacolDialogueTest, PsiRefusesABadRangeAndTakesAtMostThirtyReflections) 
     const std::string out = output_of("30 0 30");  // the thirtieth starts the measurement
     EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
     EXPECT_NE(out.find(" SEQ    H   K   L"), std::string::npos);
+}
+
+// Sequence numbers beyond the data file's six columns are refused before anything moves: a
+// range of more positions than are left, and a further reflection whose series would not fit.
+TEST_F(DatacolDialogueTest, PsiRefusesSeriesWhoseNumbersWouldNotFit) {
+    measure::DATACOL_PARAMS.ISEQ = 999991;
+    output_of("PSI");
+    output_of("y");
+    output_of("0 90 10");  // 10 positions: 999991 to 1000000
+    EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), "Invalid input, try again:");
+    output_of("0 80 10");  // 9 positions: 999991 to 999999
+    EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), " Input indices (<cr> to end):");
+    output_of("30 0 1");
+    EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), " Input indices (<cr> to end):");
+    output_of("30 0 2");  // a second series would pass 999999
+    EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), "Invalid input, try again:");
+    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_PSI);
+    output_of("");
+    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
 }
 
 TEST_F(DatacolDialogueTest, PsiWithAnEmptyFirstAnswerPrintsTheHeaderOnly) {
