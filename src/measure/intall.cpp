@@ -422,7 +422,7 @@ std::string resume_text(const CollectionPoint& p) {
     s += "offset " + std::to_string(p.offset) + "\n";
     s += "iseq " + std::to_string(p.iseq) + "\n";
     s += "settings " + p.settings + "\n";
-    return s;
+    return s + "end\n";
 }
 
 namespace {
@@ -473,7 +473,10 @@ bool read_resume_text(const std::string& text, CollectionPoint& p) {
     std::string line;
     if (!std::getline(in, line) || line != "INTA RESUME POINT") return false;
     std::array<bool, RESUME_KEYS.size()> given{};
-    while (std::getline(in, line)) {
+    bool ended = false;  // a file cut short lacks its end line
+    while (!ended && std::getline(in, line)) {
+        ended = line == "end";
+        if (ended) continue;
         const std::size_t blank = line.find(' ');
         if (blank == std::string::npos) return false;
         const auto key = std::find(RESUME_KEYS.begin(), RESUME_KEYS.end(),
@@ -483,7 +486,8 @@ bool read_resume_text(const std::string& text, CollectionPoint& p) {
         if (given[k] || !read_resume_value(k, line.substr(blank + 1), p)) return false;
         given[k] = true;
     }
-    return std::all_of(given.begin(), given.end(), [](bool g) { return g; }) &&
+    return ended && in.peek() == std::char_traits<char>::eof() &&
+           std::all_of(given.begin(), given.end(), [](bool g) { return g; }) &&
            (p.shell != 0 || p.at_start == 0);
 }
 

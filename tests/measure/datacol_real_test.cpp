@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -574,6 +575,148 @@ TEST(DatacolReal, IntaKilledAndStartedAgainResumesWithoutRepeatOrGap) {
     for (const auto& [hkl, n] : got) EXPECT_EQ(n, 1) << hkl[0] << hkl[1] << hkl[2];
     std::set<int> seqs;
     for (const Record& r : records) EXPECT_TRUE(seqs.insert(r.seq).second) << r.seq;
+}
+
+// The program started again in a session's directory after its first run, against a new
+// simulator: INTA typed again.
+std::string resume_in_new_program(const RealSession& s) {
+    testing_support::SimProcess sim(s.dir().path(), SIM_OPTIONS);
+    EXPECT_TRUE(sim.ready());
+    const auto b = testing_support::run_program_bounded(
+        s.dir(), "y\nxtal.mat\nSET DATF\ndata.rfl\nINTA\ny\nEXIT\n", 60s);
+    EXPECT_FALSE(b.timed_out);
+    return s.dir().read(".stdout");
+}
+
+// Every reflection of the shell once in the data file, numbered 1, 2, 3, ... without a gap.
+void expect_shell_once_numbered_on(const std::string& data) {
+    const auto records = records_of(data);
+    const auto got = ordinary(records);
+    EXPECT_EQ(got.size(), expected_shell().size());
+    for (const auto& [hkl, n] : got) EXPECT_EQ(n, 1) << hkl[0] << hkl[1] << hkl[2];
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].seq, static_cast<int>(i) + 1);
+    }
+}
+
+// An interrupted collection whose resume file or data file was damaged before the program was
+// started again: the data file decides, and in the end the shell is in it once, numbered on.
+TEST(DatacolReal, IntaResumesThroughADamagedResumeFileOrDataFile) {
+    const std::string header_end = "DATA\n";
+    const struct {
+        const char* what;
+        std::function<void(const testing_support::TempDir&)> damage;
+        const char* message;
+    } cases[] = {
+        {"empty resume file", [](const auto& d) { d.write("data.rfl.resume", ""); },
+         "cannot be read: the data file decides"},
+        {"garbage", [](const auto& d) { d.write("data.rfl.resume", "\x01\x02 garbage\n"); },
+         "cannot be read"},
+        {"cut short",
+         [](const auto& d) {
+             const std::string r = d.read("data.rfl.resume");
+             d.write("data.rfl.resume", r.substr(0, r.size() / 2));
+         },
+         "cannot be read"},
+        {"huge sequence number",
+         [](const auto& d) {
+             std::string r = d.read("data.rfl.resume");
+             const auto at = r.find("iseq ");
+             r.replace(at, r.find('\n', at) - at, "iseq 2147483647");
+             d.write("data.rfl.resume", r);
+         },
+         "cannot be read"},
+        {"huge psi position",
+         [](const auto& d) {
+             std::string r = d.read("data.rfl.resume");
+             const auto at = r.find("psi_next ");
+             r.replace(at, r.find('\n', at) - at, "psi_next 99999");
+             d.write("data.rfl.resume", r);
+         },
+         "beyond the data file"},
+        {"data file shorter than the point",
+         [](const auto& d) {
+             const std::string data = d.read("data.rfl");
+             const auto last = data.rfind("\nR");
+             d.write("data.rfl", data.substr(0, data.rfind("\nR", last - 1) + 1));
+         },
+         "beyond the data file"},
+        {"data file torn inside a record",
+         [](const auto& d) {
+             const std::string data = d.read("data.rfl");
+             d.write("data.rfl", data.substr(0, data.size() - 30));
+         },
+         "KEPT IN data.rfl.torn"},
+    };
+    std::vector<std::string> faults;
+    for (int n = 12; n <= 17; ++n) {
+        faults.insert(faults.end(), {"--fault", "garbled@" + std::to_string(n) + "/CNT"});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = session(one_shell(), faults);
+        s->run(std::string(START) + "INTA\ny\nEXIT\n", 60s);
+        ASSERT_TRUE(s->dir().exists("data.rfl.resume"));
+        c.damage(s->dir());
+        const std::string out = resume_in_new_program(*s);
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_EQ(out.find("already holds"), std::string::npos) << out;
+        expect_shell_once_numbered_on(s->dir().read("data.rfl"));
+    }
+}
+
+// INTS appends after the last whole record of a data file whose tail a killed write tore.
+TEST(DatacolReal, IntsAfterATornRecordAppendsAfterTheLastWholeOne) {
+    auto s = session(Settings{});
+    s->run(std::string(START) + "INTS\ny\n2 0 0\n1 1 0\n0 0 0\nEXIT\n", 30s);
+    const std::string data = s->dir().read("data.rfl");
+    const std::string torn = data.substr(0, data.size() - 30);
+    s->dir().write("data.rfl", torn);
+    testing_support::SimProcess sim(s->dir().path(), SIM_OPTIONS);
+    ASSERT_TRUE(sim.ready());
+    const auto b = testing_support::run_program_bounded(
+        s->dir(), "y\nxtal.mat\nSET DATF\ndata.rfl\nINTS\ny\n1 0 0\n0 0 0\nEXIT\n", 30s);
+    EXPECT_FALSE(b.timed_out);
+    const std::string out = s->dir().read(".stdout");
+    EXPECT_NE(out.find("KEPT IN data.rfl.torn"), std::string::npos) << out;
+    const auto records = records_of(s->dir().read("data.rfl"));
+    ASSERT_EQ(records.size(), 2U);
+    EXPECT_EQ(records[1].hkl, (std::array<int, 3>{1, 0, 0}));
+    EXPECT_EQ(s->dir().read("data.rfl.torn"), torn.substr(torn.rfind("\nR") + 1));
+}
+
+// Count times in a reflection scan: 0.02 s (sent as 0.0) refused before anything moves; 0.05 s
+// goes out as 0.1 s and the count factor is that of 0.1 s.
+TEST(DatacolReal, CountTimesTheCountLineCarries) {
+    const struct {
+        const char* time;
+        const char* count_line;
+        float factor;  // 100 x step / time counted
+    } cases[] = {
+        {"0.02", nullptr, 0.0F}, {"0.05", "> CNT0.1;", 50.0F}, {"0.1", "> CNT0.1;", 50.0F}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        Settings st;
+        std::string t = c.time;
+        t.insert(0, 6 - t.size(), ' ');
+        st.dscan2 = "   2.0   1.0 0.0500" + t + "   0.0  20.0   3.0   0.0 10.00   0.0  3.00   0.0";
+        auto s = session(st);
+        // No EXIT: the end of the input closes the window without parking.
+        const auto run = s->run(std::string(START) + "INTS\ny\n2 0 0\n0 0 0\n", 30s);
+        const std::string wire = s->wire();
+        if (c.count_line == nullptr) {
+            EXPECT_NE(run.err.find("the controller counts it as 0.0 s"), std::string::npos)
+                << run.err;
+            EXPECT_EQ(wire.find("> IO1;"), std::string::npos);
+            EXPECT_EQ(wire.find("START:;", wire.find("> IO0;")), std::string::npos);
+            EXPECT_FALSE(s->dir().exists("data.rfl"));
+            continue;
+        }
+        EXPECT_NE(wire.find(c.count_line), std::string::npos);
+        const auto l = lines_of(s->dir().read("data.rfl"));
+        ASSERT_GE(l.size(), 11U);
+        EXPECT_NEAR(std::stof(l[10].substr(83, 10)), c.factor, 0.001F);
+    }
 }
 
 // Constant precision that is never reached: three scans summed, each started where the first

@@ -179,8 +179,10 @@ TEST(ResumePoint, DamagedTextsAreRefused) {
         {with("iseq", "-3"), "negative sequence number"},
         {with("at_start", "7"), "at_start not 0 or 1"},
         {with("complete", "2"), "complete not 0 or 1"},
-        {good + "shell 2\n", "a key twice"},
-        {good + "extra 1\n", "an unknown key"},
+        {good.substr(0, good.find("end\n")) + "shell 2\nend\n", "a key twice"},
+        {good.substr(0, good.find("end\n")) + "extra 1\nend\n", "an unknown key"},
+        {good.substr(0, good.size() - 4), "without its end line"},
+        {good + "shell 2\n", "a line after the end"},
     };
     measure::CollectionPoint q;
     ASSERT_TRUE(measure::read_resume_text(good, q));
