@@ -599,6 +599,17 @@ void expect_shell_once_numbered_on(const std::string& data) {
     }
 }
 
+// A damage to the resume file: one key's value replaced.
+std::function<void(const testing_support::TempDir&)> resume_value(std::string key,
+                                                                  std::string value) {
+    return [key, value](const testing_support::TempDir& d) {
+        std::string r = d.read("data.rfl.resume");
+        const auto at = r.find(key + " ");
+        r.replace(at, r.find('\n', at) - at, key + " " + value);
+        d.write("data.rfl.resume", r);
+    };
+}
+
 // An interrupted collection whose resume file or data file was damaged before the program was
 // started again: the data file decides, and in the end the shell is in it once, numbered on.
 TEST(DatacolReal, IntaResumesThroughADamagedResumeFileOrDataFile) {
@@ -618,22 +629,8 @@ TEST(DatacolReal, IntaResumesThroughADamagedResumeFileOrDataFile) {
              d.write("data.rfl.resume", r.substr(0, r.size() / 2));
          },
          "cannot be read"},
-        {"huge sequence number",
-         [](const auto& d) {
-             std::string r = d.read("data.rfl.resume");
-             const auto at = r.find("iseq ");
-             r.replace(at, r.find('\n', at) - at, "iseq 2147483647");
-             d.write("data.rfl.resume", r);
-         },
-         "cannot be read"},
-        {"huge psi position",
-         [](const auto& d) {
-             std::string r = d.read("data.rfl.resume");
-             const auto at = r.find("psi_next ");
-             r.replace(at, r.find('\n', at) - at, "psi_next 99999");
-             d.write("data.rfl.resume", r);
-         },
-         "beyond the data file"},
+        {"huge sequence number", resume_value("iseq", "2147483647"), "cannot be read"},
+        {"huge psi position", resume_value("psi_next", "99999"), "beyond the data file"},
         {"data file shorter than the point",
          [](const auto& d) {
              const std::string data = d.read("data.rfl");
