@@ -145,6 +145,8 @@ PsiSeries psi_series() {
 
 void measure_psi_series(const PsiSeries& series, int& next) {
     DatacolParams& d = DATACOL_PARAMS;
+    // The series is refused whole when its sequence numbers would not fit the data file.
+    if (check_sequence_numbers(static_cast<long long>(series.positions) - next + 1) != 0) return;
     if (series.positions == 1) {
         if (next > 1) return;
         d.PSINOW = 0.0F;
@@ -210,6 +212,7 @@ void RUN_INTEGR() {
     if (ints_step == INTS_CONFIRM) {
         if (!confirmed()) return;
         SETISEQ();
+        if (check_sequence_numbers(1) != 0) return end_command();
         PRINTHEADER();
         ints_step = INTS_INDICES;
         return ask(" Input indices:");

@@ -305,6 +305,8 @@ bool start_point(int first, const PsiSeries& series, IndexTriple& start, bool& r
     if (!read_data_file(f)) return false;
     settle_point(f, series);
     number_from_data_file(f);
+    // A data file numbered to the field's end takes no further record.
+    if (check_sequence_numbers(1) != 0) return false;
     const bool open = point.shell != 0 && point.complete == 0 && d.SHELLON[point.shell - 1] == 1;
     d.ISHELL = open ? point.shell : first;
     SETINDEX();

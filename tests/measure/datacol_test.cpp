@@ -85,6 +85,28 @@ TEST_F(DatacolTest, ScansThatCannotBeMadeAreRefusedWithTheirReason) {
     EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0);
 }
 
+// Sequence numbers end at 999999, the data file's six columns: a series is refused when its
+// last number would pass it, and so is every scan once ISEQ has.
+TEST_F(DatacolTest, SequenceNumbersBeyondTheDataFileAreRefused) {
+    const struct {
+        int iseq;
+        long long count;
+        int status;
+    } cases[] = {{999999, 1, 0}, {1000000, 1, 1}, {999998, 2, 0}, {999998, 3, 1},
+                 {1, 999999, 0}, {1, 1000000, 1}, {999999, 0, 0}, {500000, 1LL << 40, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.iseq) + " " + std::to_string(c.count));
+        shell::COMMAND_STATE.ABORT = 0;
+        DATACOL_PARAMS.ISEQ = c.iseq;
+        EXPECT_EQ(measure::check_sequence_numbers(c.count), c.status);
+        EXPECT_EQ(shell::COMMAND_STATE.ABORT, c.status);
+        EXPECT_EQ(measure::check_scan(20.0F), c.iseq > 999999 ? 1 : 0);
+    }
+    EXPECT_NE(instrument_log().find("Sequence number 1000000 would not fit the data file: "
+                                    "999999 at most"),
+              std::string::npos);
+}
+
 TEST_F(DatacolTest, ScanWidthGrowsWithTanTheta) {
     // W = 2.0 degrees and step 0.04: 51 steps.
     DATACOL_PARAMS.SCANW_A = 2.0F;
