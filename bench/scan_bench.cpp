@@ -60,7 +60,7 @@ void BM_Scan200PointsOverhead(benchmark::State& state) {
     float tout = 0.0F;
     float step = 0.01F;
     for (auto _ : state) {
-        if (control::RUNSCAN(control::SCAN_CHI, step, 0.01F, 200, counts, tout, x) != 0 ||
+        if (control::RUNSCAN(control::SCAN_CHI, step, 0.1F, 200, counts, tout, x) != 0 ||
             core::COMMAND_STATE.ABORT != 0) {
             state.SkipWithError("the scan failed");
             break;

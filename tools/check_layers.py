@@ -28,7 +28,7 @@ LAYERS = {
     'core': ('runtime', 'kit'),
     'crystal': ('runtime', 'core'),
     'control': ('runtime', 'serial', 'core'),
-    'measure': ('runtime', 'core', 'crystal', 'control'),
+    'measure': ('runtime', 'kit', 'core', 'crystal', 'control'),
     'shell': ('runtime', 'serial', 'kit', 'core', 'crystal', 'control', 'measure'),
     'app': ('runtime', 'kit', 'core', 'shell'),
 }

@@ -1,6 +1,7 @@
 #include "control/scans.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -37,16 +38,25 @@ static float& motor_pos(int m) {
 float SET_COUNTTIME(float t) {
     // The scaling below never ends for a time that is not above 0.
     if (!(t > 0.0F)) return 0.0F;
-    float tout = t;
+    // In double, to the thousandth of the scaled time: a float such as 0.01 (0.0099999998)
+    // scaled by powers of ten lands on 100 and the table's own times come out as themselves.
+    const auto scaled = [t](int k) {
+        return std::round(static_cast<double>(t) * std::pow(10.0, k) * 1000.0) / 1000.0;
+    };
     int k = 0;
-    while (tout < 100.0F) {
-        tout *= 10.0F;
-        ++k;
-    }
-    const float decade = std::pow(10.0F, static_cast<float>(k));
-    if (tout < 150.0F) return 100.0F / decade;
-    if (tout < 350.0F) return 200.0F / decade;
-    return 500.0F / decade;
+    while (scaled(k) < 100.0) ++k;
+    const double tout = scaled(k);
+    const double decade = std::pow(10.0, k);
+    if (tout < 150.0) return static_cast<float>(100.0 / decade);
+    if (tout < 350.0) return static_cast<float>(200.0 / decade);
+    return static_cast<float>(500.0 / decade);
+}
+
+float count_time_sent(float t) {
+    float sent = 0.0F;
+    const std::string field = time_field(SET_COUNTTIME(t));
+    const auto r = std::from_chars(field.data(), field.data() + field.size(), sent);
+    return r.ec == std::errc() ? sent : 0.0F;
 }
 
 // "CNT" t ";": the count time with one decimal in its exact width.
@@ -237,6 +247,10 @@ static int check_request(int itype, float tpoint, int n) {
         refuse("count time" + runtime::F(tpoint, 10, 3) + " s, not above 0");
         return 1;
     }
+    if (!(count_time_sent(tpoint) > 0.0F)) {
+        refuse("count time" + runtime::F(tpoint, 10, 3) + " s, sent as 0.0 s");
+        return 1;
+    }
     return 0;
 }
 
@@ -290,7 +304,7 @@ static int run_scan(int itype, float step, float tpoint, int n, ScanCounts& coun
         refuse("step" + runtime::F(step, 10, 4) + " is less than one motor step");
         return 1;
     }
-    tout = SET_COUNTTIME(tpoint);
+    tout = count_time_sent(tpoint);
     Setting a;
     RDALLMTR(a);
     if (aborted()) return 1;

@@ -24,13 +24,19 @@ using ScanPoints = std::array<float, MAXSCAN>;  // positions of the points, degr
 // A step scan of n points centred on the present position: step in degrees of the scanned circle
 // (the 2theta step for type 1), count time tpoint seconds per point. Fills counts and x, the
 // count time used per point in tout, plots the scan, and leaves the shutter open and the circle(s)
-// at the last point. Returns 0, or 1 when the scan was refused (n, step or time out of range, an
-// end outside the software limits) or failed (ABORT set).
+// at the last point; the counts are those of the time the count line carries (tout). Returns 0,
+// or 1 when the scan was refused (n, step or time out of range, a time the count line carries
+// as 0.0, an end outside the software limits) or failed (ABORT set).
 [[nodiscard]] int RUNSCAN(int itype, float step, float tpoint, int n, ScanCounts& counts,
                           float& tout, ScanPoints& x);
 
 // The count time used for a requested time t (above 0): the table value at or below t.
 float SET_COUNTTIME(float t);
+
+// The count time that the count line carries for a requested time t: SET_COUNTTIME's value with
+// the line's one decimal (0.05 s goes out as 0.1 s). 0 when it goes out as 0.0 s: such a time
+// cannot be counted and is refused before anything moves.
+float count_time_sent(float t);
 
 // Counts tcount seconds where the circles stand (the shutter is the caller's): the rate in counts
 // per second and the seconds counted. Failure: ABORT set.

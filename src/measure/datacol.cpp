@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "measure/datacol_params.h"
 #include "measure/listscan.h"
 #include "measure/scanref.h"
+#include "measure/std_data.h"
 #include "runtime/fixed_text.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
@@ -45,13 +45,24 @@ bool indices_end_input() {
 // Psi values beyond this do not fit the data file's psi field (F10.4).
 constexpr float MAX_PSI = 99999.0F;
 
-// A psi range to measure: a step above 0, minimum and maximum apart and within MAX_PSI, and a
-// number of positions that is a whole number a count can hold.
+// The psi positions of a range: the integer part of (maximum - minimum + step) / step.
+double psi_positions(const std::array<float, 3>& r) {
+    return std::floor((static_cast<double>(r[1]) - r[0] + r[2]) / r[2]);
+}
+
+// Whether `count` more records keep the sequence numbers within the data file's I6 field.
+bool numbers_fit(double count) {
+    return static_cast<double>(DATACOL_PARAMS.ISEQ) - 1.0 + count <= MAX_SEQUENCE;
+}
+
+// A psi range to measure: a step above 0, minimum and maximum apart and within MAX_PSI, at most
+// one turn from minimum to maximum (psi repeats itself beyond), and positions whose sequence
+// numbers fit the data file's field.
 bool psi_range_valid(const std::array<float, 3>& r) {
     if (!(r[2] > 0.0F) || r[0] == r[1]) return false;
     if (!(std::fabs(r[0]) <= MAX_PSI && std::fabs(r[1]) <= MAX_PSI)) return false;
-    const double positions = (static_cast<double>(r[1]) - r[0] + r[2]) / r[2];
-    return positions < static_cast<double>(std::numeric_limits<int>::max());
+    if (static_cast<double>(r[1]) - r[0] > 360.0) return false;
+    return numbers_fit(std::max(psi_positions(r), 0.0));
 }
 
 void ask(std::string_view question) {
@@ -134,6 +145,8 @@ PsiSeries psi_series() {
 
 void measure_psi_series(const PsiSeries& series, int& next) {
     DatacolParams& d = DATACOL_PARAMS;
+    // The series is refused whole when its sequence numbers would not fit the data file.
+    if (check_sequence_numbers(static_cast<long long>(series.positions) - next + 1) != 0) return;
     if (series.positions == 1) {
         if (next > 1) return;
         d.PSINOW = 0.0F;
@@ -199,6 +212,7 @@ void RUN_INTEGR() {
     if (ints_step == INTS_CONFIRM) {
         if (!confirmed()) return;
         SETISEQ();
+        if (check_sequence_numbers(1) != 0) return end_command();
         PRINTHEADER();
         ints_step = INTS_INDICES;
         return ask(" Input indices:");
@@ -280,6 +294,11 @@ void RUN_PSI() {
         return ask(psi_indices_prompt);
     }
     if (!indices_end_input()) {
+        // A further series whose sequence numbers would not fit the data file is refused.
+        const double series = std::max(psi_positions(psi_range), 0.0);
+        if (!numbers_fit(series * static_cast<double>(psi_reflections.size() + 1))) {
+            return ask("Invalid input, try again:");
+        }
         psi_reflections.push_back(core::TARGET_BLOCK.HKLNOW);
         if (static_cast<int>(psi_reflections.size()) < MAX_PSI_REFLECTIONS) {
             return ask(psi_indices_prompt);

@@ -2,18 +2,23 @@
 
 #include <sys/stat.h>
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
+#include <vector>
 
 #include "core/command_state.h"
 #include "core/file_names.h"
+#include "core/matfile_layout.h"
 #include "core/output.h"
+#include "core/shell_hooks.h"
 #include "core/target_block.h"
 #include "core/window.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
+#include "kit/kit.h"
 #include "measure/datacol_params.h"
 #include "measure/listscan.h"
 #include "measure/scanref.h"
@@ -37,23 +42,7 @@ CollectionPoint point;  // where the shell collection stands, for the run
 
 using core::aborted;
 
-// ---- the point's validity ----
-
-CollectionPoint validity_now() {
-    CollectionPoint p;
-    p.ub = crystal::CRYSTAL_BLOCK.UB;
-    p.quad = DATACOL_PARAMS.QUAD;
-    p.incord = DATACOL_PARAMS.INCORD;
-    p.psi = psi_series();
-    p.matname = std::string(core::FILE_NAMES.MATNAME.trimmed());
-    return p;
-}
-
-bool same_validity(const CollectionPoint& a, const CollectionPoint& b) {
-    return a.ub == b.ub && a.quad == b.quad && a.incord == b.incord &&
-           a.psi.positions == b.psi.positions && a.psi.first == b.psi.first &&
-           a.psi.increment == b.psi.increment && a.matname == b.matname;
-}
+constexpr std::string_view BOX_TITLE = "DRAVIX04";
 
 // ---- the resume file beside the data file ----
 
@@ -77,49 +66,185 @@ void save_point() {
     static_cast<void>(runtime::replace_file(resume_path(), resume_text(point)));
 }
 
-void load_point() {
-    if (!data_file_chosen()) return;
+// What the start of a collection finds of an earlier one.
+enum PointFound { POINT_NONE, POINT_READ, POINT_DAMAGED };
+
+// The resume file of the data file, when there is one.
+PointFound load_point() {
     std::ifstream in(resume_path(), std::ios::binary);
-    if (!in) return;
+    if (!in) return POINT_NONE;
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     CollectionPoint p;
-    if (!read_resume_text(text, p)) return;
+    if (!read_resume_text(text, p)) return POINT_DAMAGED;
     p.datafile = data_file_path();
     point = p;
+    return POINT_READ;
 }
 
-// A whole number of the record's columns first..last (1-based).
-int column_int(const std::string& line, std::size_t first, std::size_t last) {
-    int v = 0;
-    runtime::FixedText<12> field(line.size() >= last ? line.substr(first - 1, last - first + 1)
-                                                     : "");
-    if (runtime::read_list(field.view(), {v}) != runtime::READ_OK) return 0;
-    return v;
+// The psi position (1-based) of a record's psi in the series.
+int psi_position(const PsiSeries& series, float psi) {
+    if (series.positions == 1 || series.increment == 0.0F) return 1;
+    const double j = std::round((static_cast<double>(psi) - series.first) / series.increment);
+    return static_cast<int>(std::clamp(j, 0.0, static_cast<double>(series.positions))) + 1;
 }
 
-// The records of the data file written after the point was taken up, before the program was
-// stopped: the psi positions of the reflection in hand already measured, and the sequence
-// number to go on from.
-void recover_from_data_file() {
-    if (!data_file_chosen() || point.offset < 0) return;
+// The data file's whole records (a torn tail cut off first).
+struct DataFileState {
+    std::vector<DataRecord> records;
+    long long length = 0;
+};
+
+// False when a torn tail could not be mended (ABORT set).
+bool read_data_file(DataFileState& f) {
+    if (!data_file_chosen()) return true;
+    if (mend_data_file() != 0) return false;
     std::ifstream in(data_file_path(), std::ios::binary);
-    in.seekg(point.offset);
-    for (std::string line; std::getline(in, line);) {
-        if (line.size() < 98 || line[0] != 'R') continue;
-        const int seq = column_int(line, 2, 7);
-        point.iseq = std::max(point.iseq, seq + 1);
-        const IndexTriple hkl{column_int(line, 8, 11), column_int(line, 12, 15),
-                              column_int(line, 16, 19)};
-        if (column_int(line, 94, 97) != 0 || hkl != point.hkl) continue;
-        float psi = 0.0F;
-        if (runtime::read_list(line.substr(19, 10), {psi}) != runtime::READ_OK) continue;
-        const int j =
-            point.psi.positions == 1 || point.psi.increment == 0.0F
-                ? 1
-                : static_cast<int>(std::lround((psi - point.psi.first) / point.psi.increment)) + 1;
-        point.psi_next = std::max(point.psi_next, j + 1);
+    if (!in) return true;
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    f.records = read_data_records(text).records;
+    f.length = static_cast<long long>(text.size());
+    return true;
+}
+
+const DataRecord* last_ordinary(const DataFileState& f) {
+    for (auto r = f.records.rbegin(); r != f.records.rend(); ++r) {
+        if (r->istd == 0) return &*r;
     }
-    DATACOL_PARAMS.ISEQ = std::max(DATACOL_PARAMS.ISEQ, point.iseq);
+    return nullptr;
+}
+
+// The psi positions of the reflection in hand whose records the data file holds after the
+// point was taken up: the next position to measure follows the last of them.
+void recover_from_data_file(const DataFileState& f, const PsiSeries& series) {
+    if (point.offset < 0) return;
+    point.psi_next = 1;
+    for (const DataRecord& r : f.records) {
+        if (r.begin < point.offset || r.istd != 0 || r.hkl != point.hkl) continue;
+        point.psi_next = std::max(point.psi_next, psi_position(series, r.psi) + 1);
+    }
+}
+
+// The chosen shell that holds the indices (by the present matrix); 0 when none does.
+int shell_of(const IndexTriple& hkl) {
+    DatacolParams& d = DATACOL_PARAMS;
+    const int held = d.ISHELL;
+    int found = 0;
+    for (int i = 1; i <= 10 && found == 0; ++i) {
+        d.ISHELL = i;
+        if (d.SHELLON[i - 1] == 1 && INSHELL(hkl) == 0) found = i;
+    }
+    d.ISHELL = held;
+    return found;
+}
+
+// A point after the data file's last reflection, when that lies in a chosen shell: the
+// collection goes on after it. False when there is none.
+bool point_after_last_record(const DataFileState& f, const PsiSeries& series) {
+    const DataRecord* last = last_ordinary(f);
+    if (last == nullptr) return false;
+    const int shell = shell_of(last->hkl);
+    if (shell == 0) return false;
+    point = {};
+    point.shell = shell;
+    point.hkl = last->hkl;
+    point.datafile = data_file_path();
+    point.offset = last->begin;
+    point.settings = collection_settings();
+    recover_from_data_file(f, series);
+    WRITE_OUT(" Collection goes on after the data file's last reflection" + I(last->hkl[0], 4) +
+              I(last->hkl[1], 4) + I(last->hkl[2], 4));
+    return true;
+}
+
+// The point that the data file bears out, or none. A point of the same data file (or, after a
+// failure, of the file that a new empty data file follows) that the data file contradicts, or a
+// resume file that cannot be read, gives way to the data file's last reflection.
+void settle_point(const DataFileState& f, const PsiSeries& series) {
+    const std::string name(core::FILE_NAMES.DATFILE.trimmed());
+    PointFound found = point.shell != 0 ? POINT_READ : POINT_NONE;
+    if (data_file_chosen() && point.datafile != data_file_path()) {
+        // A new data file with no records goes on with the point of the old one (a full disk).
+        const bool follows = point.shell != 0 && f.records.empty();
+        if (!follows) point = {};
+        const PointFound on_disk = load_point();
+        if (on_disk != POINT_NONE || !follows) found = on_disk;
+        if (follows && on_disk == POINT_NONE) point.offset = -1;
+    }
+    if (!data_file_chosen()) point.offset = -1;
+    if (found == POINT_DAMAGED) {
+        WRITE_OUT(" Resume file of " + name + " cannot be read: the data file decides");
+    }
+    if (found == POINT_READ && point.settings != collection_settings()) {
+        point = {};
+        found = POINT_NONE;
+    }
+    if (found == POINT_READ && (point.psi_next > series.positions + 1 || point.offset > f.length)) {
+        WRITE_OUT(" Resume point lies beyond the data file " + name + ": the data file decides");
+        found = POINT_DAMAGED;
+    }
+    if (found == POINT_DAMAGED) {
+        point = {};
+        static_cast<void>(point_after_last_record(f, series));
+        return;
+    }
+    if (found == POINT_READ && point.at_start == 0) recover_from_data_file(f, series);
+}
+
+// Sequence numbers go on from the data file's last.
+void number_from_data_file(const DataFileState& f) {
+    DatacolParams& d = DATACOL_PARAMS;
+    if (!f.records.empty()) {
+        d.ISEQ = std::clamp(f.records.back().seq, 0, MAX_SEQUENCE) + 1;
+    } else {
+        d.ISEQ = std::max(d.ISEQ, std::min(point.iseq, MAX_SEQUENCE));
+    }
+    SETISEQ();
+}
+
+// The reflection in hand as the place to go on from in the walk: its slowest index within the
+// shell's range. A faster index before the start of its range (the ranges follow the matrix)
+// goes on at that start. False when it lies outside.
+bool resume_place(IndexTriple& hkl, bool& resumed) {
+    const DatacolParams& d = DATACOL_PARAMS;
+    const int f = d.INCORD[0] - 1;
+    const int m = d.INCORD[1] - 1;
+    const int s = d.INCORD[2] - 1;
+    if (IRNGCHK(hkl, s + 1) < 0) return false;
+    SETINDEXFAST(hkl[s]);
+    resumed = true;
+    if (hkl[m] < d.HKLSTART[m]) {
+        hkl[m] = d.HKLSTART[m];
+        hkl[f] = d.HKLSTART[f];
+        resumed = false;
+    } else if (hkl[f] < d.HKLSTART[f]) {
+        hkl[f] = d.HKLSTART[f];
+        resumed = false;
+    }
+    return true;
+}
+
+// Whether the data file holds ordinary reflections of shell ISHELL.
+bool file_holds_shell(const DataFileState& f) {
+    for (const DataRecord& r : f.records) {
+        if (r.istd == 0 && INSHELL(r.hkl) == 0) return true;
+    }
+    return false;
+}
+
+// The operator's leave to start shell ISHELL again into a data file that holds its reflections
+// (the end of the input is No).
+bool start_again_allowed(const DataFileState& f) {
+    if (!file_holds_shell(f)) return true;
+    const std::string question = "Data file " + std::string(core::FILE_NAMES.DATFILE.trimmed()) +
+                                 " already holds reflections of shell " +
+                                 std::to_string(DATACOL_PARAMS.ISHELL) +
+                                 ": collect the shell again into it?";
+    if (kit::gmDisplayMessageBox(BOX_TITLE, question, kit::ICON_QUESTION, kit::BUTTONS_YES_NO) ==
+        kit::ANSWER_YES) {
+        return true;
+    }
+    WRITE_OUT(" Shell" + I(DATACOL_PARAMS.ISHELL, 3) + " not collected again");
+    return false;
 }
 
 // The reflection at the indices is taken up: the data file length and ISEQ now mark where
@@ -136,7 +261,8 @@ void take_up(const IndexTriple& hkl) {
 
 // The point at the start of a shell.
 void at_shell_start(int shell) {
-    CollectionPoint p = validity_now();
+    CollectionPoint p;
+    p.settings = collection_settings();
     p.shell = shell;
     p.at_start = 1;
     p.datafile = data_file_path();
@@ -168,35 +294,35 @@ void restart_warning(int shell) {
                   " So starting at beginning of shell " + I(shell, 2));
 }
 
-// Where this collection starts: the reflection in hand when the point is valid and that
-// reflection lies in its shell; else the start of the point's shell or of the first chosen one
-// (with a warning when a reflection in hand lies outside, or the last collection was complete).
-// Sets ISHELL, the ranges and the indices to start from; true when the reflection in hand is
-// resumed.
-bool start_point(int first, IndexTriple& start) {
+// Where this collection starts: the reflection in hand when the point holds and that
+// reflection lies in its shell's walk; else the start of the point's shell or of the first
+// chosen one (with a warning when a reflection in hand lies outside, or the last collection was
+// complete; asked for when the data file holds that shell's reflections). Sets ISHELL, ISEQ,
+// the ranges and the indices to start from, and whether the reflection in hand is resumed.
+// False when the collection is not to run.
+bool start_point(int first, const PsiSeries& series, IndexTriple& start, bool& resumed) {
     DatacolParams& d = DATACOL_PARAMS;
-    if (point.shell == 0) load_point();
-    if (point.shell != 0 && !same_validity(point, validity_now())) point = {};
-    // Another data file chosen since (after a full disk, say): the point holds, but the old
-    // file's length says nothing of the new one.
-    if (point.datafile != data_file_path() || !data_file_chosen()) point.offset = -1;
-    // The data file is shorter than when the point was taken: it is not the file of the point.
-    if (point.shell != 0 && point.offset >= 0 && data_file_length() < point.offset) point = {};
-    recover_from_data_file();
-    const bool open = point.shell != 0 && point.complete == 0;
-    d.ISHELL = open && d.SHELLON[point.shell - 1] == 1 ? point.shell : first;
+    DataFileState f;
+    if (!read_data_file(f)) return false;
+    settle_point(f, series);
+    number_from_data_file(f);
+    // A data file numbered to the field's end takes no further record.
+    if (check_sequence_numbers(1) != 0) return false;
+    const bool open = point.shell != 0 && point.complete == 0 && d.SHELLON[point.shell - 1] == 1;
+    d.ISHELL = open ? point.shell : first;
     SETINDEX();
-    if (open && point.at_start == 0 && point.shell == d.ISHELL && INSHELL(point.hkl) == 0) {
-        SETINDEXFAST(point.hkl[d.INCORD[2] - 1]);
-        start = point.hkl;
-        return true;
-    }
+    resumed = false;
+    start = point.hkl;
+    if (open && point.at_start == 0 && resume_place(start, resumed)) return true;
+    const bool resumed_start = open && point.at_start == 1;
     if (point.shell != 0 && (point.complete != 0 || point.at_start == 0)) {
         restart_warning(d.ISHELL);
     }
+    SETINDEX();
+    if (!resumed_start && data_file_chosen() && !start_again_allowed(f)) return false;
     at_shell_start(d.ISHELL);
     start = d.HKLSTART;
-    return false;
+    return true;
 }
 
 // ---- the walk ----
@@ -260,13 +386,6 @@ void banner() {
     PRINTHEADER();
 }
 
-void append_float(std::string& s, float v) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    s.append(buf, r.ptr);
-    s.push_back(' ');
-}
-
 }  // namespace
 
 CollectionPoint& collection_point() {
@@ -275,6 +394,24 @@ CollectionPoint& collection_point() {
 
 void reset_collection_point() {
     point = {};
+}
+
+std::string collection_settings() {
+    const DatacolParams& d = DATACOL_PARAMS;
+    using core::matfile_field;
+    std::string s;
+    for (int q : d.QUAD) s += matfile_field(core::HKLORD_LAYOUT[0], q);
+    for (int q : d.INCORD) s += matfile_field(core::HKLORD_LAYOUT[0], q);
+    for (int i = 0; i < 10; ++i) {
+        s += matfile_field(core::SHELL_LAYOUT[1], d.SHELLTH[i][0]) +
+             matfile_field(core::SHELL_LAYOUT[2], d.SHELLTH[i][1]) +
+             matfile_field(core::SHELL_LAYOUT[3], d.SHELLON[i]);
+    }
+    // psi positions, symmetry option, psi increment, psi scans on
+    for (const int e : {2, 8, 9, 12}) {
+        s += matfile_field(core::DSCAN2_LAYOUT[e - 1], d.DSCAN[e - 1]);
+    }
+    return s + " " + std::string(core::FILE_NAMES.MATNAME.trimmed());
 }
 
 std::string resume_text(const CollectionPoint& p) {
@@ -287,54 +424,74 @@ std::string resume_text(const CollectionPoint& p) {
     s += "complete " + std::to_string(p.complete) + "\n";
     s += "offset " + std::to_string(p.offset) + "\n";
     s += "iseq " + std::to_string(p.iseq) + "\n";
-    s += "ub ";
-    for (float v : p.ub.e) append_float(s, v);
-    s += "\nquad";
-    for (int q : p.quad) (s += ' ') += std::to_string(q);
-    s += "\nincord";
-    for (int q : p.incord) (s += ' ') += std::to_string(q);
-    s += "\npsi " + std::to_string(p.psi.positions) + " ";
-    append_float(s, p.psi.first);
-    append_float(s, p.psi.increment);
-    s += "\nmat " + p.matname + "\n";
-    return s;
+    s += "settings " + p.settings + "\n";
+    return s + "end\n";
 }
+
+namespace {
+
+// The keys of the resume file, each given once.
+constexpr std::array<std::string_view, 8> RESUME_KEYS{"shell",    "at_start", "hkl",  "psi_next",
+                                                      "complete", "offset",   "iseq", "settings"};
+
+// One line's value into the point; false when it is no number or out of its range.
+bool read_resume_value(std::size_t key, const std::string& rest, CollectionPoint& p) {
+    const auto in = [](int v, int low, int high) { return v >= low && v <= high; };
+    double offset = 0.0;
+    switch (key) {
+        case 0:
+            return runtime::read_list(rest, {p.shell}) == runtime::READ_OK && in(p.shell, 0, 10);
+        case 1:
+            return runtime::read_list(rest, {p.at_start}) == runtime::READ_OK &&
+                   in(p.at_start, 0, 1);
+        case 2:
+            return runtime::read_list(rest, {std::span<int>(p.hkl)}) == runtime::READ_OK &&
+                   std::all_of(p.hkl.begin(), p.hkl.end(),
+                               [&](int v) { return in(v, -MAX_INDEX, MAX_INDEX); });
+        case 3:
+            // the psi series is checked against the point's settings when it is used
+            return runtime::read_list(rest, {p.psi_next}) == runtime::READ_OK &&
+                   in(p.psi_next, 1, std::numeric_limits<int>::max());
+        case 4:
+            return runtime::read_list(rest, {p.complete}) == runtime::READ_OK &&
+                   in(p.complete, 0, 1);
+        case 5:
+            if (runtime::read_list(rest, {offset}) != runtime::READ_OK) return false;
+            if (!(offset >= -1.0 && offset < 1.0e15) || offset != std::trunc(offset)) return false;
+            p.offset = static_cast<long long>(offset);
+            return true;
+        case 6:
+            return runtime::read_list(rest, {p.iseq}) == runtime::READ_OK &&
+                   in(p.iseq, 0, MAX_SEQUENCE);
+        default:
+            p.settings = rest;
+            return true;
+    }
+}
+
+}  // namespace
 
 bool read_resume_text(const std::string& text, CollectionPoint& p) {
     std::istringstream in(text);
     std::string line;
     if (!std::getline(in, line) || line != "INTA RESUME POINT") return false;
-    int fields = 0;
-    while (std::getline(in, line)) {
+    std::array<bool, RESUME_KEYS.size()> given{};
+    bool ended = false;  // a file cut short lacks its end line
+    while (!ended && std::getline(in, line)) {
+        ended = line == "end";
+        if (ended) continue;
         const std::size_t blank = line.find(' ');
-        const std::string key = line.substr(0, blank);
-        const std::string rest = blank == std::string::npos ? "" : line.substr(blank + 1);
-        int status = runtime::READ_OK;
-        double offset = 0.0;
-        if (key == "shell") status = runtime::read_list(rest, {p.shell});
-        if (key == "at_start") status = runtime::read_list(rest, {p.at_start});
-        if (key == "hkl") status = runtime::read_list(rest, {std::span<int>(p.hkl)});
-        if (key == "psi_next") status = runtime::read_list(rest, {p.psi_next});
-        if (key == "complete") status = runtime::read_list(rest, {p.complete});
-        if (key == "offset") {
-            status = runtime::read_list(rest, {offset});
-            if (!(offset >= -1.0 && offset < 1.0e18)) return false;
-            p.offset = static_cast<long long>(offset);
-        }
-        if (key == "iseq") status = runtime::read_list(rest, {p.iseq});
-        if (key == "ub") status = runtime::read_list(rest, {std::span<float>(p.ub.e)});
-        if (key == "quad") status = runtime::read_list(rest, {std::span<int>(p.quad)});
-        if (key == "incord") status = runtime::read_list(rest, {std::span<int>(p.incord)});
-        if (key == "psi") {
-            status = runtime::read_list(rest, {p.psi.positions, p.psi.first, p.psi.increment});
-        }
-        if (key == "mat") p.matname = rest;
-        if (status != runtime::READ_OK) return false;
-        ++fields;
+        if (blank == std::string::npos) return false;
+        const auto key = std::find(RESUME_KEYS.begin(), RESUME_KEYS.end(),
+                                   std::string_view(line).substr(0, blank));
+        if (key == RESUME_KEYS.end()) return false;
+        const auto k = static_cast<std::size_t>(key - RESUME_KEYS.begin());
+        if (given[k] || !read_resume_value(k, line.substr(blank + 1), p)) return false;
+        given[k] = true;
     }
-    const auto index_ok = [](int v) { return v >= -MAX_INDEX - 1 && v <= MAX_INDEX + 1; };
-    return fields == 12 && p.shell >= 0 && p.shell <= 10 && index_ok(p.hkl[0]) &&
-           index_ok(p.hkl[1]) && index_ok(p.hkl[2]) && p.psi_next >= 1;
+    return ended && in.peek() == std::char_traits<char>::eof() &&
+           std::all_of(given.begin(), given.end(), [](bool g) { return g; }) &&
+           (p.shell != 0 || p.at_start == 0);
 }
 
 void INTALL() {
@@ -350,9 +507,10 @@ void INTALL() {
         WRITE_OUT(" Index order must name h, k and l once each: no data collected");
         return;
     }
-    IndexTriple start{};
-    bool resumed = start_point(first, start);
     const PsiSeries series = psi_series();
+    IndexTriple start{};
+    bool resumed = false;
+    if (!start_point(first, series, start, resumed)) return;
     banner();
     if (standards_stop()) return;
     while (true) {

@@ -4,15 +4,19 @@
 //
 // Where the collection stands (shell, indices, next psi position) is kept for the run and, when
 // a data file is chosen, in a resume file beside it (the data file's name + ".resume"), written
-// whole after every reflection, so that a program started again after a crash resumes too. The
-// point is cleared when the orientation matrix, the quadrants, the index order, the psi series
-// or the MAT file change. A reflection whose record reached the data file is never measured
-// again, and none is passed over.
+// whole whenever a reflection is taken up, so that a program started again after a crash
+// resumes too. The data file is the record of what was measured: the resume point only helps
+// find the place, every number read from it is range-checked, and where it disagrees with the
+// data file (a point that cannot be read, a data file shorter than the point) the collection
+// goes on after the data file's last reflection. Sequence numbers go on from the data file's
+// last. The point holds through a new orientation matrix of the same crystal (the walk goes in
+// index order) and through the rounding of the MAT file; a change of the quadrants, the index
+// order, the shells, the symmetry option, the psi settings or the MAT file starts a new
+// collection. A shell started again into a data file that holds its reflections is asked for.
 #pragma once
 
 #include <string>
 
-#include "core/vectors.h"
 #include "measure/datacol.h"
 #include "measure/shell_index.h"
 
@@ -34,20 +38,21 @@ struct CollectionPoint {
     long long offset = -1;  // data file length when the reflection in hand was taken up
     std::string datafile;   // the data file that offset belongs to (not in the resume file)
     int iseq = 0;           // ISEQ then
-    // What the point is valid for.
-    core::Mat3 ub{};
-    std::array<int, 6> quad{};
-    std::array<int, 3> incord{};
-    PsiSeries psi{};
-    std::string matname;
+    // What the point is valid for: the collection's settings as the MAT file stores them.
+    std::string settings;
 };
+
+// The settings that make a collection, as the MAT file stores them: quadrants, index order,
+// shells, symmetry option, psi settings, and the MAT file's name.
+std::string collection_settings();
 
 // The point as kept for the run (for tests and the resume file).
 CollectionPoint& collection_point();
 // Forgets the point (start of the run).
 void reset_collection_point();
 
-// The resume file's text of a point, and the point from such a text (false when unreadable).
+// The resume file's text of a point, and the point from such a text: false when it cannot be
+// read or a number lies outside its range.
 std::string resume_text(const CollectionPoint& p);
 bool read_resume_text(const std::string& text, CollectionPoint& p);
 

@@ -11,6 +11,7 @@
 #include "measure/datacol_params.h"
 #include "measure/list_file.h"
 #include "measure/listscan.h"
+#include "measure/scanref.h"
 #include "measure/standards.h"
 #include "runtime/clock.h"
 #include "runtime/format.h"
@@ -136,6 +137,7 @@ void INTLIST(int listflag) {
         src.first = core::TARGET_BLOCK.HKLNOW;
     }
     SETISEQ();
+    if (check_sequence_numbers(1) != 0) return;
     collect_list(src);
 }
 

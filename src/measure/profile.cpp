@@ -107,7 +107,8 @@ void take_time() {
     float t = dialogue.time;
     if (!read_value(t) || !std::isfinite(t)) return invalid();
     if (t < 0.001F) return end();
-    if (t > 99.0F) return invalid();
+    // A time that the count line carries as 0.0 would count nothing.
+    if (t > 99.0F || !(control::count_time_sent(t) > 0.0F)) return invalid();
     dialogue.time = t;
     end();
     int ierr = 0;

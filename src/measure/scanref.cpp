@@ -83,8 +83,17 @@ int scan_steps(float tth) {
     return static_cast<int>(std::clamp(steps, -1.0e6F, 1.0e6F));
 }
 
+int check_sequence_numbers(long long count) {
+    const long long last = static_cast<long long>(DATACOL_PARAMS.ISEQ) - 1 + count;
+    if (last <= MAX_SEQUENCE) return 0;
+    core::ERRORLOG("Sequence number " + runtime::I0(last) +
+                   " would not fit the data file: 999999 at most");
+    return 1;
+}
+
 int check_scan(float tth) {
     const DatacolParams& d = DATACOL_PARAMS;
+    if (check_sequence_numbers(1) != 0) return 1;
     // Only these two are reflection scans: any other number would scan another circle.
     if (!(d.DSCAN[0] >= 0.5F && d.DSCAN[0] < 2.5F)) {
         core::ERRORLOG("Scan type" + F(d.DSCAN[0], 6, 1) +
@@ -97,6 +106,11 @@ int check_scan(float tth) {
     }
     if (!(d.DSCAN[3] > 0.0F)) {
         core::ERRORLOG("Time per step of" + F(d.DSCAN[3], 8, 2) + " s: it must be above 0");
+        return 1;
+    }
+    if (!(control::count_time_sent(d.DSCAN[3]) > 0.0F)) {
+        core::ERRORLOG("Time per step of" + F(d.DSCAN[3], 8, 3) +
+                       " s: the controller counts it as 0.0 s");
         return 1;
     }
     const int n = scan_steps(tth);

@@ -15,10 +15,16 @@ namespace measure {
 // the scan width W = SCANW_A + SCANW_B tan(theta).
 int scan_steps(float tth);
 
+// 0 when `count` more records, numbered on from ISEQ, keep their sequence numbers within the
+// data file's field (MAX_SEQUENCE); else 1 after ERRORLOG. Called before anything moves for
+// them, so that a series is refused whole.
+[[nodiscard]] int check_sequence_numbers(long long count);
+
 // Refuses, through ERRORLOG, a reflection scan that cannot be made: a scan type that is not 1
-// or 2 to the nearest integer, a step or a time per step not above 0, fewer than
-// MIN_SCAN_STEPS or more than MAX_SCAN_STEPS steps at 2theta tth.
-// Called before any motion. 0 when the scan can be made.
+// or 2 to the nearest integer, a step or a time per step not above 0, a time per step that the
+// count line carries as 0.0, fewer than
+// MIN_SCAN_STEPS or more than MAX_SCAN_STEPS steps at 2theta tth, a sequence number beyond the
+// data file's field. Called before any motion. 0 when the scan can be made.
 [[nodiscard]] int check_scan(float tth);
 
 // The console line of a measured reflection (76 columns).

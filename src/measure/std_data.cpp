@@ -1,7 +1,11 @@
 #include "measure/std_data.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <vector>
 
 #include "core/file_names.h"
@@ -10,6 +14,7 @@
 #include "crystal/geometry.h"
 #include "measure/datacol_params.h"
 #include "runtime/atomic_file.h"
+#include "runtime/fixed_read.h"
 #include "runtime/fixed_text.h"
 #include "runtime/format.h"
 
@@ -21,6 +26,14 @@ using runtime::F;
 using runtime::I;
 
 int centring_records = 0;  // records written to the centring file in this run
+
+// Lines of the header; columns of an R line; counts on a whole S line and their width.
+constexpr int HEADER_LINES = 10;
+constexpr std::size_t R_LINE_WIDTH = 98;
+constexpr int COUNTS_PER_LINE = 10;
+constexpr std::size_t COUNT_WIDTH = 8;
+// The tail of a data file read before every record: many times the longest record.
+constexpr long long TAIL_BYTES = 65536;
 
 void line(std::string& text, std::string_view s) {
     text.append(s);
@@ -41,7 +54,119 @@ std::string header_of(std::string_view title) {
     return h;
 }
 
+// The line that starts at `at`, without its line end; false when the text ends before one.
+bool line_at(std::string_view text, std::size_t at, std::string_view& line) {
+    const std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) return false;
+    line = text.substr(at, end - at);
+    return true;
+}
+
+// The whole record whose R line starts at `at`: its fields, and the offset past it in `next`.
+bool record_at(std::string_view text, std::size_t at, DataRecord& r, std::size_t& next) {
+    std::string_view l;
+    if (!line_at(text, at, l) || l.size() != R_LINE_WIDTH || l[0] != 'R') return false;
+    int steps = 0;
+    const bool read = runtime::read_int_field(l, 2, 6, r.seq) == runtime::READ_OK &&
+                      runtime::read_int_field(l, 8, 4, r.hkl[0]) == runtime::READ_OK &&
+                      runtime::read_int_field(l, 12, 4, r.hkl[1]) == runtime::READ_OK &&
+                      runtime::read_int_field(l, 16, 4, r.hkl[2]) == runtime::READ_OK &&
+                      runtime::read_real_field(l, 20, 10, 4, r.psi) == runtime::READ_OK &&
+                      runtime::read_int_field(l, 70, 4, steps) == runtime::READ_OK &&
+                      runtime::read_int_field(l, 94, 4, r.istd) == runtime::READ_OK;
+    if (!read || steps < 0 || steps > control::MAXSCAN) return false;
+    next = at + l.size() + 1;
+    for (int first = 0; first < steps; first += COUNTS_PER_LINE) {
+        const int counts = std::min(COUNTS_PER_LINE, steps - first);
+        if (!line_at(text, next, l) || l.size() != 1 + COUNT_WIDTH * counts || l[0] != 'S') {
+            return false;
+        }
+        next += l.size() + 1;
+    }
+    return true;
+}
+
+// The offset past the header at the start of the text; 0 when it is not whole.
+std::size_t header_end(std::string_view text) {
+    std::size_t at = 0;
+    std::string_view l;
+    for (int i = 1; i <= HEADER_LINES; ++i) {
+        if (!line_at(text, at, l) || l.empty()) return 0;
+        if (i == 1 && l != "H") return 0;
+        at += l.size() + 1;
+    }
+    return l == "DATA" ? at : 0;
+}
+
+std::string read_bytes(const std::string& path, long long from, long long to) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(from);
+    std::string text(static_cast<std::size_t>(to - from), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
 }  // namespace
+
+DataFileRecords read_data_records(std::string_view text, long long base) {
+    DataFileRecords out;
+    std::size_t at = 0;
+    if (base == 0) {
+        at = header_end(text);
+        if (at == 0) return out;
+    } else {
+        // A piece of the tail: its first line may be the end of an earlier one.
+        at = text.find('\n');
+        at = at == std::string_view::npos ? text.size() : at + 1;
+    }
+    out.whole_end = base + static_cast<long long>(at);
+    while (at < text.size()) {
+        DataRecord r;
+        std::size_t next = 0;
+        if (record_at(text, at, r, next)) {
+            r.begin = base + static_cast<long long>(at);
+            r.end = base + static_cast<long long>(next);
+            out.records.push_back(r);
+            out.whole_end = r.end;
+            at = next;
+            continue;
+        }
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) break;
+        at = end + 1;
+    }
+    return out;
+}
+
+int mend_data_file() {
+    const std::string path = data_file_path();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 0;
+    const long long size = st.st_size;
+    const long long base = std::max(size - TAIL_BYTES, 0LL);
+    const std::string tail = read_bytes(path, base, size);
+    const DataFileRecords r = read_data_records(tail, base);
+    // A piece of a long file without one whole record is no torn record: it is left alone.
+    if (r.whole_end == size || (base > 0 && r.records.empty())) return 0;
+    const std::string name(core::FILE_NAMES.DATFILE.trimmed());
+    std::string copy;
+    const std::string torn = tail.substr(static_cast<std::size_t>(r.whole_end - base));
+    if (runtime::keep_copy(path, ".torn", torn, copy) != runtime::REPLACE_OK) {
+        core::ERRORLOG("DATA FILE " + name + " ENDS IN A TORN RECORD THAT CANNOT BE KEPT");
+        return 1;
+    }
+    const bool cut =
+        r.whole_end == 0 ? ::unlink(path.c_str()) == 0 : ::truncate(path.c_str(), r.whole_end) == 0;
+    if (!cut) {
+        core::ERRORLOG("DATA FILE " + name + " ENDS IN A TORN RECORD THAT CANNOT BE CUT");
+        return 1;
+    }
+    core::WARNING("DATA FILE " + name + " ENDED IN A TORN RECORD: CUT BACK TO ITS LAST WHOLE " +
+                  "RECORD; THE " + std::to_string(torn.size()) + " BYTES CUT ARE KEPT IN " +
+                  copy.substr(copy.rfind('/') + 1));
+    return 0;
+}
 
 void WRITE_HEADER_STDDATA(std::string& text, const std::array<float, 7>& cell, const core::Mat3& ub,
                           float afac, std::string_view title) {
@@ -95,6 +220,7 @@ std::string centring_file_path() {
 }
 
 int append_to_data_file(std::string_view record) {
+    if (mend_data_file() != 0) return 1;
     const std::string name(core::FILE_NAMES.DATFILE.trimmed());
     const int status =
         runtime::append_whole(data_file_path(), header_of(DATACOL_PARAMS.TITLE.view()), record);

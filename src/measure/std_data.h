@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "control/scans.h"
 #include "core/vectors.h"
@@ -32,9 +33,40 @@ void WRITE_REF_STDDATA(std::string& text, int iseq, const IndexTriple& ihkl, flo
                        const core::Setting& ang, int n, float stepw, float& cfac, int istd,
                        char flag, std::span<long long> counts);
 
-// Appends one record to the data file, the header first when the file is new. 0 written; else
-// the failure has been reported and the collection stopped (ABORT set), the file unchanged.
+// Appends one record to the data file, the header first when the file is new; a torn tail is
+// cut off first (mend_data_file). 0 written; else the failure has been reported and the
+// collection stopped (ABORT set), the file unchanged.
 [[nodiscard]] int append_to_data_file(std::string_view record);
+
+// The largest sequence number the I6 field of a scan record holds.
+inline constexpr int MAX_SEQUENCE = 999999;
+
+// One whole scan record of a data file, read back: where it lies in the file and its R line.
+struct DataRecord {
+    long long begin = 0;  // offset of its R line
+    long long end = 0;    // offset just past its last S line
+    int seq = 0;
+    IndexTriple hkl{};
+    float psi = 0.0F;  // degrees
+    int istd = 0;      // standard number, 0 for an ordinary reflection
+};
+
+// The whole scan records of a data file's text (or of a piece of its tail that begins at
+// offset `base` of the file: reading then starts at its first whole line), in order, and the
+// offset just past the last of them. A line that is not part of a whole record is passed over,
+// so that only a torn tail lies beyond `whole_end`. Read from the start of the file, the
+// header must be whole: when it is not, `whole_end` is 0.
+struct DataFileRecords {
+    std::vector<DataRecord> records;
+    long long whole_end = 0;
+};
+DataFileRecords read_data_records(std::string_view text, long long base = 0);
+
+// A data file ends in its last whole record. A tail that is not (a record torn by a program
+// killed while writing it) is cut off and kept beside the file under a name the warning gives;
+// a file whose header is torn is moved aside whole. 0, or 1 after ERRORLOG when the torn bytes
+// could not be kept or cut.
+[[nodiscard]] int mend_data_file();
 
 // The final omega scan of a centring, appended to the centring file: the setting at the centre
 // of the scan, n steps of step degrees counted tstep seconds each. Failures are silent; a

@@ -31,6 +31,36 @@ TEST(SetCountTime, RoundsToOneTwoOrFiveTimesAPowerOfTen) {
     }
 }
 
+// Every time of the table gives itself exactly, and the switch points of every decade hold:
+// float times such as 0.01 (0.0099999998) are not taken for the decade below.
+TEST(SetCountTime, TableTimesAndSwitchPointsOfEveryDecade) {
+    for (int k = -3; k <= 2; ++k) {
+        const double decade = std::pow(10.0, k);
+        for (const double v : {1.0, 2.0, 5.0}) {
+            const auto t = static_cast<float>(v * decade);
+            SCOPED_TRACE(t);
+            EXPECT_EQ(control::SET_COUNTTIME(t), t);
+        }
+        const auto at = [decade](double v) { return control::SET_COUNTTIME(float(v * decade)); };
+        EXPECT_EQ(at(1.5), float(2.0 * decade)) << decade;
+        EXPECT_EQ(at(3.5), float(5.0 * decade)) << decade;
+        EXPECT_EQ(at(1.4), float(1.0 * decade)) << decade;
+        EXPECT_EQ(at(3.4), float(2.0 * decade)) << decade;
+    }
+}
+
+// The count line carries the time with one decimal: what it carries is the time counted.
+TEST(SetCountTime, TimeSentIsWhatTheCountLineCarries) {
+    const struct {
+        float t, sent;
+    } cases[] = {{0.02F, 0.0F}, {0.034F, 0.0F}, {0.049F, 0.1F}, {0.05F, 0.1F},   {0.07F, 0.1F},
+                 {0.1F, 0.1F},  {0.3F, 0.2F},   {1.0F, 1.0F},   {500.0F, 500.0F}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.t);
+        EXPECT_EQ(control::count_time_sent(c.t), c.sent);
+    }
+}
+
 // The decade scaling never ends for such times: they give no count time at all.
 TEST(SetCountTime, TimeNotAboveZeroGivesZeroWithoutLooping) {
     for (float t : {0.0F, -0.0F, -1.0F, -1.0E30F, std::numeric_limits<float>::quiet_NaN()}) {
@@ -69,6 +99,9 @@ TEST_F(RunscanRefusal, BadRequestsNeverMoveAndReportFailure) {
         {2, 0.1F, 0.0F, 5, "count time     0.000 s, not above 0"},
         {2, 0.1F, -2.0F, 5, "count time    -2.000 s, not above 0"},
         {2, 0.1F, nan, 5, "not above 0"},
+        {2, 0.1F, 0.02F, 5, "count time     0.020 s, sent as 0.0 s"},
+        {2, 0.1F, 0.034F, 5, "sent as 0.0 s"},
+        {2, 0.1F, 0.001F, 5, "sent as 0.0 s"},
         {2, 0.0F, 1.0F, 5, "is less than one motor step"},
         {3, 0.001F, 1.0F, 5, "is less than one motor step"},  // 0.4 motor steps
         {1, 0.002F, 1.0F, 5, "is less than one motor step"},  // omega half-step 0.4 steps

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -468,16 +470,31 @@ TEST(DatacolReal, IntaResumesAPsiSeriesAtItsNextPosition) {
     }
 }
 
-// After a completed collection the next INTA warns and collects the shell again.
-TEST(DatacolReal, IntaAfterACompletedOneWarnsAndStartsAgain) {
-    auto s = session(one_shell());
-    const auto run = s->run(std::string(START) + "INTA\ny\nINTA\ny\nEXIT\n", 60s);
-    EXPECT_NE(
-        run.out.find(" Initial reflection not in shell  1 So starting at beginning of shell  1"),
-        std::string::npos);
-    const auto got = ordinary(records_of(s->dir().read("data.rfl")));
-    EXPECT_EQ(got.size(), expected_shell().size());
-    for (const auto& [hkl, n] : got) EXPECT_EQ(n, 2);
+// After a completed collection the next INTA warns and asks before it collects the shell again
+// into the data file that holds it: yes collects it again, numbered on from the file's last;
+// no (or the end of the input) leaves the file as it was.
+TEST(DatacolReal, IntaAfterACompletedOneWarnsAndAsksBeforeStartingAgain) {
+    const struct {
+        const char* answer;
+        int times;
+    } cases[] = {{"y\n", 2}, {"n\n", 1}, {"", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        auto s = session(one_shell());
+        const auto run =
+            s->run(std::string(START) + "INTA\ny\nINTA\ny\n" + c.answer + "EXIT\n", 60s);
+        EXPECT_NE(run.out.find(
+                      " Initial reflection not in shell  1 So starting at beginning of shell  1"),
+                  std::string::npos);
+        EXPECT_NE(run.out.find("already holds reflections of shell 1: collect the shell again"),
+                  std::string::npos)
+            << run.out;
+        const auto records = records_of(s->dir().read("data.rfl"));
+        const auto got = ordinary(records);
+        EXPECT_EQ(got.size(), expected_shell().size());
+        for (const auto& [hkl, n] : got) EXPECT_EQ(n, c.times);
+        for (std::size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].seq, int(i) + 1);
+    }
 }
 
 // After a failure a new data file may be chosen (the old disk full, say): INTA resumes into it,
@@ -499,8 +516,9 @@ TEST(DatacolReal, IntaResumesIntoANewDataFile) {
     for (const auto& [hkl, n] : got) EXPECT_EQ(n, 1) << hkl[0] << hkl[1] << hkl[2];
 }
 
-// A changed orientation matrix clears the resume point: the next INTA starts the shell afresh.
-TEST(DatacolReal, IntaAfterANewMatrixStartsTheShellAfresh) {
+// A new orientation matrix of the same crystal keeps the resume point: the next INTA goes on
+// after the last reflection written, none twice, none skipped.
+TEST(DatacolReal, IntaAfterANewMatrixResumes) {
     std::vector<std::string> faults;
     for (int n = 6; n <= 11; ++n) {
         faults.insert(faults.end(), {"--fault", "garbled@" + std::to_string(n) + "/CNT"});
@@ -513,52 +531,305 @@ TEST(DatacolReal, IntaAfterANewMatrixStartsTheShellAfresh) {
     ASSERT_FALSE(records.empty());
     const auto got = ordinary(records);
     EXPECT_EQ(got.size(), expected_shell().size());
-    // the reflections measured before the abort, measured again from the start
-    EXPECT_EQ(got.at({1, 0, 0}), 2);
-    EXPECT_EQ(got.at({1, 1, 2}), 1);
+    for (const auto& [hkl, n] : got) EXPECT_EQ(n, 1) << hkl[0] << hkl[1] << hkl[2];
+    for (std::size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].seq, int(i) + 1);
 }
 
-// The program killed in the middle of a collection: the data file holds whole records only,
-// and INTA in a new program resumes after the last reflection written.
-TEST(DatacolReal, IntaKilledAndStartedAgainResumesWithoutRepeatOrGap) {
-    testing_support::TempDir dir;
-    prepare(dir, one_shell());
-    fs::copy_file(INSTRUMENT, dir.path() / "DIFPROF.DAT");
-    std::vector<std::string> options = {"--timing",     "real:0.002",  "--crystal",  CRYSTAL,
-                                        "--seed",       "11",          "--motors",   "6",
-                                        "--theta-axis", "--positions", "0,0,0,0,2,2"};
-    {
-        testing_support::SimProcess sim(dir.path(), options);
-        ASSERT_TRUE(sim.ready());
-        dir.write(".typed", std::string(START) + "INTA\ny\nEXIT\n");
-        fs::copy_file(DRAVIX_TTY_PATH, dir.path() / "dravix-tty");
-        testing_support::ChildProcess program(
-            {(dir.path() / "dravix-tty").string()}, dir.path(),
-            {dir.path() / ".typed", dir.path() / ".stdout1", dir.path() / ".stderr1", false});
-        bool enough = false;
-        for (int i = 0; i < 400 && !enough; ++i) {
-            std::this_thread::sleep_for(50ms);
-            enough = records_of_count(dir.read("data.rfl")) >= 8;
-        }
-        ASSERT_TRUE(enough) << dir.read(".stdout1");
-        program.stop(2000ms);
+// The program started again in a session's directory after its first run, against a new
+// simulator: INTA typed again.
+std::string resume_in_new_program(const RealSession& s) {
+    testing_support::SimProcess sim(s.dir().path(), SIM_OPTIONS);
+    EXPECT_TRUE(sim.ready());
+    const auto b = testing_support::run_program_bounded(
+        s.dir(), "y\nxtal.mat\nSET DATF\ndata.rfl\nINTA\ny\nEXIT\n", 60s);
+    EXPECT_FALSE(b.timed_out);
+    return s.dir().read(".stdout");
+}
+
+// Every reflection of the shell once in the data file, numbered 1, 2, 3, ... without a gap.
+void expect_shell_once_numbered_on(const std::string& data) {
+    const auto records = records_of(data);
+    const auto got = ordinary(records);
+    EXPECT_EQ(got.size(), expected_shell().size());
+    for (const auto& [hkl, n] : got) EXPECT_EQ(n, 1) << hkl[0] << hkl[1] << hkl[2];
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].seq, static_cast<int>(i) + 1);
     }
-    const auto before = ordinary(records_of(dir.read("data.rfl")));
-    EXPECT_LT(before.size(), expected_shell().size());
-    {
-        testing_support::SimProcess sim(dir.path(), options);
+}
+
+// The ordinary records of a data file by indices and psi position (psi over the increment,
+// rounded: the typed and the stored increment give the same position), each with its count.
+using Positions = std::map<std::pair<std::array<int, 3>, long>, int>;
+Positions positions_of(const std::vector<Record>& records, float increment) {
+    Positions m;
+    for (const Record& r : records) {
+        if (r.standard == 0) ++m[{r.hkl, std::lround(r.psi / increment)}];
+    }
+    return m;
+}
+
+// The simulator of a program to be killed: motions and counts take a share of their time, so
+// that the kill lands in the middle of the collection.
+const std::vector<std::string> TIMED_SIM_OPTIONS = {
+    "--timing", "real:0.002", "--crystal",    CRYSTAL,       "--seed",     "11",
+    "--motors", "6",          "--theta-axis", "--positions", "0,0,0,0,2,2"};
+
+// A program typed `typed` and then INTA, killed (SIGKILL: no handler runs) once the data file
+// holds `records` records and the resume file is there.
+void kill_during_inta(const testing_support::TempDir& dir, const std::string& typed, int records) {
+    testing_support::SimProcess sim(dir.path(), TIMED_SIM_OPTIONS);
+    ASSERT_TRUE(sim.ready());
+    dir.write(".typed", std::string(START) + typed + "INTA\ny\nEXIT\n");
+    fs::copy_file(DRAVIX_TTY_PATH, dir.path() / "dravix-tty", fs::copy_options::overwrite_existing);
+    testing_support::ChildProcess program(
+        {(dir.path() / "dravix-tty").string()}, dir.path(),
+        {dir.path() / ".typed", dir.path() / ".stdout1", dir.path() / ".stderr1", false});
+    bool enough = false;
+    for (int i = 0; i < 400 && !enough; ++i) {
+        std::this_thread::sleep_for(50ms);
+        enough = dir.exists("data.rfl.resume") && records_of_count(dir.read("data.rfl")) >= records;
+    }
+    ASSERT_TRUE(enough) << dir.read(".stdout1");
+    program.send(SIGKILL);
+    EXPECT_EQ(program.wait_for(5000ms), 128 + SIGKILL);
+}
+
+// The psi settings typed into the data-collection dialogue: psi scans on, three positions, an
+// increment of 12.345 degrees that the MAT file keeps as 12.35.
+const char* const PSI_TYPED = "SET DATA\n\n\n\n\n\n\ny\n3\n12.345\n/\no\n";
+
+// The program killed (kill -9) at several points of INTA, with values typed to more digits than
+// the MAT file keeps, and started again: INTA goes on after the last record, none twice, none
+// skipped, the numbers 1, 2, 3, ... without a gap, no question and no new start of the shell.
+TEST(DatacolReal, IntaKilledAndStartedAgainResumesWithoutRepeatOrGap) {
+    const struct {
+        const char* what;
+        std::string typed;
+        int records;  // in the data file when the program is killed
+    } cases[] = {
+        {"before the first record", "", 0},
+        {"after the first record", "", 1},
+        {"in the middle of the shell", "", 8},
+        {"a typed over-precise cell", "CELL\n10.1234567 10.1234567 10.1234567 90 90 90\n", 5},
+        {"psi series, within the second", PSI_TYPED, 4},
+        {"psi series, later", PSI_TYPED, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const float increment = c.typed == PSI_TYPED ? 12.345F : 1.0F;
+        // The same collection never interrupted.
+        auto whole = session(one_shell());
+        whole->run(std::string(START) + c.typed + "INTA\ny\nEXIT\n", 60s);
+        const Positions expected =
+            positions_of(records_of(whole->dir().read("data.rfl")), increment);
+        ASSERT_GE(expected.size(), expected_shell().size());
+
+        testing_support::TempDir dir;
+        prepare(dir, one_shell());
+        fs::copy_file(INSTRUMENT, dir.path() / "DIFPROF.DAT");
+        kill_during_inta(dir, c.typed, c.records);
+        const std::string at_kill = dir.read("data.rfl");
+        if (!at_kill.empty()) {
+            EXPECT_LT(positions_of(records_of(at_kill), increment).size(), expected.size());
+        }
+        // A data file not yet begun is created anew.
+        const std::string create = dir.exists("data.rfl") ? "" : "y\n";
+        testing_support::SimProcess sim(dir.path(), SIM_OPTIONS);
         ASSERT_TRUE(sim.ready());
         const auto b = testing_support::run_program_bounded(
-            dir, std::string("y\nxtal.mat\nSET DATF\ndata.rfl\nINTA\ny\nEXIT\n"), 60s);
+            dir, "y\nxtal.mat\nSET DATF\ndata.rfl\n" + create + "INTA\ny\nEXIT\n", 60s);
         EXPECT_FALSE(b.timed_out);
+        const std::string out = dir.read(".stdout");
+        EXPECT_EQ(out.find("already holds"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Initial reflection not in shell"), std::string::npos) << out;
+        EXPECT_NE(out.find("****END OF DATA****"), std::string::npos) << out;
         expect_no_hard_limit_and_shutter_closed(sim.transcript());
+        const auto records = records_of(dir.read("data.rfl"));
+        EXPECT_EQ(positions_of(records, increment).size(), expected.size());
+        for (const auto& [key, n] : positions_of(records, increment)) {
+            EXPECT_EQ(n, 1) << key.first[0] << key.first[1] << key.first[2] << " psi "
+                            << key.second;
+            EXPECT_EQ(expected.count(key), 1U);
+        }
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            EXPECT_EQ(records[i].seq, static_cast<int>(i) + 1);
+        }
     }
+}
+
+// The indices of the ordinary records, in the order of the file.
+std::vector<std::array<int, 3>> ordinary_in_order(const std::vector<Record>& records) {
+    std::vector<std::array<int, 3>> v;
+    for (const Record& r : records) {
+        if (r.standard == 0) v.push_back(r.hkl);
+    }
+    return v;
+}
+
+// The crystal slipped on its mount while the program was down: turned 20 degrees about phi.
+// The standard 2 0 0 is lost twice and INTA stops; the operator enters the new matrix with OM
+// and types INTA again: the collection resumes at the interrupted reflection, and the data file
+// holds the shell in the walk's order once, numbered on without a gap.
+TEST(DatacolReal, IntaAfterLostStandardsAndANewMatrixResumesAtTheInterruptedReflection) {
+    Settings st;
+    st.allstd = "    1   10";
+    st.standard1 = "    2    0    0    1";
+    auto whole = session(st);
+    whole->run(std::string(START) + "INTA\ny\nEXIT\n", 60s);
+    const auto expected = ordinary_in_order(records_of(whole->dir().read("data.rfl")));
+    ASSERT_EQ(expected.size(), expected_shell().size());
+
+    testing_support::TempDir dir;
+    prepare(dir, st);
+    fs::copy_file(INSTRUMENT, dir.path() / "DIFPROF.DAT");
+    kill_during_inta(dir, "", 6);
+    const std::size_t before = ordinary_in_order(records_of(dir.read("data.rfl"))).size();
+    EXPECT_LT(before, expected.size());
+    dir.write("slipped.txt",
+              "ub 0.0939693 -0.0342020 0  0.0342020 0.0939693 0  0 0 0.1\n"
+              "wavelength 0.71073\nfwhm 0.25 1.0 1.0\nheight 3000\nbackground 5\n");
+    std::vector<std::string> options = SIM_OPTIONS;
+    options[8] = (dir.path() / "slipped.txt").string();
+    testing_support::SimProcess sim(dir.path(), options);
+    ASSERT_TRUE(sim.ready());
+    const auto b = testing_support::run_program_bounded(
+        dir,
+        "y\nxtal.mat\nSET DATF\ndata.rfl\nINTA\ny\n"
+        "OM\n0.0939693 -0.0342020 0\n0.0342020 0.0939693 0\n0 0 0.1\nINTA\ny\nEXIT\n",
+        60s);
+    EXPECT_FALSE(b.timed_out);
+    const std::string out = dir.read(".stdout");
+    const std::size_t failed = out.find(" Reorientation failed -abort data collection");
+    ASSERT_NE(failed, std::string::npos) << out;
+    EXPECT_EQ(out.find(" Reorientation failed", failed + 1), std::string::npos);
+    EXPECT_NE(out.find("Standard not found"), std::string::npos);
+    EXPECT_NE(out.find("****END OF DATA****", failed), std::string::npos) << out;
+    EXPECT_EQ(out.find("already holds"), std::string::npos) << out;
+    // The records of the killed program, then the rest of the walk in its order from the
+    // interrupted reflection (expected[before]) on.
     const auto records = records_of(dir.read("data.rfl"));
-    const auto got = ordinary(records);
-    EXPECT_EQ(got.size(), expected_shell().size()) << dir.read(".stdout");
-    for (const auto& [hkl, n] : got) EXPECT_EQ(n, 1) << hkl[0] << hkl[1] << hkl[2];
-    std::set<int> seqs;
-    for (const Record& r : records) EXPECT_TRUE(seqs.insert(r.seq).second) << r.seq;
+    EXPECT_EQ(ordinary_in_order(records), expected);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].seq, static_cast<int>(i) + 1);
+    }
+    expect_no_hard_limit_and_shutter_closed(sim.transcript());
+}
+
+// A damage to the resume file: one key's value replaced.
+std::function<void(const testing_support::TempDir&)> resume_value(std::string key,
+                                                                  std::string value) {
+    return [key, value](const testing_support::TempDir& d) {
+        std::string r = d.read("data.rfl.resume");
+        const auto at = r.find(key + " ");
+        r.replace(at, r.find('\n', at) - at, key + " " + value);
+        d.write("data.rfl.resume", r);
+    };
+}
+
+// An interrupted collection whose resume file or data file was damaged before the program was
+// started again: the data file decides, and in the end the shell is in it once, numbered on.
+TEST(DatacolReal, IntaResumesThroughADamagedResumeFileOrDataFile) {
+    const std::string header_end = "DATA\n";
+    const struct {
+        const char* what;
+        std::function<void(const testing_support::TempDir&)> damage;
+        const char* message;
+    } cases[] = {
+        {"empty resume file", [](const auto& d) { d.write("data.rfl.resume", ""); },
+         "cannot be read: the data file decides"},
+        {"garbage", [](const auto& d) { d.write("data.rfl.resume", "\x01\x02 garbage\n"); },
+         "cannot be read"},
+        {"cut short",
+         [](const auto& d) {
+             const std::string r = d.read("data.rfl.resume");
+             d.write("data.rfl.resume", r.substr(0, r.size() / 2));
+         },
+         "cannot be read"},
+        {"huge sequence number", resume_value("iseq", "2147483647"), "cannot be read"},
+        {"huge psi position", resume_value("psi_next", "99999"), "beyond the data file"},
+        {"data file shorter than the point",
+         [](const auto& d) {
+             const std::string data = d.read("data.rfl");
+             const auto last = data.rfind("\nR");
+             d.write("data.rfl", data.substr(0, data.rfind("\nR", last - 1) + 1));
+         },
+         "beyond the data file"},
+        {"data file torn inside a record",
+         [](const auto& d) {
+             const std::string data = d.read("data.rfl");
+             d.write("data.rfl", data.substr(0, data.size() - 30));
+         },
+         "KEPT IN data.rfl.torn"},
+    };
+    std::vector<std::string> faults;
+    for (int n = 12; n <= 17; ++n) {
+        faults.insert(faults.end(), {"--fault", "garbled@" + std::to_string(n) + "/CNT"});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = session(one_shell(), faults);
+        s->run(std::string(START) + "INTA\ny\nEXIT\n", 60s);
+        ASSERT_TRUE(s->dir().exists("data.rfl.resume"));
+        c.damage(s->dir());
+        const std::string out = resume_in_new_program(*s);
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_EQ(out.find("already holds"), std::string::npos) << out;
+        expect_shell_once_numbered_on(s->dir().read("data.rfl"));
+    }
+}
+
+// INTS appends after the last whole record of a data file whose tail a killed write tore.
+TEST(DatacolReal, IntsAfterATornRecordAppendsAfterTheLastWholeOne) {
+    auto s = session(Settings{});
+    s->run(std::string(START) + "INTS\ny\n2 0 0\n1 1 0\n0 0 0\nEXIT\n", 30s);
+    const std::string data = s->dir().read("data.rfl");
+    const std::string torn = data.substr(0, data.size() - 30);
+    s->dir().write("data.rfl", torn);
+    testing_support::SimProcess sim(s->dir().path(), SIM_OPTIONS);
+    ASSERT_TRUE(sim.ready());
+    const auto b = testing_support::run_program_bounded(
+        s->dir(), "y\nxtal.mat\nSET DATF\ndata.rfl\nINTS\ny\n1 0 0\n0 0 0\nEXIT\n", 30s);
+    EXPECT_FALSE(b.timed_out);
+    const std::string out = s->dir().read(".stdout");
+    EXPECT_NE(out.find("KEPT IN data.rfl.torn"), std::string::npos) << out;
+    const auto records = records_of(s->dir().read("data.rfl"));
+    ASSERT_EQ(records.size(), 2U);
+    EXPECT_EQ(records[1].hkl, (std::array<int, 3>{1, 0, 0}));
+    EXPECT_EQ(s->dir().read("data.rfl.torn"), torn.substr(torn.rfind("\nR") + 1));
+}
+
+// Count times in a reflection scan: 0.02 s (sent as 0.0) refused before anything moves; 0.05 s
+// goes out as 0.1 s and the count factor is that of 0.1 s.
+TEST(DatacolReal, CountTimesTheCountLineCarries) {
+    const struct {
+        const char* time;
+        const char* count_line;
+        float factor;  // 100 x step / time counted
+    } cases[] = {
+        {"0.02", nullptr, 0.0F}, {"0.05", "> CNT0.1;", 50.0F}, {"0.1", "> CNT0.1;", 50.0F}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        Settings st;
+        std::string t = c.time;
+        t.insert(0, 6 - t.size(), ' ');
+        st.dscan2 = "   2.0   1.0 0.0500" + t + "   0.0  20.0   3.0   0.0 10.00   0.0  3.00   0.0";
+        auto s = session(st);
+        // No EXIT: the end of the input closes the window without parking.
+        const auto run = s->run(std::string(START) + "INTS\ny\n2 0 0\n0 0 0\n", 30s);
+        const std::string wire = s->wire();
+        if (c.count_line == nullptr) {
+            EXPECT_NE(run.err.find("the controller counts it as 0.0 s"), std::string::npos)
+                << run.err;
+            EXPECT_EQ(wire.find("> IO1;"), std::string::npos);
+            EXPECT_EQ(wire.find("START:;", wire.find("> IO0;")), std::string::npos);
+            EXPECT_FALSE(s->dir().exists("data.rfl"));
+            continue;
+        }
+        EXPECT_NE(wire.find(c.count_line), std::string::npos);
+        const auto l = lines_of(s->dir().read("data.rfl"));
+        ASSERT_GE(l.size(), 11U);
+        EXPECT_NEAR(std::stof(l[10].substr(83, 10)), c.factor, 0.001F);
+    }
 }
 
 // Constant precision that is never reached: three scans summed, each started where the first
@@ -650,6 +921,86 @@ TEST(DatacolReal, TooFewStepsAreRefusedBeforeAnyMotion) {
     EXPECT_EQ(wire.find("START:;", after_start), std::string::npos);
     EXPECT_EQ(wire.find("> IO1;"), std::string::npos);
     EXPECT_FALSE(s->dir().exists("data.rfl"));
+}
+
+// PROF's count time against the controller: 0.02 s (the count line would carry 0.0) is asked
+// again before anything moves; 0.05 s goes out as 0.1 s and pkprof.dat divides the counts by
+// the 0.1 s counted. Without a crystal the simulator counts 100 per second everywhere.
+TEST(DatacolReal, ProfCountsTheTimeTheCountLineCarries) {
+    const struct {
+        const char* time;
+        bool refused;
+    } cases[] = {{"0.02", true}, {"0.05", false}, {"0.1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        RealSession s({"--theta-axis", "--motors", "6", "--positions", "10,5,0,0,2,2", "--timing",
+                       "instant", "--rate", "100"},
+                      slurp(INSTRUMENT));
+        prepare(s.dir(), Settings{});
+        // No EXIT: the end of the input closes the window without parking.
+        const auto run = s.run(
+            std::string("y\nxtal.mat\nSET LOG\n0\n1\n0\nPROF\n2\n11\n0.01\n") + c.time + "\n0\n",
+            30s);
+        const std::string wire = s.wire();
+        const std::size_t after_start = wire.find("> IO0;");
+        ASSERT_NE(after_start, std::string::npos);
+        if (c.refused) {
+            EXPECT_NE(run.out.find("ENTER COUNT TIME PER STEP:" + std::string(c.time) +
+                                   "\nInvalid Value, ReType:"),
+                      std::string::npos)
+                << run.out;
+            EXPECT_EQ(wire.find("START:;", after_start), std::string::npos);
+            EXPECT_EQ(wire.find(":A", after_start), std::string::npos);
+            EXPECT_EQ(wire.find("> IO1;"), std::string::npos);
+            EXPECT_FALSE(s.dir().exists("pkprof.dat"));
+            continue;
+        }
+        EXPECT_NE(wire.find("> CNT0.1;"), std::string::npos);
+        const auto l = lines_of(s.dir().read("pkprof.dat"));
+        ASSERT_EQ(l.size(), 12U) << s.dir().read("pkprof.dat");
+        for (std::size_t i = 1; i < l.size(); ++i) EXPECT_EQ(l[i].substr(11), "    100.00");
+    }
+}
+
+// Sequence numbers end at 999999, the data file's six columns. A data file numbered up to
+// 999997 (here by an edit after INTS) takes two more records from INTA, which then stops,
+// before the circles move to the next reflection, with a message; INTA resumed from a file at
+// 999999, INTS and INTL are refused before anything moves. No record is numbered beyond.
+TEST(DatacolReal, SequenceNumbersBeyondTheDataFileAreRefusedBeforeAnyMotion) {
+    auto s = session(one_shell());
+    s->run(std::string(START) + "INTS\ny\n2 0 0\n0 0 0\nEXIT\n", 30s);
+    std::string data = s->dir().read("data.rfl");
+    const std::size_t r = data.find("\nR") + 2;
+    data.replace(r, 6, "999997");
+    s->dir().write("data.rfl", data);
+    testing_support::SimProcess sim(s->dir().path(), SIM_OPTIONS);
+    ASSERT_TRUE(sim.ready());
+    // No EXIT: the end of the input closes the window without parking.
+    const auto b = testing_support::run_program_bounded(
+        s->dir(), "y\nxtal.mat\nSET DATF\ndata.rfl\nINTA\ny\ny\nINTA\ny\nINTS\ny\nINTL\ny\nn\n",
+        30s);
+    EXPECT_FALSE(b.timed_out);
+    const std::string err = s->dir().read(".stderr");
+    int refusals = 0;
+    for (std::size_t at = 0;
+         (at = err.find("Sequence number 1000000 would not fit the data file: 999999 at most",
+                        at)) != std::string::npos;
+         ++at) {
+        ++refusals;
+    }
+    EXPECT_EQ(refusals, 4) << err;  // INTA twice, INTS, INTL
+    const std::string after = s->dir().read("data.rfl");
+    const auto records = records_of(after);
+    ASSERT_EQ(records.size(), 3U);
+    EXPECT_EQ(records[1].seq, 999998);
+    EXPECT_EQ(records[2].seq, 999999);
+    // Nothing moved after the last scan but the shutter.
+    const std::string wire = sim.transcript();
+    const std::size_t last_scan = wire.rfind("> GSB10*");
+    ASSERT_NE(last_scan, std::string::npos);
+    EXPECT_EQ(wire.find(":A", last_scan), std::string::npos);
+    EXPECT_EQ(wire.find("START:;", wire.find("START:;", last_scan) + 1), std::string::npos);
+    EXPECT_EQ(wire.find("> IO1;", last_scan), std::string::npos);
 }
 
 }  // namespace

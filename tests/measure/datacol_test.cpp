@@ -85,6 +85,28 @@ TEST_F(DatacolTest, ScansThatCannotBeMadeAreRefusedWithTheirReason) {
     EXPECT_EQ(core::COMMAND_STATE.ABORT, 0);
 }
 
+// Sequence numbers end at 999999, the data file's six columns: a series is refused when its
+// last number would pass it, and so is every scan once ISEQ has.
+TEST_F(DatacolTest, SequenceNumbersBeyondTheDataFileAreRefused) {
+    const struct {
+        int iseq;
+        long long count;
+        int status;
+    } cases[] = {{999999, 1, 0}, {1000000, 1, 1}, {999998, 2, 0}, {999998, 3, 1},
+                 {1, 999999, 0}, {1, 1000000, 1}, {999999, 0, 0}, {500000, 1LL << 40, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.iseq) + " " + std::to_string(c.count));
+        core::COMMAND_STATE.ABORT = 0;
+        DATACOL_PARAMS.ISEQ = c.iseq;
+        EXPECT_EQ(measure::check_sequence_numbers(c.count), c.status);
+        EXPECT_EQ(core::COMMAND_STATE.ABORT, c.status);
+        EXPECT_EQ(measure::check_scan(20.0F), c.iseq > 999999 ? 1 : 0);
+    }
+    EXPECT_NE(instrument_log().find("Sequence number 1000000 would not fit the data file: "
+                                    "999999 at most"),
+              std::string::npos);
+}
+
 TEST_F(DatacolTest, ScanWidthGrowsWithTanTheta) {
     // W = 2.0 degrees and step 0.04: 51 steps.
     DATACOL_PARAMS.SCANW_A = 2.0F;
@@ -131,11 +153,7 @@ TEST(ResumePoint, FileTextReadsBackTheSamePoint) {
     p.psi_next = 2;
     p.offset = 123456;
     p.iseq = 88;
-    p.ub.e = {0.1F, 0.0123456789F, -0.3F, 0, 0.2F, 0, 1e-7F, 0, 0.05F};
-    p.quad = {-1, 1, 0, 1, 0, 1};
-    p.incord = {3, 1, 2};
-    p.psi = {5, -20.0F, 10.0F};
-    p.matname = "my crystal";
+    p.settings = "  -1   1   0   1   0   1   3   1   2    3.000 my crystal";
     measure::CollectionPoint q;
     ASSERT_TRUE(measure::read_resume_text(measure::resume_text(p), q));
     EXPECT_EQ(q.shell, 3);
@@ -143,20 +161,57 @@ TEST(ResumePoint, FileTextReadsBackTheSamePoint) {
     EXPECT_EQ(q.psi_next, 2);
     EXPECT_EQ(q.offset, 123456);
     EXPECT_EQ(q.iseq, 88);
-    EXPECT_EQ(q.ub, p.ub);
-    EXPECT_EQ(q.quad, p.quad);
-    EXPECT_EQ(q.incord, p.incord);
-    EXPECT_EQ(q.psi.positions, 5);
-    EXPECT_EQ(q.psi.first, -20.0F);
-    EXPECT_EQ(q.matname, "my crystal");
-    EXPECT_FALSE(measure::read_resume_text("INTA RESUME POINT\nshell x\n", q));
-    // A damaged file: indices beyond any range, or an offset no file has.
-    p.hkl = {5000, 0, 0};
-    EXPECT_FALSE(measure::read_resume_text(measure::resume_text(p), q));
+    EXPECT_EQ(q.settings, p.settings);
+}
+
+// A damaged resume file is not taken: each number is checked against its range, each key must
+// be there once.
+TEST(ResumePoint, DamagedTextsAreRefused) {
+    measure::CollectionPoint p;
+    p.shell = 1;
     p.hkl = {1, 0, 0};
-    p.offset = -7;
-    EXPECT_FALSE(measure::read_resume_text(measure::resume_text(p), q));
-    EXPECT_FALSE(measure::read_resume_text("something else\n", q));
+    p.offset = 700;
+    p.iseq = 5;
+    p.settings = "x";
+    const std::string good = measure::resume_text(p);
+    const auto with = [&](const std::string& key, const std::string& value) {
+        const std::size_t at = good.find("\n" + key + " ") + 1;
+        const std::size_t end = good.find('\n', at);
+        return good.substr(0, at) + key + " " + value + good.substr(end);
+    };
+    const struct {
+        std::string text;
+        const char* what;
+    } cases[] = {
+        {"", "empty"},
+        {"something else\n", "garbage"},
+        {good.substr(0, good.size() / 2), "cut short"},
+        {"INTA RESUME POINT\nshell x\n", "a word for a number"},
+        {with("shell", "11"), "shell beyond 10"},
+        {with("shell", "-1"), "negative shell"},
+        {with("hkl", "5000 0 0"), "indices beyond the data file's fields"},
+        {with("hkl", "1 0"), "two indices"},
+        {with("psi_next", "0"), "psi position 0"},
+        {with("psi_next", "99999999999"), "psi position beyond any count"},
+        {with("offset", "-7"), "negative offset"},
+        {with("offset", "1e300"), "offset no file has"},
+        {with("offset", "nan"), "offset not a number"},
+        {with("offset", "12.5"), "offset not whole"},
+        {with("iseq", "2147483647"), "sequence number beyond the I6 field"},
+        {with("iseq", "-3"), "negative sequence number"},
+        {with("at_start", "7"), "at_start not 0 or 1"},
+        {with("complete", "2"), "complete not 0 or 1"},
+        {good.substr(0, good.find("end\n")) + "shell 2\nend\n", "a key twice"},
+        {good.substr(0, good.find("end\n")) + "extra 1\nend\n", "an unknown key"},
+        {good.substr(0, good.size() - 4), "without its end line"},
+        {good + "shell 2\n", "a line after the end"},
+    };
+    measure::CollectionPoint q;
+    ASSERT_TRUE(measure::read_resume_text(good, q));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(measure::read_resume_text(c.text, q));
+    }
 }
 
 // The dialogues, in the real mode; the typed reflections lie beyond the wavelength's reach, so
@@ -196,7 +251,9 @@ TEST_F(DatacolDialogueTest, PsiRefusesABadRangeAndTakesAtMostThirtyReflections) 
     EXPECT_EQ(core::COMMAND_STATE.PROMPT.trimmed(), "Input psi min,max,step:");
     // Also refused: psi beyond the data file's psi field, and more positions than a count holds.
     for (const char* bad : {"0 0 5", "0 90 -5", "0 90 0", "", "0 3e38 1e-30", "-3e38 3e38 1",
-                            "0 100000 10", "-100000 0 10", "0 90 1e-30"}) {
+                            "0 100000 10", "-100000 0 10", "0 90 1e-30",
+                            // beyond one turn; more positions than the data file can number
+                            "0 99999 0.001", "0 360.5 1", "-180 181 1", "0 360 0.0001"}) {
         SCOPED_TRACE(bad);
         output_of(bad);
         EXPECT_EQ(core::COMMAND_STATE.PROMPT.trimmed(), "Invalid input, try again:");
@@ -214,6 +271,25 @@ TEST_F(DatacolDialogueTest, PsiRefusesABadRangeAndTakesAtMostThirtyReflections) 
     const std::string out = output_of("30 0 30");  // the thirtieth starts the measurement
     EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_NONE);
     EXPECT_NE(out.find(" SEQ    H   K   L"), std::string::npos);
+}
+
+// Sequence numbers beyond the data file's six columns are refused before anything moves: a
+// range of more positions than are left, and a further reflection whose series would not fit.
+TEST_F(DatacolDialogueTest, PsiRefusesSeriesWhoseNumbersWouldNotFit) {
+    measure::DATACOL_PARAMS.ISEQ = 999991;
+    output_of("PSI");
+    output_of("y");
+    output_of("0 90 10");  // 10 positions: 999991 to 1000000
+    EXPECT_EQ(core::COMMAND_STATE.PROMPT.trimmed(), "Invalid input, try again:");
+    output_of("0 80 10");  // 9 positions: 999991 to 999999
+    EXPECT_EQ(core::COMMAND_STATE.PROMPT.trimmed(), " Input indices (<cr> to end):");
+    output_of("30 0 1");
+    EXPECT_EQ(core::COMMAND_STATE.PROMPT.trimmed(), " Input indices (<cr> to end):");
+    output_of("30 0 2");  // a second series would pass 999999
+    EXPECT_EQ(core::COMMAND_STATE.PROMPT.trimmed(), "Invalid input, try again:");
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_PSI);
+    output_of("");
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_NONE);
 }
 
 TEST_F(DatacolDialogueTest, PsiWithAnEmptyFirstAnswerPrintsTheHeaderOnly) {

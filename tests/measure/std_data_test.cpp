@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -105,19 +106,95 @@ TEST(StdData, CountsBeyondEightColumnsAreRescaledWhole) {
 
 class DataFileTest : public testing_support::ShellTest {};
 
+// A whole scan record of n counts (sequence number seq, reflection h 0 0).
+std::string scan_record(int seq, int h, int n = 12) {
+    std::vector<long long> counts(static_cast<std::size_t>(n), 7);
+    float cfac = 1.0F;
+    std::string r;
+    measure::WRITE_REF_STDDATA(r, seq, {h, 0, 0}, 0.0F, setting(8.15F, 0, 0, 0), n, 0.05F, cfac, 0,
+                               'N', counts);
+    return r;
+}
+
 TEST_F(DataFileTest, TheFirstRecordOfANewFileFollowsTheHeaderAndLaterOnesDoNot) {
     core::FILE_NAMES.DATSET = 1;
     core::FILE_NAMES.DATDIR = dir().dir();
     core::FILE_NAMES.DATFILE = "x.rfl";
     measure::DATACOL_PARAMS.TITLE = "MY TITLE";
-    ASSERT_EQ(measure::append_to_data_file("R first\n"), 0);
-    ASSERT_EQ(measure::append_to_data_file("R second\n"), 0);
+    ASSERT_EQ(measure::append_to_data_file(scan_record(1, 1)), 0);
+    ASSERT_EQ(measure::append_to_data_file(scan_record(2, 2)), 0);
     const auto l = lines_of(dir().read("x.rfl"));
-    ASSERT_EQ(l.size(), 12U);
+    ASSERT_EQ(l.size(), 16U);
     EXPECT_EQ(l[1].substr(0, 10), "T MY TITLE");
-    EXPECT_EQ(l[10], "R first");
-    EXPECT_EQ(l[11], "R second");
+    EXPECT_EQ(l[10].substr(0, 11), "R     1   1");
+    EXPECT_EQ(l[13].substr(0, 11), "R     2   2");
     EXPECT_EQ(core::COMMAND_STATE.ABORT, 0);
+}
+
+// A data file whose tail was torn by a program killed while writing it: the next record is
+// appended after the last whole one, the torn bytes kept beside the file and named.
+TEST_F(DataFileTest, ATornTailIsCutBackAndKeptBeforeTheNextRecord) {
+    core::FILE_NAMES.DATSET = 1;
+    core::FILE_NAMES.DATDIR = dir().dir();
+    core::FILE_NAMES.DATFILE = "x.rfl";
+    // the header the program writes to a new file
+    std::string header;
+    measure::WRITE_HEADER_STDDATA(header, crystal::CRYSTAL_BLOCK.CELL, crystal::CRYSTAL_BLOCK.UB,
+                                  1.0F, measure::DATACOL_PARAMS.TITLE.view());
+    const std::string one = scan_record(1, 1);
+    const std::string two = scan_record(2, 2);
+    const struct {
+        std::string file, kept;
+        const char* what;
+    } cases[] = {
+        {header + one + two.substr(0, 40), two.substr(0, 40), "inside the R line"},
+        {header + one + two.substr(0, 99), two.substr(0, 99), "after the R line"},
+        {header + one + two.substr(0, two.size() - 5), two.substr(0, two.size() - 5),
+         "inside the last S line"},
+        {header + one + two.substr(0, two.size() - 1), two.substr(0, two.size() - 1),
+         "before the last line end"},
+        {header + one + "garbage\n", "garbage\n", "a line that is no record"},
+        {header.substr(0, 30), header.substr(0, 30), "inside the header"},
+        {header + one, "", "nothing torn"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir().dir() + "x.rfl");
+        std::filesystem::remove_all(dir().dir() + "x.rfl.torn");
+        dir().write("x.rfl", c.file);
+        const auto before = console().size();
+        ASSERT_EQ(measure::append_to_data_file(scan_record(3, 3)), 0);
+        const bool torn_header = c.what == std::string("inside the header");
+        EXPECT_EQ(dir().read("x.rfl"), (torn_header ? header : header + one) + scan_record(3, 3));
+        if (c.kept.empty()) {
+            EXPECT_FALSE(dir().exists("x.rfl.torn"));
+            continue;
+        }
+        EXPECT_EQ(dir().read("x.rfl.torn"), c.kept);
+        EXPECT_NE(console().substr(before).find("KEPT IN x.rfl.torn"), std::string::npos)
+            << console();
+    }
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 0);
+}
+
+// Reading a file back: the whole records with their fields and places; a piece of a file's tail
+// starts at its first whole line.
+TEST(DataRecords, WholeRecordsReadBackWithTheirPlaces) {
+    std::string header;
+    measure::WRITE_HEADER_STDDATA(header, {10, 10, 10, 90, 90, 90, 1000}, core::Mat3{}, 1.0F, "T");
+    const std::string text = header + scan_record(41, 1, 23) + scan_record(42, -3, 10);
+    const auto r = measure::read_data_records(text);
+    ASSERT_EQ(r.records.size(), 2U);
+    EXPECT_EQ(r.records[0].seq, 41);
+    EXPECT_EQ(r.records[1].hkl, (measure::IndexTriple{-3, 0, 0}));
+    EXPECT_EQ(r.records[0].begin, static_cast<long long>(header.size()));
+    EXPECT_EQ(r.records[1].end, static_cast<long long>(text.size()));
+    EXPECT_EQ(r.whole_end, static_cast<long long>(text.size()));
+    const long long base = 50;
+    const auto tail = measure::read_data_records(std::string_view(text).substr(base), base);
+    ASSERT_EQ(tail.records.size(), 2U);
+    EXPECT_EQ(tail.records[1].begin, r.records[1].begin);
+    EXPECT_EQ(measure::read_data_records(header.substr(0, 20)).whole_end, 0);
 }
 
 TEST_F(DataFileTest, AFileThatCannotBeOpenedStopsTheCollection) {
