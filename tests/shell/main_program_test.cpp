@@ -163,12 +163,12 @@ TEST(WholeProgram, SaveFileNamesTheMatFileAndTheDataDirectory) {
         const char* user_log;   // the user log written in the program directory
     };
     const Case cases[] = {
-        {"none", nullptr, "(DRAVIX_TEMP.mat)", "DRAVIX_TEMP.LOG"},
-        {"two lines", "XTAL\n./\n", "(XTAL.mat)", "XTAL.LOG"},
-        {"CR LF and trailing blanks", "XTAL  \r\n./  \r\n", "(XTAL.mat)", "XTAL.LOG"},
-        {"one line", "XTAL\n", "(DRAVIX_TEMP.mat)", "DRAVIX_TEMP.LOG"},
-        {"empty", "", "(DRAVIX_TEMP.mat)", "DRAVIX_TEMP.LOG"},
-        {"blank data directory", "XTAL\n   \n", "(DRAVIX_TEMP.mat)", "DRAVIX_TEMP.LOG"},
+        {"none", nullptr, "(proposed: DRAVIX_TEMP.mat;", "DRAVIX_TEMP.LOG"},
+        {"two lines", "XTAL\n./\n", "(proposed: XTAL.mat;", "XTAL.LOG"},
+        {"CR LF and trailing blanks", "XTAL  \r\n./  \r\n", "(proposed: XTAL.mat;", "XTAL.LOG"},
+        {"one line", "XTAL\n", "(proposed: DRAVIX_TEMP.mat;", "DRAVIX_TEMP.LOG"},
+        {"empty", "", "(proposed: DRAVIX_TEMP.mat;", "DRAVIX_TEMP.LOG"},
+        {"blank data directory", "XTAL\n   \n", "(proposed: DRAVIX_TEMP.mat;", "DRAVIX_TEMP.LOG"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -86,6 +86,9 @@ class QtBackend : public Backend {
     void flush() override;
     bool close_requested() const override;
     void keep_drawn() override;
+    // The window shows the status panel itself, every change at once.
+    void set_status_fields(std::vector<Widget>) override {}
+    void status_due() override {}
     int run_dialog(Dialog& dialog) override;
 
     // The Qt widget behind a handle (null when there is none), for tests and screenshots.
