@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "kit/dialog.h"
-#include "runtime/format.h"
+#include "kit/value_text.h"
 
 namespace kit::tty {
 
@@ -124,7 +124,7 @@ void TtyBackend::set_value(Widget w, double value) {
     if (w <= 0 || w > static_cast<Widget>(widgets_.size())) return;
     TtyWidget& t = widgets_[w - 1];
     t.value = value;
-    t.text = runtime::F(value, t.chars, t.decimals);
+    t.text = shown_value(value, t.chars, t.decimals);
 }
 
 void TtyBackend::set_prompt(Widget, std::string_view prompt) {
