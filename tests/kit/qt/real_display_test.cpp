@@ -27,6 +27,7 @@
 #include "shell/command_state.h"
 #include "shell/file_names.h"
 #include "shell/window.h"
+#include "support/com1.h"
 #include "support/fake_controller.h"
 
 namespace {
@@ -125,9 +126,7 @@ class RealDisplayTest : public dravix_test::QtWindowTest {
         ASSERT_TRUE(dir.isValid());
         const testing_support::Watchdog watchdog(20);
         shell::FILE_NAMES.PROGDIR = dir.path().toStdString() + "/";
-        control::PORT_SETTINGS.IPORT = 1;
-        control::PORT_SETTINGS.BAUD = 9600;
-        control::PORT_SETTINGS.DBITS = 8;
+        testing_support::use_com1();
         shell::REALMODE = 1;
         shell::CREATE_REAL_MASTER();
         testing_support::FakeController controller(dir.path().toStdString());

@@ -16,6 +16,7 @@
 #include "qt_test_support.h"
 #include "shell/file_names.h"
 #include "shell/window.h"
+#include "support/com1.h"
 #include "support/fake_controller.h"
 
 namespace {
@@ -55,9 +56,7 @@ class RepaintDuringWaitTest : public dravix_test::QtWindowTest {
         shell::COMMAND_STATE = {};
         control::LINK_TIMING = {};
         control::SHUTTER_STATE = {};
-        control::PORT_SETTINGS.IPORT = 1;
-        control::PORT_SETTINGS.BAUD = 9600;
-        control::PORT_SETTINGS.DBITS = 8;
+        testing_support::use_com1();
         shell::REALMODE = 1;
         shell::CREATE_REAL_MASTER();
         controller_ = std::make_unique<testing_support::FakeController>(dir_.path().toStdString());
