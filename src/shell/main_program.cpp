@@ -67,16 +67,25 @@ int start_instrument() {
     return COMMAND_STATE.ABORT != 0 ? 1 : 0;
 }
 
+// Start-up ends: 1 on a failure, START_CLOSED when the operator closed the program.
+constexpr int START_CLOSED = 2;
+
+// A question whose Yes opens the instrument or ends the program without parking it: Enter
+// answers No.
+int ask_risky(std::string_view question) {
+    return kit::gmDisplayMessageBox(BOX_TITLE, question, kit::ICON_QUESTION,
+                                    kit::BUTTONS_YES_NO | kit::DEFAULT_NO);
+}
+
 bool confirm_close() {
     const std::string_view question =
         REALMODE == 1 ? "DO YOU WISH TO QUIT DRAVIX WITHOUT PARKING THE DIFFRACTOMETER?"
                       : "DO YOU WISH TO QUIT DRAVIX?";
-    return kit::gmDisplayMessageBox(BOX_TITLE, question, kit::ICON_QUESTION, kit::BUTTONS_YES_NO) ==
-           kit::ANSWER_YES;
+    return ask_risky(question) == kit::ANSWER_YES;
 }
 
-// The MAT file choice of start-up; 0, or 1 when start-up must end. A close request made while
-// the file was being chosen ends the choice without a file: the close question is asked as in
+// The MAT file choice of start-up; 0, or START_CLOSED when start-up must end. A close request made
+// while the file was being chosen ends the choice without a file: the close question is asked as in
 // the event loop, and No goes back to the choice.
 int choose_matfile() {
     while (true) {
@@ -87,20 +96,19 @@ int choose_matfile() {
         // Events queued before the request (a click in the plot) mean nothing yet.
         while (kit::gmAction() != kit::CALLBACK_CLOSE) {
         }
-        if (confirm_close()) return 1;
+        if (confirm_close()) return START_CLOSED;
     }
 }
 
-// Everything up to the first prompt; 0, or 1 when start-up failed.
+// Everything up to the first prompt; 0, 1 when start-up failed, START_CLOSED when the operator
+// ended the program during it.
 int start_up() {
     clear_start_state();
     kit::gmInitializeMenu();
     kit::gmDefineGuiGrid(32, 24);
     if (SET_DIRECTORY() != 0) return 1;
     INSTLOG("Starting Program");
-    const int answer =
-        kit::gmDisplayMessageBox(BOX_TITLE, "Do you wish to operate a REAL diffractometer?",
-                                 kit::ICON_QUESTION, kit::BUTTONS_YES_NO);
+    const int answer = ask_risky("Do you wish to operate a REAL diffractometer?");
     REALMODE = answer == kit::ANSWER_NO ? 0 : 1;
     if (REALMODE == 0) {
         CREATE_DUMMY_MASTER();
@@ -112,7 +120,7 @@ int start_up() {
     WRITE_OUT("VERSION FOR " + std::string(INSTRUMENT.DIFNAM.trimmed()));
     WRITE_OUT_CR(2);
     if (start_instrument() != 0) return 1;
-    if (choose_matfile() != 0) return 1;
+    if (choose_matfile() != 0) return START_CLOSED;
     // A failure reported during start-up must not reach the first command.
     COMMAND_STATE.ABORT = 0;
     return 0;
@@ -163,7 +171,8 @@ int DRAVIX() {
     const int status = start_up();
     if (status == 0) run_event_loop();
     shut_down();
-    return status;
+    // The operator's own end is a normal end; a start-up that failed is not.
+    return status == START_CLOSED ? 0 : status;
 }
 
 int GET_TIME() {
@@ -171,10 +180,14 @@ int GET_TIME() {
     return ((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.millisecond / 10;
 }
 
+// The window is kept drawn meanwhile (no user input is read), and the status panel is then due
+// to be shown as the wait leaves it.
 void DELAY(int n) {
     int t0 = GET_TIME();
     const int d = n / 10;
+    kit::status_due();
     while (true) {
+        keep_window_drawn();
         const int t = GET_TIME();
         if (t - t0 < 0) {  // midnight passed since the start
             t0 -= HUNDREDTHS_PER_DAY;
