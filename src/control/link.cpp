@@ -148,6 +148,8 @@ void OPEN_DIF() {
     // loads a move; "START:;" would run it, and "Q;" clears it).
     p.IRES = serial::serial_set_termination_message(p.IPORT, "\r\nQ;\r\n\x06\r\nIO0;\r\n");
     p.IRES = serial::serial_set_timeouts(p.IPORT, 100, 0, 1000);
+    // The window stays drawn while a reply is awaited.
+    p.IRES = serial::serial_set_wait_hook(p.IPORT, core::keep_window_drawn);
     for (const int level : {3, 901}) {
         std::string report;
         p.IRES = serial::serial_show_state(p.IPORT, level, report);

@@ -58,7 +58,7 @@ void CREATE_REAL_MASTER() {
     GUI_BLOCK.datfile = label(15, 13, 5, "");
     label(12, 14, 3, "Mat file:");
     GUI_BLOCK.matfile = label(15, 14, 5, "");
-    label(12, 19, 3, "Count Rate");
+    const Widget count_label = label(12, 19, 3, "Count Rate");
     GUI_BLOCK.count_rate = value_field(15, 19, 2, 6, 0);
     GUI_BLOCK.shutter = label(12, 20, 6, "");
     label(12, 21, 3, "Slits");
@@ -68,6 +68,9 @@ void CREATE_REAL_MASTER() {
     GUI_BLOCK.hkl = label(14, 23, 4, "");
     for (int i = 0; i < 4; ++i) GUI_BLOCK.angles[i] = value_field(12 + 2 * i, 24, 2, 7, 2);
     GUI_BLOCK.action = label(12, 25, 6, "WAITING");
+    const GuiBlock& g = GUI_BLOCK;
+    kit::set_status_fields({g.action, g.angles[0], g.angles[1], g.angles[2], g.angles[3], g.shutter,
+                            count_label, g.count_rate});
     GUI_BLOCK.XW = 300.0F;
     GUI_BLOCK.Y0 = 20.0F;
     GUI_BLOCK.H = 200.0F;

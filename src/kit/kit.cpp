@@ -1,5 +1,7 @@
 #include "kit/kit.h"
 
+#include <utility>
+
 #include "kit/tty/tty_backend.h"
 
 namespace kit {
@@ -136,6 +138,12 @@ bool close_requested() {
 }
 void keep_drawn() {
     backend().keep_drawn();
+}
+void set_status_fields(std::vector<Widget> fields) {
+    backend().set_status_fields(std::move(fields));
+}
+void status_due() {
+    backend().status_due();
 }
 
 }  // namespace kit

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kit {
 
@@ -28,6 +29,17 @@ inline constexpr int ICON_QUESTION = 1;
 inline constexpr int ICON_WARNING = 2;
 inline constexpr int BUTTONS_OK = 0;
 inline constexpr int BUTTONS_YES_NO = 3;
+// Or-ed onto BUTTONS_YES_NO: No is the default button (Enter answers No), for a question whose
+// Yes moves the instrument, opens it or ends the program without parking it.
+inline constexpr int DEFAULT_NO = 0x100;
+
+// The button set of a gmDisplayMessageBox, without its default.
+constexpr int button_set(int buttons) {
+    return buttons & ~DEFAULT_NO;
+}
+constexpr bool no_is_default(int buttons) {
+    return (buttons & DEFAULT_NO) != 0;
+}
 
 // The answer of the file browser: a file name starting with a blank means cancelled.
 struct FileChoice {
@@ -96,8 +108,15 @@ class Backend {
     virtual void flush() = 0;
     // Whether a close request of the master window waits for the next action().
     virtual bool close_requested() const = 0;
-    // Lets the window redraw itself during long work; no user input is read.
+    // Lets the window redraw itself during long work and every wait on the instrument; no user
+    // input is read.
     virtual void keep_drawn() = 0;
+    // The fields of the status panel, in the order a one-line summary of the instrument shows
+    // them (the window shows the panel itself).
+    virtual void set_status_fields(std::vector<Widget> fields) = 0;
+    // A wait on the instrument has passed: the next flush of the drawing shows the panel as the
+    // wait left it (the window shows every change at once; a terminal prints its summary then).
+    virtual void status_due() = 0;
     // Runs a tabbed dialog modally (see kit/dialog.h); the id of the button that closed it.
     virtual int run_dialog(Dialog& dialog) = 0;
 };
@@ -150,8 +169,12 @@ void GDISPLAYSTR(std::string_view text);
 void FLUSHG();
 
 // Beyond the two kits: whether the operator has asked to close the main window and the request
-// waits for the next gmAction; and keeping the window drawn while a long computation runs.
+// waits for the next gmAction; keeping the window drawn while a long computation or a wait on
+// the instrument runs; naming the fields of the status panel, in the order in which a terminal
+// summarises them on one line; and telling that a wait on the instrument has passed.
 bool close_requested();
 void keep_drawn();
+void set_status_fields(std::vector<Widget> fields);
+void status_due();
 
 }  // namespace kit

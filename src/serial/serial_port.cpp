@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "runtime/format.h"
 
@@ -21,13 +23,18 @@ namespace {
 
 constexpr int PORTS = 9;
 
-// One open port: its descriptor, the bytes received and not yet taken, and its time-outs.
+// How long a read waits at most before it calls the port's wait hook again.
+constexpr int HOOK_SLICE_MS = 40;
+
+// One open port: its descriptor, the bytes received and not yet taken, its time-outs and what
+// is done while a read waits.
 struct Port {
     int fd = -1;
     std::string pending;  // received in arrival order, not yet returned as lines
     int read_interval_ms = 0;
     int write_per_byte_ms = 0;
     int write_constant_ms = 1000;
+    std::function<void()> waiting;  // called every HOOK_SLICE_MS while a read waits; may be empty
 };
 
 std::array<Port, PORTS> ports;
@@ -49,7 +56,15 @@ int remaining_ms(Clock::time_point deadline) {
 // the error (EIO when the other end has gone).
 int receive(Port& p, int timeout_ms) {
     pollfd pfd{p.fd, POLLIN, 0};
-    const int ready = ::poll(&pfd, 1, timeout_ms);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    int ready = 0;
+    while (true) {
+        const int left = remaining_ms(deadline);
+        const int slice = p.waiting ? std::min(left, HOOK_SLICE_MS) : left;
+        ready = ::poll(&pfd, 1, slice);
+        if (ready != 0 || slice == left) break;
+        p.waiting();
+    }
     if (ready < 0) return errno == EINTR ? 0 : errno;
     if (ready == 0) return ETIMEDOUT;
     std::array<char, 2048> buf{};
@@ -372,6 +387,13 @@ int serial_set_termination_message(int port, std::string_view bytes) {
     termination.length = bytes.size();
     termination.fd = p->fd;
     set_ending_signals(send_termination_message);
+    return 0;
+}
+
+int serial_set_wait_hook(int port, std::function<void()> hook) {
+    Port* p = open_port(port);
+    if (p == nullptr) return EBADF;
+    p->waiting = std::move(hook);
     return 0;
 }
 

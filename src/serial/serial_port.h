@@ -3,6 +3,7 @@
 // system's error code; a port held by another program gives 5.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,10 @@ std::string device_path(int port, std::string_view program_dir);
 // Reads and discards what has arrived and what arrives next: waits up to `first_ms` for
 // something to come, then until nothing has come for `quiet_ms`; at most `limit_ms` in all.
 [[nodiscard]] int serial_drain(int port, int first_ms, int quiet_ms, int limit_ms);
+// Sets what is done while a read or a drain of the open port waits (the window kept drawn): the
+// hook is called at least every 40 ms of waiting. EBADF when the port is not open; the hook
+// goes with the port's release.
+[[nodiscard]] int serial_set_wait_hook(int port, std::function<void()> hook);
 // Purges and closes the port; EBADF when it is not open. A termination message set for the
 // port is withdrawn.
 [[nodiscard]] int serial_release(int port);

@@ -68,16 +68,25 @@ int start_instrument() {
     return core::COMMAND_STATE.ABORT != 0 ? 1 : 0;
 }
 
+// Start-up ends: 1 on a failure, START_CLOSED when the operator closed the program.
+constexpr int START_CLOSED = 2;
+
+// A question whose Yes opens the instrument or ends the program without parking it: Enter
+// answers No.
+int ask_risky(std::string_view question) {
+    return kit::gmDisplayMessageBox(BOX_TITLE, question, kit::ICON_QUESTION,
+                                    kit::BUTTONS_YES_NO | kit::DEFAULT_NO);
+}
+
 bool confirm_close() {
     const std::string_view question =
         core::REALMODE == 1 ? "DO YOU WISH TO QUIT DRAVIX WITHOUT PARKING THE DIFFRACTOMETER?"
                             : "DO YOU WISH TO QUIT DRAVIX?";
-    return kit::gmDisplayMessageBox(BOX_TITLE, question, kit::ICON_QUESTION, kit::BUTTONS_YES_NO) ==
-           kit::ANSWER_YES;
+    return ask_risky(question) == kit::ANSWER_YES;
 }
 
-// The MAT file choice of start-up; 0, or 1 when start-up must end. A close request made while
-// the file was being chosen ends the choice without a file: the close question is asked as in
+// The MAT file choice of start-up; 0, or START_CLOSED when start-up must end. A close request made
+// while the file was being chosen ends the choice without a file: the close question is asked as in
 // the event loop, and No goes back to the choice.
 int choose_matfile() {
     while (true) {
@@ -88,11 +97,12 @@ int choose_matfile() {
         // Events queued before the request (a click in the plot) mean nothing yet.
         while (kit::gmAction() != kit::CALLBACK_CLOSE) {
         }
-        if (confirm_close()) return 1;
+        if (confirm_close()) return START_CLOSED;
     }
 }
 
-// Everything up to the first prompt; 0, or 1 when start-up failed.
+// Everything up to the first prompt; 0, 1 when start-up failed, START_CLOSED when the operator
+// ended the program during it.
 int start_up() {
     clear_start_state();
     install_hooks();
@@ -100,9 +110,7 @@ int start_up() {
     kit::gmDefineGuiGrid(32, 24);
     if (core::SET_DIRECTORY() != 0) return 1;
     core::INSTLOG("Starting Program");
-    const int answer =
-        kit::gmDisplayMessageBox(BOX_TITLE, "Do you wish to operate a REAL diffractometer?",
-                                 kit::ICON_QUESTION, kit::BUTTONS_YES_NO);
+    const int answer = ask_risky("Do you wish to operate a REAL diffractometer?");
     core::REALMODE = answer == kit::ANSWER_NO ? 0 : 1;
     if (core::REALMODE == 0) {
         core::CREATE_DUMMY_MASTER();
@@ -114,7 +122,7 @@ int start_up() {
     core::WRITE_OUT("VERSION FOR " + std::string(core::INSTRUMENT.DIFNAM.trimmed()));
     core::WRITE_OUT_CR(2);
     if (start_instrument() != 0) return 1;
-    if (choose_matfile() != 0) return 1;
+    if (choose_matfile() != 0) return START_CLOSED;
     // A failure reported during start-up must not reach the first command.
     core::COMMAND_STATE.ABORT = 0;
     return 0;
@@ -165,7 +173,8 @@ int DRAVIX() {
     const int status = start_up();
     if (status == 0) run_event_loop();
     shut_down();
-    return status;
+    // The operator's own end is a normal end; a start-up that failed is not.
+    return status == START_CLOSED ? 0 : status;
 }
 
 void install_hooks() {

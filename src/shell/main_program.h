@@ -4,7 +4,7 @@
 namespace shell {
 
 // Start-up, the event loop and the shut-down; returns the process exit status: 0 after EXIT
-// or a confirmed close, 1 when start-up failed.
+// or a confirmed close (during the MAT file choice of start-up too), 1 when start-up failed.
 [[nodiscard]] int DRAVIX();
 
 // The event loop: every typed line is dispatched until EXIT or a confirmed close request.

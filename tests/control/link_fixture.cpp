@@ -2,11 +2,11 @@
 
 #include "control/link.h"
 #include "control/link_timing.h"
-#include "control/port_settings.h"
 #include "control/shutter_state.h"
 #include "core/command_state.h"
 #include "core/window.h"
 #include "runtime/clock.h"
+#include "support/com1.h"
 
 namespace testing_support {
 
@@ -20,9 +20,7 @@ void LinkTest::SetUp() {
     control::LINK_TIMING.QUIET_MS = 60;
     control::LINK_TIMING.IDLE_MARGIN_S = 1;
     control::SHUTTER_STATE = {};
-    control::PORT_SETTINGS.IPORT = 1;
-    control::PORT_SETTINGS.BAUD = 9600;
-    control::PORT_SETTINGS.DBITS = 8;
+    testing_support::use_com1();
     core::REALMODE = 1;
     core::CREATE_REAL_MASTER();
     controller = std::make_unique<FakeController>(dir().path());

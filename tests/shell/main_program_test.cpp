@@ -34,8 +34,11 @@ class ScriptedBackend : public kit::tty::TtyBackend {
         return e.callback;
     }
     std::string typed_line(kit::Widget) override { return typed; }
-    int message_box(std::string_view, std::string_view text, int, int) override {
+    std::vector<int> buttons;  // the button set of each question, with its default
+
+    int message_box(std::string_view, std::string_view text, int, int set) override {
         questions.emplace_back(text);
+        buttons.push_back(set);
         if (answers.empty()) return kit::ANSWER_YES;
         const int a = answers.front();
         answers.pop_front();
@@ -78,6 +81,19 @@ TEST_F(EventLoopTest, CloseQuestionOfTheRealModeMentionsParking) {
     EXPECT_EQ(
         scripted->questions,
         std::vector<std::string>{"DO YOU WISH TO QUIT DRAVIX WITHOUT PARKING THE DIFFRACTOMETER?"});
+}
+
+// Enter never ends the program: the close question has No as its default button in both modes
+// (in the real mode its Yes leaves the instrument unparked).
+TEST_F(EventLoopTest, CloseQuestionHasNoAsItsDefault) {
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        core::REALMODE = mode;
+        scripted->buttons.clear();
+        scripted->events = {{kit::CALLBACK_CLOSE, ""}};
+        shell::run_event_loop();
+        EXPECT_EQ(scripted->buttons, std::vector<int>{kit::BUTTONS_YES_NO | kit::DEFAULT_NO});
+    }
 }
 
 TEST_F(EventLoopTest, AbortIsClearedAfterEveryEventAndPlotClicksAreIgnored) {
@@ -164,12 +180,12 @@ TEST(WholeProgram, SaveFileNamesTheMatFileAndTheDataDirectory) {
         const char* user_log;   // the user log written in the program directory
     };
     const Case cases[] = {
-        {"none", nullptr, "(DRAVIX_TEMP.mat)", "DRAVIX_TEMP.LOG"},
-        {"two lines", "XTAL\n./\n", "(XTAL.mat)", "XTAL.LOG"},
-        {"CR LF and trailing blanks", "XTAL  \r\n./  \r\n", "(XTAL.mat)", "XTAL.LOG"},
-        {"one line", "XTAL\n", "(DRAVIX_TEMP.mat)", "DRAVIX_TEMP.LOG"},
-        {"empty", "", "(DRAVIX_TEMP.mat)", "DRAVIX_TEMP.LOG"},
-        {"blank data directory", "XTAL\n   \n", "(DRAVIX_TEMP.mat)", "DRAVIX_TEMP.LOG"},
+        {"none", nullptr, "(proposed: DRAVIX_TEMP.mat;", "DRAVIX_TEMP.LOG"},
+        {"two lines", "XTAL\n./\n", "(proposed: XTAL.mat;", "XTAL.LOG"},
+        {"CR LF and trailing blanks", "XTAL  \r\n./  \r\n", "(proposed: XTAL.mat;", "XTAL.LOG"},
+        {"one line", "XTAL\n", "(proposed: DRAVIX_TEMP.mat;", "DRAVIX_TEMP.LOG"},
+        {"empty", "", "(proposed: DRAVIX_TEMP.mat;", "DRAVIX_TEMP.LOG"},
+        {"blank data directory", "XTAL\n   \n", "(proposed: DRAVIX_TEMP.mat;", "DRAVIX_TEMP.LOG"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -559,7 +559,7 @@ TEST_F(MatFileTest, ANewFileIsCreatedFromTheStateInMemoryReadAndRemembered) {
     EXPECT_EQ(dir().read("oldparm.sav"), "new\n" + dir().dir() + "\n");
     const std::string out = console();
     EXPECT_NE(out.find("DRAVIX04: Open Mat File [*.mat|Dravix        ] in " + dir().dir() +
-                       " (TEST.mat): new.mat\n"
+                       " (proposed: TEST.mat; an empty line cancels): new.mat\n"
                        "DRAVIX04: Do you wish to create a new MAT file? <y/n> y\n"
                        "SUCCESSFULLY OPENED MAT FILE:\n"),
               std::string::npos);
@@ -580,7 +580,8 @@ TEST_F(MatFileTest, TheBaseNameEndsAtTheFirstPoint) {
 TEST_F(MatFileTest, RefusingToCreateBrowsesAgainFromTheTypedName) {
     type("other.mat\nn\n\n\n");
     shell::MATFILE();
-    EXPECT_NE(console().find("(other.mat): \n"), std::string::npos);
+    EXPECT_NE(console().find("(proposed: other.mat; an empty line cancels): \n"),
+              std::string::npos);
     EXPECT_FALSE(dir().exists("other.mat"));
     EXPECT_EQ(core::FILE_NAMES.MATOPEN, 0);
 }
@@ -591,30 +592,32 @@ TEST_F(MatFileTest, AnEmptyNameNeverBecomesTheMatFile) {
         reset();
         configure();
         const auto before = console().size();
-        type(std::string(typed) + "\nok\n");
+        const auto told = errors().size();
+        type(std::string(typed) + "\n");
         shell::MATFILE();
-        // Without a file in use the operator is told to choose one and browses again; at the
-        // end of the input the choice ends without a file.
-        EXPECT_NE(
-            console().find("DRAVIX04: YOU MUST SELECT A MAT FILE OR CREATE A NEW ONE", before),
-            std::string::npos);
+        // Without a file in use the operator is told to choose one (on the error stream, taking
+        // no line) and browses again; at the end of the input the choice ends without a file.
+        EXPECT_NE(errors().find("DRAVIX04: YOU MUST SELECT A MAT FILE OR CREATE A NEW ONE", told),
+                  std::string::npos);
+        EXPECT_EQ(console().find("YOU MUST", before), std::string::npos);
         EXPECT_EQ(core::FILE_NAMES.MATOPEN, 0);
         EXPECT_EQ(core::FILE_NAMES.MATNAME.trimmed(), "TEST");
         EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
         EXPECT_FALSE(dir().exists(".mat"));
         // With a file in use the choice ends at once and nothing changes.
         core::FILE_NAMES.MATOPEN = 1;
-        const auto again = console().size();
+        const auto again = errors().size();
         type(std::string(typed) + "\n");
         shell::MATFILE();
-        EXPECT_EQ(console().find("YOU MUST", again), std::string::npos);
+        EXPECT_EQ(errors().find("YOU MUST", again), std::string::npos);
         EXPECT_EQ(core::FILE_NAMES.MATOPEN, 1);
         EXPECT_EQ(core::FILE_NAMES.MATNAME.trimmed(), "TEST");
     }
 }
 
 TEST_F(MatFileTest, AfterTheReminderTheBrowserOpensAgain) {
-    type("\nok\nchosen.mat\ny\n");
+    // The reminder takes no line: the next one is the file's name.
+    type("\nchosen.mat\ny\n");
     shell::MATFILE();
     EXPECT_EQ(core::FILE_NAMES.MATOPEN, 1);
     EXPECT_EQ(core::FILE_NAMES.MATNAME.trimmed(), "chosen");
@@ -623,12 +626,12 @@ TEST_F(MatFileTest, AfterTheReminderTheBrowserOpensAgain) {
 
 TEST_F(MatFileTest, AFileThatCannotBeReadLeadsBackToTheBrowser) {
     std::filesystem::create_directory(dir().path() / "folder.mat");
-    type("folder.mat\n\nok\n");
+    type("folder.mat\n\n");
     shell::MATFILE();
     const std::string out = console();
     EXPECT_NE(out.find("ERROR OPENING MAT FILE BY READ_MATFILE\nDRAVIX04: Open Mat File "
                        "[*.mat|Dravix        ] in " +
-                       dir().dir() + " (folder.mat): \n"),
+                       dir().dir() + " (proposed: folder.mat; an empty line cancels): \n"),
               std::string::npos);
     EXPECT_EQ(core::FILE_NAMES.MATOPEN, 0);
 }

@@ -120,15 +120,16 @@ void ShellTest::TearDown() {
 void ShellTest::type(const std::string& lines) {
     in_.clear();
     in_.str(lines);
+    backend_->set_input(in_);
 }
 
 std::string ShellTest::output_of(const std::string& line) {
-    const auto before = console().size();
     type(line + "\n");
     EXPECT_EQ(backend().action(), kit::CALLBACK_CONSOLE);
+    // What the console showed up to the echo of the line (a status line too) is not its output.
+    const auto before = console().size();
     (void)shell::DRVX_DISP();
-    const std::string all = console().substr(before);
-    return all.substr(all.find('\n') + 1);
+    return console().substr(before);
 }
 
 void ShellTest::use_instrument(float wave, const std::array<float, 4>& low,

@@ -41,7 +41,7 @@ class ShellTest : public ::testing::Test {
     void TearDown() override;
     // Puts every record back to its state at load, in the fixture's directory.
     void reset();
-    // Replaces the typed input still to come.
+    // Replaces the typed input still to come; its end is a new end of the input.
     void type(const std::string& lines);
     // Types one line behind the current prompt and dispatches it; the console text it gave,
     // without the echo of the typed line.

@@ -1,5 +1,6 @@
 #include "kit/qt/dialog_view.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -9,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpacerItem>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -33,14 +35,21 @@ DialogView::DialogView(Dialog& dialog, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(cancel_);
     buttons->addWidget(ok_);
+    buttons->addWidget(cancel_);
     buttons->addStretch(1);
     auto* column = new QVBoxLayout(this);
     column->addWidget(tabs_);
     column->addLayout(buttons);
-    // The buttons are taken in the order they stand: Cancel, then OK.
-    setTabOrder(cancel_, ok_);
+    // Tab goes from the tabs through the shown page's fields, then to OK and Cancel (the fields
+    // of the pages not shown are passed over).
+    QWidget* previous = tabs_;
+    for (QWidget* w : focus_order_) {
+        setTabOrder(previous, w);
+        previous = w;
+    }
+    setTabOrder(previous, ok_);
+    setTabOrder(ok_, cancel_);
     refresh();
 }
 
@@ -107,7 +116,30 @@ QWidget* DialogView::make_control(const DialogPage& page, const DialogControl& c
         }
     }
     if (id != 0) controls_[{page_id, id}] = w;
+    if (c.kind != ControlKind::label) focus_order_.push_back(w);
+    if (c.kind == ControlKind::radio) {
+        // Arrow keys go through the buttons of one choice, which is one stop of the Tab key.
+        QButtonGroup*& set = choices_[{page_id, c.choice}];
+        if (set == nullptr) {
+            set = new QButtonGroup(this);
+            set->setExclusive(false);
+        }
+        set->addButton(static_cast<QAbstractButton*>(w));
+    }
     return w;
+}
+
+// The ticked button of a choice (else its first) is the choice's stop of the Tab key.
+void DialogView::set_choice_stops() {
+    for (const auto& entry : choices_) {
+        const QList<QAbstractButton*> set = entry.second->buttons();
+        QAbstractButton* stop = set.front();
+        for (QAbstractButton* b : set) {
+            if (b->isChecked()) stop = b;
+        }
+        for (QAbstractButton* b : set)
+            b->setFocusPolicy(b == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    }
 }
 
 void DialogView::refresh() {
@@ -123,6 +155,7 @@ void DialogView::refresh() {
             label->setText(qt_text(c->text.empty() ? c->caption : c->text));
         }
     }
+    set_choice_stops();
 }
 
 void DialogView::ok_pressed() {
@@ -131,7 +164,21 @@ void DialogView::ok_pressed() {
         accept();
         return;
     }
-    QMessageBox::warning(this, windowTitle(), qt_text(refusal));
+    QMessageBox box(QMessageBox::Warning, windowTitle(), qt_text(refusal), QMessageBox::Ok, this);
+    // A short reason would make the box too narrow for the dialog's title, which the window
+    // manager would then cut: the box is made wide enough to show it whole.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(
+            new QSpacerItem(refusal_width(), 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+            grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    box.exec();
+}
+
+int DialogView::refusal_width() const {
+    // The window manager's title font is larger and bolder than the dialog's; its buttons
+    // take room beside the title.
+    return fontMetrics().horizontalAdvance(windowTitle()) * 3 / 2 + TITLE_BUTTONS_WIDTH;
 }
 
 }  // namespace kit::qt

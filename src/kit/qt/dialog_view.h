@@ -1,15 +1,20 @@
 // The Qt view of a kit dialog: a modal QDialog with one tab per page, OK (the default button)
 // and Cancel. Each control is a widget that mirrors the dialog record: clicks and typing go to
 // the record (and its callbacks), and every widget is then set again from the record. OK asks
-// the record first: a refusal is shown in a box and the dialog stays open.
+// the record first: a refusal is shown in a box, under the dialog's whole title, and the dialog
+// stays open. The Tab key goes through the shown page's fields in their order, one stop for the
+// radio buttons of a choice (the ticked one; arrow keys go through the choice), then OK and
+// Cancel.
 #pragma once
 
 #include <QDialog>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "kit/dialog.h"
 
+class QButtonGroup;
 class QPushButton;
 class QTabWidget;
 
@@ -26,6 +31,8 @@ class DialogView : public QDialog {
     QTabWidget* tabs() const { return tabs_; }
     QPushButton* ok_button() const { return ok_; }
     QPushButton* cancel_button() const { return cancel_; }
+    // The least width of the box that refuses OK, in pixels: room for the dialog's title.
+    int refusal_width() const;
 
   private:
     QWidget* make_page(const DialogPage& page);
@@ -33,12 +40,18 @@ class DialogView : public QDialog {
     // Sets every widget from the dialog record.
     void refresh();
     void ok_pressed();
+    void set_choice_stops();
+
+    // Room for the close and other buttons beside a window's title, pixels.
+    static constexpr int TITLE_BUTTONS_WIDTH = 120;
 
     Dialog& dialog_;
     QTabWidget* tabs_;
     QPushButton* ok_;
     QPushButton* cancel_;
     std::map<std::pair<int, int>, QWidget*> controls_;
+    std::vector<QWidget*> focus_order_;                     // fields in the order of the pages
+    std::map<std::pair<int, int>, QButtonGroup*> choices_;  // page and choice: its buttons
 };
 
 }  // namespace kit::qt

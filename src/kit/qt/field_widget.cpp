@@ -1,10 +1,8 @@
 #include "kit/qt/field_widget.h"
 
-#include <cmath>
-
 #include "kit/qt/fixed_font.h"
 #include "kit/qt/text.h"
-#include "runtime/format.h"
+#include "kit/value_text.h"
 
 namespace kit::qt {
 
@@ -43,15 +41,6 @@ void FieldWidget::set_value(double value) {
         return;
     }
     set_text(shown_value(value, chars_, decimals_));
-}
-
-std::string shown_value(double value, int chars, int decimals) {
-    if (decimals > 0) return runtime::F(value, chars, decimals);
-    // Beyond this a rounded value no longer fits any field.
-    if (!std::isfinite(value) || std::fabs(value) >= 1e15) {
-        return std::string(static_cast<std::size_t>(chars), '*');
-    }
-    return runtime::I(std::llround(value), chars);
 }
 
 }  // namespace kit::qt

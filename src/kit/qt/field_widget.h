@@ -27,8 +27,4 @@ class FieldWidget : public QLabel {
     int decimals_ = 0;
 };
 
-// How a value field writes a real: Fw.d, or an integer of w digits when there are no decimals;
-// a value too wide for the field is all asterisks.
-std::string shown_value(double value, int chars, int decimals);
-
 }  // namespace kit::qt

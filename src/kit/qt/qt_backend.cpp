@@ -305,10 +305,10 @@ int QtBackend::message_box(std::string_view title, std::string_view text, int ic
     const OperatorAnswers answering(*this);
     QMessageBox box(icon == ICON_QUESTION ? QMessageBox::Question : QMessageBox::Warning,
                     qt_text(title), qt_text(text), QMessageBox::NoButton, dialog_parent());
-    if (buttons == BUTTONS_YES_NO) {
+    if (button_set(buttons) == BUTTONS_YES_NO) {
         QPushButton* yes = box.addButton(QMessageBox::Yes);
         QPushButton* no = box.addButton(QMessageBox::No);
-        box.setDefaultButton(yes);
+        box.setDefaultButton(no_is_default(buttons) ? no : yes);
         box.setEscapeButton(no);
         box.exec();
         return box.clickedButton() == yes ? ANSWER_YES : ANSWER_NO;

@@ -8,12 +8,12 @@
 // other events through, so the window stays drawn and shows progress; a close request made
 // meanwhile waits in the queue for the next gmAction. Console lines come in bursts: they are
 // painted at most every CONSOLE_PAINT_MS while they come, and with the next field update,
-// flush, box or wait for the operator; long work without output keeps the window drawn
-// through keep_drawn. While the console is closed to typing the pointer shows that the program
-// works. Boxes are modal dialogs centred on the main window once the window manager has placed
-// it; the file browser leaves the main window free, so that a close request made meanwhile
-// cancels the browser and waits for the program. A QApplication must exist before the backend
-// is used.
+// flush, box or wait for the operator; long work without output and every wait on the
+// controller keep the window drawn through keep_drawn. While the console is closed to typing
+// the pointer shows that the program works. Boxes are modal dialogs centred on the main window
+// once the window manager has placed it; the file browser leaves the main window free, so that
+// a close request made meanwhile cancels the browser and waits for the program. A QApplication
+// must exist before the backend is used.
 #pragma once
 
 #include <QElapsedTimer>
@@ -86,6 +86,9 @@ class QtBackend : public Backend {
     void flush() override;
     bool close_requested() const override;
     void keep_drawn() override;
+    // The window shows the status panel itself, every change at once.
+    void set_status_fields(std::vector<Widget>) override {}
+    void status_due() override {}
     int run_dialog(Dialog& dialog) override;
 
     // The Qt widget behind a handle (null when there is none), for tests and screenshots.

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "kit/dialog.h"
-#include "runtime/format.h"
+#include "kit/value_text.h"
 
 namespace kit::tty {
 
@@ -49,6 +49,12 @@ TtyBackend::TtyBackend() : TtyBackend(std::cin, std::cout, std::cerr, isatty(0) 
 
 TtyBackend::TtyBackend(std::istream& in, std::ostream& out, std::ostream& err, bool echo)
     : in_(&in), out_(&out), err_(&err), echo_(echo) {}
+
+void TtyBackend::set_input(std::istream& in) {
+    in_ = &in;
+    input_ended_ = false;
+    end_asked_close_ = false;
+}
 
 void TtyBackend::close() {
     out_->flush();
@@ -118,7 +124,7 @@ void TtyBackend::set_value(Widget w, double value) {
     if (w <= 0 || w > static_cast<Widget>(widgets_.size())) return;
     TtyWidget& t = widgets_[w - 1];
     t.value = value;
-    t.text = runtime::F(value, t.chars, t.decimals);
+    t.text = shown_value(value, t.chars, t.decimals);
 }
 
 void TtyBackend::set_prompt(Widget, std::string_view prompt) {
@@ -143,6 +149,7 @@ void TtyBackend::echo(std::string_view shown_prompt, std::string_view line) {
 }
 
 int TtyBackend::action() {
+    show_status();
     if (!echo_) {
         *out_ << shown(prompt_);
         out_->flush();
@@ -161,14 +168,11 @@ int TtyBackend::message_box(std::string_view title, std::string_view text, int, 
     // The box right after the close request that the end of the input made is its confirmation.
     const bool confirms_close = end_asked_close_;
     end_asked_close_ = false;
-    if (buttons != BUTTONS_YES_NO) {
-        // A box with one button: shown, and its button pressed by the next line (code 4, as
-        // the window's box gives it); at the end of the input nothing can be pressed.
-        *out_ << shown(title) << ": " << shown(text) << '\n';
-        std::string line;
-        if (!next_line(line)) return ANSWER_OK;
-        echo("", line);
-        return ANSWER_BROWSE_AGAIN;
+    if (button_set(buttons) != BUTTONS_YES_NO) {
+        // A box with one button only tells: it takes no line, and its button leads on as the
+        // window's does (code 4); once the input has ended there is nothing to lead on to.
+        print_box(title, text);
+        return input_ended_ ? ANSWER_OK : ANSWER_BROWSE_AGAIN;
     }
     const std::string question = std::string(title) + ": " + std::string(text) + " <y/n> ";
     while (true) {
@@ -190,19 +194,26 @@ int TtyBackend::message_box(std::string_view title, std::string_view text, int, 
     }
 }
 
-void TtyBackend::info_box(std::string_view title, std::string_view text) {
+void TtyBackend::print_box(std::string_view title, std::string_view text) {
     *err_ << shown(title) << ": " << shown(text) << '\n';
+}
+
+void TtyBackend::info_box(std::string_view title, std::string_view text) {
+    print_box(title, text);
 }
 
 void TtyBackend::error_box(std::string_view title, std::string_view text) {
-    *err_ << shown(title) << ": " << shown(text) << '\n';
+    print_box(title, text);
 }
 
+// The file proposed is named as such, not as a default: an empty line cancels.
 FileChoice TtyBackend::file_browser(std::string_view file, std::string_view directory,
                                     std::string_view filter, std::string_view title) {
     std::string question =
         std::string(title) + " [" + std::string(filter) + "] in " + std::string(directory);
-    if (!file.empty() && file.front() != ' ') question += " (" + std::string(file) + ")";
+    if (!file.empty() && file.front() != ' ') {
+        question += " (proposed: " + std::string(file) + "; an empty line cancels)";
+    }
     question += ": ";
     if (!echo_) {
         *out_ << shown(question);
@@ -342,6 +353,37 @@ int TtyBackend::run_dialog(Dialog& dialog) {
             break;
         }
     }
+}
+
+void TtyBackend::set_status_fields(std::vector<Widget> fields) {
+    status_fields_ = std::move(fields);
+}
+
+// Texts without their surrounding blanks; values in their own width, so that the numbers of
+// successive lines stand in columns.
+std::string TtyBackend::status_line() const {
+    std::string line;
+    for (const Widget w : status_fields_) {
+        if (w <= 0 || w > static_cast<Widget>(widgets_.size())) continue;
+        const TtyWidget& t = widgets_[static_cast<std::size_t>(w - 1)];
+        const std::string piece = t.kind == "value" ? t.text : trimmed_text(t.text);
+        if (piece.empty()) continue;
+        line += (line.empty() ? "" : " ") + piece;
+    }
+    return line;
+}
+
+void TtyBackend::show_status() {
+    status_due_ = false;
+    const std::string line = status_line();
+    if (line.empty() || line == status_shown_) return;
+    status_shown_ = line;
+    *out_ << shown(line) << '\n';
+    out_->flush();
+}
+
+void TtyBackend::flush() {
+    if (status_due_) show_status();
 }
 
 void TtyBackend::activate_frame(Widget frame) {

@@ -2,14 +2,16 @@
 //
 // A typed line is Enter in the console; end of input is a close request, whose confirmation is
 // answered Yes; every other yes/no box asked after it is answered No. A yes/no box takes the
-// next line (y/yes/n/no, any case; anything else asks again); a box with one button is pressed
-// by the next line (code 4, code 1 at the end of the input); the file browser takes the next
-// line as a path (empty or end of input: cancel); error and information boxes print to the
-// error stream and read nothing; texts reach the terminal without control characters. A dialog
-// is a form that asks its fields in turn, tab after tab, each on a typed line (see run_dialog).
-// When the input is not a terminal, each prompt and typed line is echoed, so a scripted run
-// reads as a session. Fields of the status panel and the drawing are kept in memory for tests
-// and for an SVG.
+// next line (y/yes/n/no, any case; anything else asks again; there is no default); the file
+// browser takes the next line as a path (empty or end of input: cancel); a box with one button,
+// error and information boxes print to the error stream and read nothing (the one-button box
+// answers code 4, code 1 once the input has ended); texts reach the terminal without control
+// characters. A dialog is a form that asks its fields in turn, tab after tab, each on a typed
+// line (see run_dialog). When the input is not a terminal, each prompt and typed line is
+// echoed, so a scripted run reads as a session. Fields of the status panel and the drawing are
+// kept in memory for tests and for an SVG; the status panel is also summarised on one line of
+// standard output (never in the user log) when it has changed: before the console takes the
+// next command, and at the first flush of the drawing after a wait on the instrument.
 #pragma once
 
 #include <iosfwd>
@@ -81,10 +83,13 @@ class TtyBackend : public Backend {
     void char_size(float width, float height) override;
     void text_angle(float degrees) override;
     void draw_text(std::string_view text) override;
-    void flush() override {}
-    // The end of the input, the terminal's close request, is taken by the next action().
-    bool close_requested() const override { return false; }
+    // Prints the summary of the status panel when a wait has passed since the last one.
+    void flush() override;
+    // The end of the input is the terminal's close request, taken by the next action().
+    bool close_requested() const override { return input_ended_; }
     void keep_drawn() override {}
+    void set_status_fields(std::vector<Widget> fields) override;
+    void status_due() override { status_due_ = true; }
     // The form: each enabled field in turn, an empty line keeping it: a set of radio buttons
     // by the number or the caption of its choice, a check box by y or n, an edit by its new
     // text; static texts are shown; a slash ends the form there. Then "OK or Cancel": OK that
@@ -92,12 +97,17 @@ class TtyBackend : public Backend {
     // Cancel.
     int run_dialog(Dialog& dialog) override;
 
+    // Reads from `in` from now on, as from a new terminal: its end is a new close request.
+    void set_input(std::istream& in);
+
     // What tests and the SVG writer look at.
     const std::vector<TtyWidget>& widgets() const { return widgets_; }
     const TtyWidget& widget(Widget w) const { return widgets_.at(static_cast<size_t>(w - 1)); }
     const std::vector<DrawOp>& drawing() const { return drawing_; }
     const std::string& prompt() const { return prompt_; }
     bool warning_style() const { return warning_; }
+    // The one-line summary of the status panel as it now stands ("" without a panel).
+    std::string status_line() const;
     // The drawing of the active frame since it was last cleared, as an SVG document.
     std::string svg() const;
 
@@ -109,6 +119,10 @@ class TtyBackend : public Backend {
     bool ask(const std::string& question, std::string& answer);
     // One pass through the form's pages; false at the end of the input.
     bool ask_pages(Dialog& dialog);
+    // Prints the status line when it differs from the one printed last.
+    void show_status();
+    // A box with one button: its title and text on the error stream.
+    void print_box(std::string_view title, std::string_view text);
 
     std::istream* in_;
     std::ostream* out_;
@@ -122,6 +136,9 @@ class TtyBackend : public Backend {
     std::vector<TtyWidget> widgets_;
     std::vector<DrawOp> drawing_;
     Widget frame_ = 0;
+    std::vector<Widget> status_fields_;
+    std::string status_shown_;  // the status line printed last
+    bool status_due_ = false;   // a wait has passed since
 };
 
 }  // namespace kit::tty

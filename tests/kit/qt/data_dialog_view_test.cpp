@@ -1,5 +1,6 @@
 // The data-collection dialog in its window: four tabs of fields filled from the records, clicks
 // that act at once, OK that takes the typed values (or says why not) and Cancel that drops them.
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -8,8 +9,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <set>
 
 #include "../../support/datacol_defaults.h"
 #include "core/file_names.h"
@@ -103,12 +106,47 @@ TEST_F(DataDialogViewTest, TabGoesThroughTheFieldsAndTheButtonsInTheirOrder) {
                     v->control(DLG_SCANS, 1002), v->control(DLG_SCANS, 1006)};
         QWidget* w = expected.front();
         for (std::size_t k = 0; k < expected.size(); ++k, w = next_tab_stop(w)) order.push_back(w);
-        // Cancel stands left of OK and comes first.
-        EXPECT_EQ(next_tab_stop(v->cancel_button()), v->ok_button());
+        // OK stands left of Cancel and comes first.
+        EXPECT_EQ(next_tab_stop(v->ok_button()), v->cancel_button());
         v->cancel_button()->click();
     });
     shell::RUN_DATA_DIALOG();
     EXPECT_EQ(order, expected);
+}
+
+// The Tab stops from the tab bar of each page up to Cancel: the page's fields (the radio buttons
+// of one choice a single stop, its ticked one), then OK and Cancel; never a field of another page.
+TEST_F(DataDialogViewTest, FromTheTabBarTabReachesThePageFieldsBeforeOkAndCancel) {
+    std::vector<std::string> problems;
+    when_shown<DialogView>([&](DialogView* v) {
+        QTabBar* bar = v->tabs()->tabBar();
+        for (int tab = 0; tab < v->tabs()->count(); ++tab) {
+            v->tabs()->setCurrentIndex(tab);
+            QWidget* page = v->tabs()->currentWidget();
+            std::vector<QWidget*> stops;
+            for (QWidget* w = next_tab_stop(bar); w != v->ok_button() && stops.size() < 100;
+                 w = next_tab_stop(w)) {
+                stops.push_back(w);
+            }
+            const std::string at = "tab " + std::to_string(tab) + ": ";
+            if (stops.empty()) problems.push_back(at + "no field before OK");
+            std::set<QButtonGroup*> choices;
+            for (QWidget* w : stops) {
+                if (!page->isAncestorOf(w)) problems.push_back(at + "a stop off the page");
+                auto* radio = qobject_cast<QRadioButton*>(w);
+                if (radio == nullptr) continue;
+                if (!radio->isChecked()) problems.push_back(at + "an unticked radio button");
+                if (!choices.insert(radio->group()).second)
+                    problems.push_back(at + "a choice twice");
+            }
+            if (next_tab_stop(v->ok_button()) != v->cancel_button()) {
+                problems.push_back(at + "Cancel does not follow OK");
+            }
+        }
+        v->cancel_button()->click();
+    });
+    shell::RUN_DATA_DIALOG();
+    EXPECT_EQ(problems, std::vector<std::string>{});
 }
 
 TEST_F(DataDialogViewTest, NoCaptionIsCutOnAnyTab) {
@@ -173,12 +211,16 @@ TEST_F(DataDialogViewTest, CancelDropsTheTypingButNotTheClicks) {
 }
 
 TEST_F(DataDialogViewTest, RefusedOkSaysWhyAndTheDialogStaysOpen) {
-    QString refusal;
+    QString refusal, title;
     bool still_open = false;
+    bool wide_enough = false;
     when_shown<DialogView>([&](DialogView* v) {
         retype(widget<QLineEdit>(v, DLG_SCANS, 1005), "0");
         when_shown<QMessageBox>([&, v](QMessageBox* box) {
             refusal = box->text();
+            title = box->windowTitle();
+            // Wide enough for the whole title beside the window manager's buttons.
+            wide_enough = box->width() >= v->refusal_width();
             box->button(QMessageBox::Ok)->click();
             QTimer::singleShot(0, [&, v] {
                 still_open = v->isVisible();
@@ -190,6 +232,8 @@ TEST_F(DataDialogViewTest, RefusedOkSaysWhyAndTheDialogStaysOpen) {
     });
     shell::RUN_DATA_DIALOG();
     EXPECT_EQ(refusal, "Step Size must be greater than 0");
+    EXPECT_EQ(title, "Dravix04: Data Collection Parameters");
+    EXPECT_TRUE(wide_enough);
     EXPECT_TRUE(still_open);
     EXPECT_EQ(DATACOL_PARAMS.DSCAN[2], 0.04F);
 }

@@ -51,4 +51,84 @@ TEST(TtyBackend, EndOfInputIsNoButToTheCloseItAsksFor) {
               kit::ANSWER_NO);
 }
 
+// A box with one button only tells: it takes no line, so the line typed next is still there for
+// the question that follows; its button leads back to the browser until the input has ended.
+TEST(TtyBackend, BoxWithOneButtonTakesNoLine) {
+    Terminal t("CALC 1 0 0\n");
+    EXPECT_EQ(t.backend.message_box("DRAVIX04", "YOU MUST SELECT A MAT FILE OR CREATE A NEW ONE",
+                                    kit::ICON_WARNING, kit::BUTTONS_OK),
+              kit::ANSWER_BROWSE_AGAIN);
+    EXPECT_EQ(t.err.str(), "DRAVIX04: YOU MUST SELECT A MAT FILE OR CREATE A NEW ONE\n");
+    EXPECT_EQ(t.out.str(), "");
+    EXPECT_EQ(t.backend.action(), kit::CALLBACK_CONSOLE);
+    EXPECT_EQ(t.backend.typed_line(0), "CALC 1 0 0");
+    EXPECT_EQ(t.backend.action(), kit::CALLBACK_CLOSE);
+    EXPECT_TRUE(t.backend.close_requested());
+    EXPECT_EQ(t.backend.message_box("DRAVIX04", "YOU MUST SELECT A MAT FILE OR CREATE A NEW ONE",
+                                    kit::ICON_WARNING, kit::BUTTONS_OK),
+              kit::ANSWER_OK);
+}
+
+// The browser names the file it proposes without offering it as what Enter takes: an empty
+// line cancels.
+TEST(TtyBackend, BrowserShowsNoDefaultThatEnterDoesNotTake) {
+    Terminal t("\nnew.mat\n");
+    EXPECT_EQ(t.backend.file_browser("real.mat", "/data", "*.mat|Dravix", "Open").file, " ");
+    EXPECT_EQ(t.backend.file_browser(" ", "/data", "*.mat|Dravix", "Open").file, "new.mat");
+    EXPECT_EQ(t.out.str(),
+              "Open [*.mat|Dravix] in /data (proposed: real.mat; an empty line cancels): \n"
+              "Open [*.mat|Dravix] in /data: new.mat\n");
+}
+
+// A yes/no question has the same answers whichever button the window would make its default.
+TEST(TtyBackend, QuestionWithNoAsItsDefaultStillWantsAnAnswer) {
+    Terminal t("\nmaybe\nyes\n");
+    EXPECT_EQ(t.backend.message_box("DRAVIX04", "Do you wish to operate a REAL diffractometer?",
+                                    kit::ICON_QUESTION, kit::BUTTONS_YES_NO | kit::DEFAULT_NO),
+              kit::ANSWER_YES);
+}
+
+// The status panel on one line of standard output: before the next command, and at the first
+// flush after a wait on the instrument, each time only when it changed; never on the error
+// stream. Without a panel (the virtual layout) nothing is printed.
+TEST(TtyBackend, StatusLineIsPrintedWhenThePanelChanged) {
+    Terminal t("CPOS\nOPSH\nTEST\n");
+    kit::tty::TtyBackend& b = t.backend;
+    const kit::Widget action = b.create_text_entry(0, 12, 25, 6, 1, "WAITING");
+    const kit::Widget omega = b.create_value_entry(0, 14, 24, 2, 1, 0.0, 7, 2);
+    const kit::Widget shutter = b.create_text_entry(0, 12, 20, 6, 1, "");
+    const kit::Widget label = b.create_text_entry(0, 12, 19, 3, 1, "Count Rate");
+    const kit::Widget rate = b.create_value_entry(0, 15, 19, 2, 1, 0.0, 6, 0);
+    b.set_status_fields({action, omega, shutter, label, rate});
+
+    EXPECT_EQ(b.action(), kit::CALLBACK_CONSOLE);  // the panel as start-up left it
+    const std::string first = "WAITING    0.00 Count Rate      0\n";
+    EXPECT_EQ(t.out.str(), first + "CPOS\n");
+
+    b.set_text(action, "Moving to:          ");
+    b.set_value(omega, 12.5);
+    b.flush();  // no wait has passed: nothing yet
+    EXPECT_EQ(t.out.str(), first + "CPOS\n");
+    b.status_due();
+    b.set_text(action, "Waiting at:         ");
+    b.flush();
+    b.flush();
+    const std::string waited = "Waiting at:   12.50 Count Rate      0\n";
+    EXPECT_EQ(t.out.str(), first + "CPOS\n" + waited);
+
+    EXPECT_EQ(b.action(), kit::CALLBACK_CONSOLE);  // unchanged: not again
+    b.set_text(shutter, "Shutter: open");
+    b.set_value(rate, 2198.4);
+    EXPECT_EQ(b.action(), kit::CALLBACK_CONSOLE);
+    EXPECT_EQ(t.out.str(), first + "CPOS\n" + waited + "OPSH\n" +
+                               "Waiting at:   12.50 Shutter: open Count Rate   2198\n" + "TEST\n");
+    EXPECT_EQ(t.err.str(), "");
+
+    Terminal virtual_layout("TEST\n");
+    virtual_layout.backend.status_due();
+    virtual_layout.backend.flush();
+    EXPECT_EQ(virtual_layout.backend.action(), kit::CALLBACK_CONSOLE);
+    EXPECT_EQ(virtual_layout.out.str(), "TEST\n");
+}
+
 }  // namespace
