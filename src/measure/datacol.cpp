@@ -197,24 +197,17 @@ void INTEGR() {
     drive_and_scan();
 }
 
-namespace {
-
-enum IntsStep { INTS_CONFIRM, INTS_INDICES };
-int ints_step = INTS_CONFIRM;
-
-}  // namespace
-
 void RUN_INTEGR() {
     if (start_collection_command(core::PENDING_INTS, LISTING_REFLECTIONS)) {
-        ints_step = INTS_CONFIRM;
+        collection_dialogue.ints_step = INTS_CONFIRM;
         return;
     }
-    if (ints_step == INTS_CONFIRM) {
+    if (collection_dialogue.ints_step == INTS_CONFIRM) {
         if (!confirmed()) return;
         SETISEQ();
         if (check_sequence_numbers(1) != 0) return end_command();
         PRINTHEADER();
-        ints_step = INTS_INDICES;
+        collection_dialogue.ints_step = INTS_INDICES;
         return ask(" Input indices:");
     }
     if (!read_indices()) return ask(INPUT_ERROR);
@@ -228,17 +221,12 @@ void RUN_INTEGR() {
 
 namespace {
 
-enum PsiStep { PSI_CONFIRM, PSI_RANGE, PSI_INDICES };
-int psi_step = PSI_CONFIRM;
-std::array<float, 3> psi_range{};  // minimum, maximum, step
-std::vector<core::Hkl> psi_reflections;
-std::string_view psi_indices_prompt = " Input indices (<cr> to end):";
-
 void measure_psi_reflections() {
     PRINTHEADER();
-    for (const core::Hkl& h : psi_reflections) {
+    for (const core::Hkl& h : collection_dialogue.psi_reflections) {
         core::TARGET_BLOCK.HKLNOW = h;
-        PSISCAN(psi_range[0], psi_range[1], psi_range[2]);
+        PSISCAN(collection_dialogue.psi_range[0], collection_dialogue.psi_range[1],
+                collection_dialogue.psi_range[2]);
         if (aborted()) return;
     }
 }
@@ -268,40 +256,41 @@ void PSISCAN(float psimin, float psimax, float psistep) {
 void RUN_PSI() {
     const core::CommandState& cs = COMMAND_STATE;
     if (start_collection_command(core::PENDING_PSI, LISTING_PSI)) {
-        psi_step = PSI_CONFIRM;
+        collection_dialogue.psi_step = PSI_CONFIRM;
         return;
     }
-    if (psi_step == PSI_CONFIRM) {
+    if (collection_dialogue.psi_step == PSI_CONFIRM) {
         if (!confirmed()) return;
         SETISEQ();
-        psi_step = PSI_RANGE;
+        collection_dialogue.psi_step = PSI_RANGE;
         return ask("Input psi min,max,step: ");
     }
-    if (psi_step == PSI_RANGE) {
+    if (collection_dialogue.psi_step == PSI_RANGE) {
         std::array<float, 3> r{};
         if (runtime::read_list(cs.INPUT_LINE.view(), {std::span<float>(r)}) > 0) {
             return ask(INPUT_ERROR);
         }
         if (!psi_range_valid(r)) return ask("Invalid input, try again:");
-        psi_range = r;
-        psi_reflections.clear();
-        psi_step = PSI_INDICES;
-        psi_indices_prompt = " Input indices (<cr> to end):";
-        return ask(psi_indices_prompt);
+        collection_dialogue.psi_range = r;
+        collection_dialogue.psi_reflections.clear();
+        collection_dialogue.psi_step = PSI_INDICES;
+        collection_dialogue.psi_indices_prompt = " Input indices (<cr> to end):";
+        return ask(collection_dialogue.psi_indices_prompt);
     }
     if (!read_indices()) {
-        psi_indices_prompt = INPUT_ERROR;
-        return ask(psi_indices_prompt);
+        collection_dialogue.psi_indices_prompt = INPUT_ERROR;
+        return ask(collection_dialogue.psi_indices_prompt);
     }
     if (!indices_end_input()) {
         // A further series whose sequence numbers would not fit the data file is refused.
-        const double series = std::max(psi_positions(psi_range), 0.0);
-        if (!numbers_fit(series * static_cast<double>(psi_reflections.size() + 1))) {
+        const double series = std::max(psi_positions(collection_dialogue.psi_range), 0.0);
+        if (!numbers_fit(series *
+                         static_cast<double>(collection_dialogue.psi_reflections.size() + 1))) {
             return ask("Invalid input, try again:");
         }
-        psi_reflections.push_back(core::TARGET_BLOCK.HKLNOW);
-        if (static_cast<int>(psi_reflections.size()) < MAX_PSI_REFLECTIONS) {
-            return ask(psi_indices_prompt);
+        collection_dialogue.psi_reflections.push_back(core::TARGET_BLOCK.HKLNOW);
+        if (static_cast<int>(collection_dialogue.psi_reflections.size()) < MAX_PSI_REFLECTIONS) {
+            return ask(collection_dialogue.psi_indices_prompt);
         }
     }
     end_command();

@@ -35,9 +35,6 @@ void ask(std::string_view question) {
     core::SET_PROMPT(question);
 }
 
-enum IntlStep { INTL_CONFIRM, INTL_FILE, INTL_FIRST };
-int intl_step = INTL_CONFIRM;
-
 // Where the list collection takes its reflections from.
 struct ListSource {
     int from_file = 0;
@@ -143,19 +140,19 @@ void INTLIST(int listflag) {
 
 void RUN_INTLIST() {
     if (start_collection_command(core::PENDING_INTL, LISTING_REFLECTIONS)) {
-        intl_step = INTL_CONFIRM;
+        collection_dialogue.intl_step = INTL_CONFIRM;
         return;
     }
-    if (intl_step == INTL_CONFIRM) {
+    if (collection_dialogue.intl_step == INTL_CONFIRM) {
         if (!confirmed()) return;
-        intl_step = INTL_FILE;
+        collection_dialogue.intl_step = INTL_FILE;
         return ask("Open file with reflection list <y/n><N>?");
     }
-    if (intl_step == INTL_FILE) {
+    if (collection_dialogue.intl_step == INTL_FILE) {
         const Answer a = read_answer();
         if (a == ANSWER_UNREADABLE) return ask(INPUT_ERROR);
         if (a == ANSWER_YES && core::OPEN_LISTFILE() == 1) {
-            intl_step = INTL_FIRST;
+            collection_dialogue.intl_step = INTL_FIRST;
             return ask("Input Indices of first reflection:");
         }
         end_command();

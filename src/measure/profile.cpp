@@ -24,29 +24,17 @@ namespace {
 
 using core::aborted;
 
-// The dialogue: the question whose answer comes next, and the values kept from one PROF to the
-// next (all but the scan type).
-struct ProfileDialogue {
-    int stage = 0;
-    int itype = 0;
-    int nsteps = 0;
-    float step = 0.0F;
-    float time = 0.0F;
-};
-
-ProfileDialogue dialogue;
-
 constexpr std::array<std::string_view, 5> SCAN_NAMES{"TH/2TH", " OMEGA", "   CHI", "   PHI",
                                                      "2THETA"};
 
 void ask(int stage, std::string_view prompt) {
-    dialogue.stage = stage;
+    profile_dialogue.stage = stage;
     core::COMMAND_STATE.INPUT_STATE = core::PENDING_PROF;
     core::SET_PROMPT(prompt);
 }
 
 void end() {
-    dialogue.stage = 0;
+    profile_dialogue.stage = 0;
     core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
 }
 
@@ -81,38 +69,39 @@ void take_scan_type() {
     if (!read_value(t)) return invalid();
     if (t == 0) return end();
     if (t < 1 || t > 5) return invalid();
-    dialogue.itype = t;
+    profile_dialogue.itype = t;
     ask(2, "ENTER NUMBER OF STEPS:");
 }
 
 void take_steps() {
-    int n = dialogue.nsteps;
+    int n = profile_dialogue.nsteps;
     if (!read_value(n)) return invalid();
     if (n == 0) return end();
     if (n < 5 || n > control::MAXSCAN) return invalid();
-    dialogue.nsteps = n;
+    profile_dialogue.nsteps = n;
     ask(3, "ENTER STEP SIZE (DEGREES):");
 }
 
 void take_step() {
-    float s = dialogue.step;
+    float s = profile_dialogue.step;
     if (!read_value(s) || !std::isfinite(s)) return invalid();
     if (s < 0.0001F) return end();
     if (s > 0.5F) return invalid();
-    dialogue.step = s;
+    profile_dialogue.step = s;
     ask(4, "ENTER COUNT TIME PER STEP:");
 }
 
 void take_time() {
-    float t = dialogue.time;
+    float t = profile_dialogue.time;
     if (!read_value(t) || !std::isfinite(t)) return invalid();
     if (t < 0.001F) return end();
     // A time that the count line carries as 0.0 would count nothing.
     if (t > 99.0F || !(control::count_time_sent(t) > 0.0F)) return invalid();
-    dialogue.time = t;
+    profile_dialogue.time = t;
     end();
     int ierr = 0;
-    PKPROF(dialogue.nsteps, dialogue.step, dialogue.time, dialogue.itype, ierr);
+    PKPROF(profile_dialogue.nsteps, profile_dialogue.step, profile_dialogue.time,
+           profile_dialogue.itype, ierr);
     close_after_abort();
 }
 
@@ -145,7 +134,7 @@ void PKPROF(int n, float step, float time, int itype, int& ierr) {
 
 void PROFST() {
     if (core::COMMAND_STATE.INPUT_STATE != core::PENDING_PROF) {
-        dialogue.stage = 0;
+        profile_dialogue.stage = 0;
         core::WRITE_OUT_CR(1);
         control::WAIT();
         if (aborted()) return close_after_abort();
@@ -160,7 +149,7 @@ void PROFST() {
         ask(1, "PROF: INPUT 1=TH/2TH, 2=OMEGA, 3=CHI, 4=PHI, 5=2THETA: ");
         return;
     }
-    switch (dialogue.stage) {
+    switch (profile_dialogue.stage) {
         case 1:
             return take_scan_type();
         case 2:

@@ -33,7 +33,10 @@
 #include "crystal/tth_refinement.h"
 #include "kit/kit.h"
 #include "measure/centring.h"
+#include "measure/datacol.h"
 #include "measure/datacol_params.h"
+#include "measure/intall.h"
+#include "measure/profile.h"
 #include "runtime/clock.h"
 #include "shell/main_program.h"
 
@@ -92,6 +95,9 @@ void reset_records() {
     control::reset_shutter_state();
     measure::reset_datacol_params();
     measure::reset_lastom();
+    measure::reset_collection_dialogue();
+    measure::reset_profile_dialogue();
+    measure::reset_collection_point();
     shell::install_hooks();
 }
 
