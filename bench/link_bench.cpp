@@ -100,15 +100,13 @@ struct LinkSetup {
 
 void BM_PositionQueryExchange(benchmark::State& state) {
     LinkSetup link;
-    std::array<float, 6> positions{};
     for (auto _ : state) {
         control::SEND9000("?P;");
         const control::ReplyLine r = control::READ9000();
         control::SEND_ACK();
         std::string reply = r.text;
         reply.resize(control::LINE_LENGTH, ' ');
-        int decoded = 0;
-        benchmark::DoNotOptimize(control::decode_positions(reply, positions, decoded));
+        benchmark::DoNotOptimize(control::decode_positions(reply, 6));
     }
 }
 BENCHMARK(BM_PositionQueryExchange)->Unit(benchmark::kMicrosecond);

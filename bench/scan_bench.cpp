@@ -55,12 +55,9 @@ void BM_Scan200PointsOverhead(benchmark::State& state) {
     }
     control::OPEN_DIF();
     control::INIT_MOTORS();
-    control::ScanCounts counts{};
-    control::ScanPoints x{};
-    float tout = 0.0F;
     float step = 0.01F;
     for (auto _ : state) {
-        if (control::RUNSCAN(control::SCAN_CHI, step, 0.1F, 200, counts, tout, x) != 0 ||
+        if (control::RUNSCAN(control::SCAN_CHI, step, 0.1F, 200).status != 0 ||
             core::COMMAND_STATE.ABORT != 0) {
             state.SkipWithError("the scan failed");
             break;

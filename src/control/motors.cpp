@@ -1,11 +1,11 @@
 #include "control/motors.h"
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <span>
 #include <string>
 
+#include "control/expected_motion.h"
 #include "control/link.h"
 #include "control/link_timing.h"
 #include "control/motor_positions.h"
@@ -27,11 +27,6 @@ namespace {
 // Failed replies of one query tolerated before the sixth is an error.
 constexpr int MAX_REPEATS = 5;
 constexpr int POLL_MS = 50;
-
-using Clock = std::chrono::steady_clock;
-
-// Seconds the motion or program started last should take; 0 when nothing is expected.
-double expected_seconds = 0.0;
 
 float& pos(int m) {
     return MOTOR_POSITIONS.MOTOR_POS[static_cast<std::size_t>(m - 1)];
@@ -73,20 +68,17 @@ void query_positions() {
         SEND_ACK();
         std::string reply = r.text;
         reply.resize(LINE_LENGTH, ' ');
-        std::array<float, 6> read{};
-        int decoded = 0;
-        const int status = decode_positions(
-            reply, std::span<float>(read.data(), static_cast<std::size_t>(core::nmot())), decoded);
-        for (int m = 1; m <= decoded; ++m) {
-            pos(m) = read[m - 1] - PROFILE_POSITIONS.MOTOR_OFFSET[m - 1];
+        const PositionReply p = decode_positions(reply, core::nmot());
+        for (int m = 1; m <= p.decoded; ++m) {
+            pos(m) = p.positions[m - 1] - PROFILE_POSITIONS.MOTOR_OFFSET[m - 1];
             MOTOR_POSITIONS.VALID[m - 1] = 1;
         }
-        if (status == 0) {
+        if (p.status == 0) {
             show_positions();
             return;
         }
         if (!may_repeat(count, "Decode Error in read_interface. String was:" +
-                                   std::string(runtime::trimmed(reply))))
+                                   std::string(runtime::trimmed(p.scanned))))
             break;
         drain_line();
     }
@@ -113,7 +105,7 @@ void wait_timed_out(double waited) {
 }  // namespace
 
 void expect_motion(double seconds) {
-    expected_seconds = seconds > 0.0 ? seconds : 0.0;
+    EXPECTED_MOTION.seconds = seconds > 0.0 ? seconds : 0.0;
 }
 
 void INIT_MOTORS() {
@@ -171,12 +163,8 @@ void RDALLMTR(core::Setting& a) {
 }
 
 void WAIT() {
-    const double expected = expected_seconds;
-    expected_seconds = 0.0;
-    const auto start = Clock::now();
-    const auto deadline =
-        start + std::chrono::duration_cast<Clock::duration>(
-                    std::chrono::duration<double>(expected + LINK_TIMING.IDLE_MARGIN_S));
+    const WaitDeadline deadline(EXPECTED_MOTION.seconds, LINK_TIMING.IDLE_MARGIN_S);
+    EXPECTED_MOTION.seconds = 0.0;
     int count = 0;
     while (true) {
         SEND9000("?S;");
@@ -189,15 +177,14 @@ void WAIT() {
         }
         std::string reply = r.text;
         reply.resize(LINE_LENGTH, ' ');
-        int limit_motor = 0;
-        const int status = decode_status(reply, core::nmot(), limit_motor);
-        if (status == STATUS_IDLE) return;
-        if (status == STATUS_LIMIT) {
-            core::ERRORLOG("Limit switch active for motor" + runtime::I(limit_motor, 2));
+        const StatusReply s = decode_status(reply, core::nmot());
+        if (s.status == STATUS_IDLE) return;
+        if (s.status == STATUS_LIMIT) {
+            core::ERRORLOG("Limit switch active for motor" + runtime::I(s.limit_motor, 2));
             command_shutter_closed();
             return;
         }
-        if (status == STATUS_DECODE_ERROR) {
+        if (s.status == STATUS_DECODE_ERROR) {
             if (!may_repeat(count, "Decode Error in wait. String was:" +
                                        std::string(runtime::trimmed(r.text)))) {
                 command_shutter_closed();
@@ -206,8 +193,8 @@ void WAIT() {
             drain_line();
             continue;
         }
-        if (Clock::now() >= deadline) {
-            wait_timed_out(std::chrono::duration<double>(Clock::now() - start).count());
+        if (deadline.passed()) {
+            wait_timed_out(deadline.seconds_waited());
             return;
         }
         core::DELAY(POLL_MS);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "control/expected_motion.h"
 #include "control/link.h"
 #include "control/motor_positions.h"
 #include "control/motors.h"
@@ -36,9 +37,6 @@ static constexpr int MAX_WRAP_TURNS = 10;
 // Start speed of a ramped move ("S500L..."), steps per second.
 static constexpr float START_SPEED = 500.0F;
 
-// Seconds the moves loaded since the last start are expected to take (they run together).
-static float batch_seconds = 0.0F;
-
 using core::aborted;
 
 static float& motor_pos(int m) {
@@ -55,7 +53,8 @@ float travel_seconds(int m, float distance, float speed) {
 }
 
 void expect_batch_seconds(float seconds) {
-    if (seconds > batch_seconds) batch_seconds = seconds;
+    float& batch = EXPECTED_MOTION.batch_seconds;
+    if (seconds > batch) batch = seconds;
 }
 
 float R_ANGLE(float x, int m) {
@@ -74,8 +73,8 @@ void START_LOAD() {
 
 void START_DRIVE() {
     SEND9000("START:;");
-    expect_motion(batch_seconds);
-    batch_seconds = 0.0F;
+    expect_motion(EXPECTED_MOTION.batch_seconds);
+    EXPECTED_MOTION.batch_seconds = 0.0F;
 }
 
 static void invalidate(int m) {

@@ -295,8 +295,10 @@ static void step_through(int itype, float s, float h, float tout, int n, float& 
     }
 }
 
-static int run_scan(int itype, float step, float tpoint, int n, ScanCounts& counts, float& tout,
-                    ScanPoints& x) {
+static int run_scan(int itype, float step, float tpoint, int n, ScanResult& scan) {
+    ScanCounts& counts = scan.counts;
+    float& tout = scan.tout;
+    ScanPoints& x = scan.x;
     if (check_request(itype, tpoint, n) != 0) return 1;
     float h = 0.0F;
     const float s = rounded_step(itype, step, h);
@@ -337,12 +339,11 @@ static int run_scan(int itype, float step, float tpoint, int n, ScanCounts& coun
     return 0;
 }
 
-int RUNSCAN(int itype, float step, float tpoint, int n, ScanCounts& counts, float& tout,
-            ScanPoints& x) {
-    counts.fill(0);
-    const int status = run_scan(itype, step, tpoint, n, counts, tout, x);
+ScanResult RUNSCAN(int itype, float step, float tpoint, int n) {
+    ScanResult scan;
+    scan.status = run_scan(itype, step, tpoint, n, scan);
     if (aborted()) command_shutter_closed();
-    return status;
+    return scan;
 }
 
 }  // namespace control

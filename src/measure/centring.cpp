@@ -72,8 +72,11 @@ struct StepScan {
 // Scans n points centred on the present position. False when the scan was refused or failed
 // (ABORT set).
 bool step_scan(int itype, float step, float time, int n, StepScan& s) {
-    const int refused = control::RUNSCAN(itype, step, time, n, s.counts, s.tout, s.x);
-    if (aborted() || refused != 0) return false;
+    const control::ScanResult scan = control::RUNSCAN(itype, step, time, n);
+    if (aborted() || scan.status != 0) return false;
+    s.counts = scan.counts;
+    s.x = scan.x;
+    s.tout = scan.tout;
     for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
         s.y[i] = static_cast<float>(s.counts[i]);
         if (s.y[i] > s.y[s.imax]) s.imax = i;

@@ -119,13 +119,12 @@ void PKPROF(int n, float step, float time, int itype, int& ierr) {
     if (aborted()) return;
     control::ONBEAM();
     if (aborted()) return;
-    control::ScanCounts counts{};
-    control::ScanPoints x{};
-    float tout = 0.0F;
     // A scan with an end beyond the software limits is refused before anything moves.
-    const int refused = control::RUNSCAN(itype, step, time, n, counts, tout, x);
+    const control::ScanResult scan = control::RUNSCAN(itype, step, time, n);
     if (aborted()) return;
-    if (refused == 0 && core::LOG_SWITCHES.LOGPROF == 1) log_profile(itype, x, counts, n, tout);
+    if (scan.status == 0 && core::LOG_SWITCHES.LOGPROF == 1) {
+        log_profile(itype, scan.x, scan.counts, n, scan.tout);
+    }
     core::TARGET_BLOCK.TANG = start;
     control::DRIVEP();
     if (aborted()) return;

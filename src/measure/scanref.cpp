@@ -48,21 +48,22 @@ bool scan_reflection(const core::Setting& first, int n,
                      control::ScanPoints& x) {
     const DatacolParams& d = DATACOL_PARAMS;
     const PrecisionSettings p = precision_settings();
-    control::ScanCounts counts{};
     while (true) {
         control::WAIT();
         if (aborted()) return false;
         control::ONBEAM();
         if (aborted()) return false;
-        const int status =
-            control::RUNSCAN(3 - scan_type(), d.DSCAN[2], d.DSCAN[3], n, counts, tused, x);
+        const control::ScanResult scan =
+            control::RUNSCAN(3 - scan_type(), d.DSCAN[2], d.DSCAN[3], n);
         if (aborted()) return false;
-        if (status != 0) {
+        if (scan.status != 0) {
             control::OFBEAM();
             return false;
         }
+        tused = scan.tout;
+        x = scan.x;
         ++scans;
-        for (int i = 0; i < n; ++i) sums[i] += counts[i];
+        for (int i = 0; i < n; ++i) sums[i] += scan.counts[i];
         if (!repeat_scan(p, scans, integrate_scan(sums, n, tused, scans))) return true;
         drive_back(first);
         if (aborted()) {

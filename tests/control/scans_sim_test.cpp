@@ -26,7 +26,11 @@ class ScansSim : public testing_support::SimControlTest {
         return start_instrument("20,20,0,0,2,2", more);
     }
     int scan(int type, float step, float time, int n) {
-        return control::RUNSCAN(type, step, time, n, counts, tout, x);
+        const control::ScanResult r = control::RUNSCAN(type, step, time, n);
+        counts = r.counts;
+        tout = r.tout;
+        x = r.x;
+        return r.status;
     }
     // A scan under the simulator's fault that fails with " Error in reading count array" and
     // the shutter commanded closed; the number of count queries it made.

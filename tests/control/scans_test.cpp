@@ -109,25 +109,19 @@ TEST_F(RunscanRefusal, BadRequestsNeverMoveAndReportFailure) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.warning);
-        control::ScanCounts counts;
-        counts.fill(7);
-        control::ScanPoints x{};
-        float tout = -1.0F;
         const auto before = console().size();
-        EXPECT_EQ(control::RUNSCAN(c.itype, c.step, c.time, c.n, counts, tout, x), 1);
+        const control::ScanResult r = control::RUNSCAN(c.itype, c.step, c.time, c.n);
+        EXPECT_EQ(r.status, 1);
         EXPECT_NE(console().substr(before).find(c.warning), std::string::npos) << console();
-        for (int k : counts) ASSERT_EQ(k, 0);
-        EXPECT_EQ(tout, -1.0F);
+        for (int k : r.counts) ASSERT_EQ(k, 0);
+        EXPECT_EQ(r.tout, 0.0F);  // nothing was counted
         EXPECT_EQ(core::COMMAND_STATE.ABORT, 0);
     }
 }
 
 // The warning of a scan beyond 200 points is the one text, split at 80 columns by the console.
 TEST_F(RunscanRefusal, TooManyPointsWarningText) {
-    control::ScanCounts counts{};
-    control::ScanPoints x{};
-    float tout = 0.0F;
-    EXPECT_EQ(control::RUNSCAN(control::SCAN_OMEGA, 0.1F, 1.0F, 201, counts, tout, x), 1);
+    EXPECT_EQ(control::RUNSCAN(control::SCAN_OMEGA, 0.1F, 1.0F, 201).status, 1);
     EXPECT_EQ(console(),
               " **********WARNING**********\n"
               "*** Error calling runscan:   201 steps requested              Max allowed:   200\n");

@@ -228,11 +228,9 @@ TEST_P(CentringOnBothInstruments, StepScansCentredOnTheReflectionPeakInTheMiddle
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         mark();
-        control::ScanCounts counts{};
-        control::ScanPoints x{};
-        float tout = 0.0F;
         constexpr int N = 21;
-        ASSERT_EQ(control::RUNSCAN(c.type, 0.2F, 0.5F, N, counts, tout, x), 0) << errors();
+        const control::ScanResult scan = control::RUNSCAN(c.type, 0.2F, 0.5F, N);
+        ASSERT_EQ(scan.status, 0) << errors();
         const Lines sent = commands_since_mark();
         const auto clr = std::find(sent.begin(), sent.end(), "CLR;");
         const auto start = std::find(clr, sent.end(), "START:;");
@@ -242,16 +240,16 @@ TEST_P(CentringOnBothInstruments, StepScansCentredOnTheReflectionPeakInTheMiddle
         const Moves& want = theta_axis ? c.theta_axis : c.omega_circle;
         EXPECT_EQ(Lines(clr + 1, start), want.to_start);
         EXPECT_EQ(Lines(lin + 1, cnt), want.step);
-        EXPECT_NEAR(x[N / 2], at(1), 0.5F / 400.0F);
-        const int top =
-            static_cast<int>(std::max_element(counts.begin(), counts.begin() + N) - counts.begin());
+        EXPECT_NEAR(scan.x[N / 2], at(1), 0.5F / 400.0F);
+        const int top = static_cast<int>(
+            std::max_element(scan.counts.begin(), scan.counts.begin() + N) - scan.counts.begin());
         EXPECT_LE(std::abs(top - N / 2), 1) << top;
-        EXPECT_GT(counts[N / 2], 1000);  // of 1500 at the top
-        // the centroid of the counts (a background of 5 a second against thousands)
+        EXPECT_GT(scan.counts[N / 2], 1000);  // of 1500 at the top
+        // the centroid of the scan.counts (a background of 5 a second against thousands)
         double sum = 0.0, moment = 0.0;
         for (int i = 0; i < N; ++i) {
-            sum += counts[i];
-            moment += counts[i] * static_cast<double>(x[i]);
+            sum += scan.counts[i];
+            moment += scan.counts[i] * static_cast<double>(scan.x[i]);
         }
         EXPECT_NEAR(moment / sum, at(1), 0.05);
         // back where it started

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 
+#include "control/expected_motion.h"
 #include "control/link_timing.h"
 #include "control/motor_positions.h"
 #include "control/port_settings.h"
@@ -93,6 +94,7 @@ void reset_records() {
     control::reset_motor_positions();
     control::reset_link_timing();
     control::reset_shutter_state();
+    control::reset_expected_motion();
     measure::reset_datacol_params();
     measure::reset_lastom();
     measure::reset_collection_dialogue();
