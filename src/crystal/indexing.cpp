@@ -62,17 +62,6 @@ static constexpr long long MAX_TRIALS = 3000000000;
 static constexpr std::string_view TOLERANCE_PROMPT =
     "Tolerance for 2Theta and Eulerian angles  <1.0,1.0>: ";
 
-// What INDC keeps from the keyword to the answer, and its tolerances for the whole run.
-struct IndcState {
-    std::array<int, core::MAX_REFLECTIONS> IPOINT{};  // list numbers of the selected entries
-    int NSEL = 0;                                     // number of selected entries
-    float TOL_2THETA = 0.0F;                          // degrees; 0 until the first answer
-    float TOL_ANGLE = 0.0F;                           // degrees between two directions
-    Mat3 GSTAR{};                                     // reciprocal metric of the cell
-    int THREADS = 0;  // threads of the search over pairs; 0: one per core
-};
-static IndcState INDC_STATE;
-
 // A trial: two index triples given to two selected reflections, and what it indexes.
 struct Candidate {
     int count = 0;  // selected reflections indexed

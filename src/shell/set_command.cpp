@@ -53,9 +53,6 @@ constexpr std::array<Option, 8> OPTIONS{{
     {"DATA", data_option},
 }};
 
-// The option whose dialogue takes the pending lines; none between commands.
-const Option* current_option = nullptr;
-
 void list_options() {
     core::WRITE_OUT_CR(1);
     core::WRITE_OUT(" OPTIONS FOR THE SET COMMAND ARE: ");
@@ -82,10 +79,8 @@ constexpr std::array<Switch, 3> SWITCHES{{
     {&core::LogSwitches::COMMECHO, "COMM ECHO TO SCREEN IS NOW  "},
 }};
 
-std::size_t log_step = 0;  // the switch asked next
-
 void ask_switch() {
-    const Switch& s = SWITCHES[log_step];
+    const Switch& s = SWITCHES[set_dialogue.log_step];
     core::SET_PROMPT(std::string(s.question) + (core::LOG_SWITCHES.*s.field == 1 ? "ON " : "OFF") +
                      ", INPUT? ");
 }
@@ -95,25 +90,26 @@ void ask_switch() {
 void RUN_SET() {
     core::CommandState& cs = core::COMMAND_STATE;
     // A new command starts afresh, also after a dialogue abandoned from outside.
-    if (cs.INPUT_STATE == core::PENDING_NONE) current_option = nullptr;
+    if (cs.INPUT_STATE == core::PENDING_NONE) set_dialogue.option = nullptr;
     if (cs.INPUT_STATE == core::PENDING_NONE &&
         runtime::trimmed(cs.INPUT_LINE.columns(1, 5)).empty()) {
         list_options();
-    } else if (current_option != nullptr) {
-        current_option->dialogue(false);
+    } else if (set_dialogue.option != nullptr) {
+        set_dialogue.option(false);
     } else {
         cs.INPUT_STATE = core::PENDING_SET;
         runtime::upper_case(cs.INPUT_LINE);
-        current_option = option_named(cs.INPUT_LINE.view());
-        if (current_option != nullptr) {
-            current_option->dialogue(true);
+        const Option* named = option_named(cs.INPUT_LINE.view());
+        if (named != nullptr) {
+            set_dialogue.option = named->dialogue;
+            named->dialogue(true);
         } else {
             core::WRITE_OUT(" OPTION NOT RECOGNISED");
             cs.INPUT_STATE = core::PENDING_NONE;
         }
     }
     if (cs.INPUT_STATE == core::PENDING_NONE) {
-        current_option = nullptr;
+        set_dialogue.option = nullptr;
         WRITE_MATFILE();
     }
 }
@@ -177,7 +173,7 @@ void SET_WAVE(bool first) {
 
 void SET_LOG(bool first) {
     if (first) {
-        log_step = 0;
+        set_dialogue.log_step = 0;
         core::WRITE_OUT_CR(1);
         core::WRITE_OUT("INPUT 1 TO TURN LOGGING ON, 0 OFF");
         core::WRITE_OUT_CR(1);
@@ -191,12 +187,12 @@ void SET_LOG(bool first) {
         ask_switch();
         return;
     }
-    core::LOG_SWITCHES.*SWITCHES[log_step].field = value;
-    if (++log_step < SWITCHES.size()) {
+    core::LOG_SWITCHES.*SWITCHES[set_dialogue.log_step].field = value;
+    if (++set_dialogue.log_step < SWITCHES.size()) {
         ask_switch();
         return;
     }
-    log_step = 0;
+    set_dialogue.log_step = 0;
     core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
 }
 

@@ -28,6 +28,7 @@
 #include "crystal/com_command.h"
 #include "crystal/crystal_block.h"
 #include "crystal/crystal_commands.h"
+#include "crystal/indexing.h"
 #include "crystal/space_group.h"
 #include "crystal/symgen.h"
 #include "crystal/transform.h"
@@ -40,6 +41,7 @@
 #include "measure/profile.h"
 #include "runtime/clock.h"
 #include "shell/main_program.h"
+#include "shell/set_command.h"
 
 namespace testing_support {
 
@@ -89,6 +91,7 @@ void reset_records() {
     crystal::reset_com_dialogue();
     crystal::reset_tran_dialogue();
     crystal::reset_tlsq_dialogue();
+    crystal::reset_indc_state();
     control::reset_port_settings();
     control::reset_profile_positions();
     control::reset_motor_positions();
@@ -100,6 +103,7 @@ void reset_records() {
     measure::reset_collection_dialogue();
     measure::reset_profile_dialogue();
     measure::reset_collection_point();
+    shell::reset_set_dialogue();
     shell::install_hooks();
 }
 
