@@ -24,6 +24,9 @@ constexpr char ACK = 6;
 // dialogue.
 constexpr int GETP_MAX_LINES = 200;
 
+// Whether the port is open and configured: from OPEN_DIF's success to FINISH.
+bool port_configured = false;
+
 std::string com_name() {
     return "COM" + runtime::I(PORT_SETTINGS.IPORT, 1);
 }
@@ -148,6 +151,7 @@ void OPEN_DIF() {
     // loads a move; "START:;" would run it, and "Q;" clears it).
     p.IRES = serial::serial_set_termination_message(p.IPORT, "\r\nQ;\r\n\x06\r\nIO0;\r\n");
     p.IRES = serial::serial_set_timeouts(p.IPORT, 100, 0, 1000);
+    port_configured = true;
     for (const int level : {3, 901}) {
         std::string report;
         p.IRES = serial::serial_show_state(p.IPORT, level, report);
@@ -158,6 +162,8 @@ void OPEN_DIF() {
 
 void FINISH() {
     PortSettings& p = PORT_SETTINGS;
+    if (port_configured) close_shutter_at_end();
+    port_configured = false;
     p.IRES = serial::serial_release(p.IPORT);
     if (p.IRES != 0) {
         shell::ERRORLOG("Error closing com" + runtime::I(p.IPORT, 1) +

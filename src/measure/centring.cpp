@@ -81,6 +81,17 @@ bool step_scan(int itype, float step, float time, int n, StepScan& s) {
     return true;
 }
 
+// Whether the fit of a final scan found a peak within it; a line says so when not.
+bool found_in_fit(const StepScan& s, int n, std::span<const float> params, float width,
+                  float area, float centre, std::string_view scan) {
+    const auto points = static_cast<std::size_t>(n);
+    const float peak_rate = s.y[s.imax] / s.tout;
+    if (fitted_peak_found(params, width, area, centre, std::span(s.x).first(points), peak_rate))
+        return true;
+    shell::WRITE_OUT(" No peak in the final " + std::string(scan) + " scan");
+    return false;
+}
+
 bool refuse_points(int n, bool valid, std::string_view scan) {
     if (valid) return false;
     shell::WRITE_OUT(" Number of steps of the final " + std::string(scan) +
@@ -360,6 +371,10 @@ void CHISTEP(int& ifnd, float& chipos, float time) {
     std::array<float, control::MAXSCAN> ycalc{};
     PKLSQ_ONE(s.x, s.y, ycalc, n, p, ifnd);
     if (ifnd != 0) return;
+    if (!found_in_fit(s, n, p, p[1], p[2], p[3], "chi")) {
+        ifnd = 1;
+        return;
+    }
     shell::PLOT_DATA_LINE(s.x, ycalc, n, shell::PLOT_COLOUR_FIT);
     chipos = p[3];
     shell::PLOT_MARKER(chipos);
@@ -411,7 +426,7 @@ void OMSTEP(int& ifnd, float& ompos, float& time, float& fwhm, float& step, int 
     float fit_chi2 = 0.0F;
     int istat = 0;
     PKLSQ(s.x, s.y, n, {w.WAVE, w.LAMBDA2}, 0.0F, a(1), p, refine, ycalc, esd, fit_chi2, istat);
-    if (istat != PKLSQ_CONVERGED) {
+    if (istat != PKLSQ_CONVERGED || !found_in_fit(s, n, p, p[1], p[2], p[3], "omega")) {
         ifnd = 1;
         return;
     }

@@ -1,5 +1,6 @@
 #include "measure/centring_steps.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -88,6 +89,17 @@ int truncated(float v) {
     if (!(v < 2147483647.0F)) return v > 0.0F ? INT_MAX : 0;
     if (!(v > -2147483648.0F)) return INT_MIN;
     return static_cast<int>(v);
+}
+
+bool fitted_peak_found(std::span<const float> params, float width, float area, float centre,
+                       std::span<const float> x, float peak_rate) {
+    for (const float v : params) {
+        if (!std::isfinite(v)) return false;
+    }
+    if (!(width > 0.0F) || !(area > 0.0F) || x.empty()) return false;
+    const auto [low, high] = std::minmax_element(x.begin(), x.end());
+    if (!(centre >= *low && centre <= *high)) return false;
+    return peak_rate >= shell::CENTER_PARMS.MINRATE;
 }
 
 bool chi_points_valid(int n) {

@@ -70,6 +70,12 @@ float later_count_time(float cmax, float floor);
 // an integer's range (a value that is not a number gives 0).
 int truncated(float v);
 
+// Whether the fit of a final scan found a peak: every parameter finite, the width and the area
+// above 0, the centre within the positions scanned, and the scan's highest rate (counts per
+// second) at least MINRATE. Any other fit has failed, however well it converged.
+bool fitted_peak_found(std::span<const float> params, float width, float area, float centre,
+                       std::span<const float> x, float peak_rate);
+
 // Whether the point counts of the final scans can be scanned and fitted: the scans hold at most
 // 200 points; the Gaussian needs more than its four parameters, the profile more than its five.
 bool chi_points_valid(int n);
