@@ -309,11 +309,7 @@ void Controller::start(double now) {
         check_hard_limits(g.to, g.from);
     }
     run_ = std::move(run);
-    // The stored moves are spent; a stored program stays until "CLR;".
-    const bool has_program = std::any_of(program.begin(), program.end(), [](const Statement& s) {
-        return s.kind == Statement::END || s.kind == Statement::CALL;
-    });
-    if (!has_program) program_.clear();
+    // as the controller, which keeps its stored lines, moves too, until "CLR;"
     settle(now);
 }
 

@@ -63,7 +63,7 @@ struct Options {
     ShutterStuck shutter_stuck = ShutterStuck::NONE;
     std::vector<FaultRequest> faults;  // in the order given
     std::string transcript;            // transcript file, "" for none
-    double max_seconds = 120.0;        // the simulator ends itself after this long
+    double max_seconds = 0.0;          // the simulator ends itself after this long; 0 never
 };
 
 // Reads the arguments into `options`; on an error returns false with a message in `error`.
