@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/options.h"
 #include "sim/sim_wire.h"
 #include "support/real_session.h"
 #include "support/shell_fixture.h"
@@ -153,6 +154,33 @@ TEST(SimProtocol, HandlesWhatWasSentBeforeItIsEnded) {
     s.wire.send("CLR;");
     EXPECT_EQ(s.sim.finish(), 0);
     EXPECT_EQ(s.sim.transcript(), "> IO1;\n> CLR;\n");
+}
+
+// The controller keeps its stored lines until "CLR;": a second "START:;" runs them again.
+TEST(SimProtocol, KeepsStoredMovesUntilClear) {
+    SimOnLine s({"--positions", "10,5,-20,30"});
+    ASSERT_TRUE(s.wire.is_open());
+    expect_dialogue(s.wire, {
+                                {"CLR;", {}},
+                                {"3:1.250S400;", {}},
+                                {"START:;", {}},
+                                {"?P;", {":10.000:5.000:-18.750:30.000"}},
+                                {"START:;", {}},
+                                {"?P;", {":10.000:5.000:-17.500:30.000"}},
+                                {"CLR;", {}},
+                                {"START:;", {}},
+                                {"?P;", {":10.000:5.000:-17.500:30.000"}},
+                            });
+}
+
+// Without --max-seconds the simulator has no time limit of its own.
+TEST(SimProtocol, HasNoTimeLimitUnlessOneIsGiven) {
+    sim::Options o;
+    std::string error;
+    ASSERT_TRUE(sim::parse_options({"--link", "COM1"}, o, error)) << error;
+    EXPECT_EQ(o.max_seconds, 0.0);
+    ASSERT_TRUE(sim::parse_options({"--link", "COM1", "--max-seconds", "7"}, o, error)) << error;
+    EXPECT_EQ(o.max_seconds, 7.0);
 }
 
 TEST(SimProtocol, EndsItselfAfterItsMaximumTime) {
