@@ -82,11 +82,11 @@ bool step_scan(int itype, float step, float time, int n, StepScan& s) {
 }
 
 // Whether the fit of a final scan found a peak within it; a line says so when not.
-bool found_in_fit(const StepScan& s, int n, std::span<const float> params, float width,
+bool found_in_fit(const StepScan& s, int n, std::span<const float> params, float fwhm,
                   float area, float centre, std::string_view scan) {
     const auto points = static_cast<std::size_t>(n);
     const float peak_rate = s.y[s.imax] / s.tout;
-    if (fitted_peak_found(params, width, area, centre, std::span(s.x).first(points), peak_rate))
+    if (fitted_peak_found(params, fwhm, area, centre, std::span(s.x).first(points), peak_rate))
         return true;
     shell::WRITE_OUT(" No peak in the final " + std::string(scan) + " scan");
     return false;
@@ -376,7 +376,7 @@ void CHISTEP(int& ifnd, float& chipos, float time) {
     std::array<float, control::MAXSCAN> ycalc{};
     PKLSQ_ONE(s.x, s.y, ycalc, n, p, ifnd);
     if (ifnd != 0) return;
-    if (!found_in_fit(s, n, p, p[1], p[2], p[3], "chi")) {
+    if (!found_in_fit(s, n, p, gaussian_fwhm(p[1]), p[2], p[3], "chi")) {
         ifnd = 1;
         return;
     }
