@@ -82,8 +82,8 @@ bool step_scan(int itype, float step, float time, int n, StepScan& s) {
 }
 
 // Whether the fit of a final scan found a peak within it; a line says so when not.
-bool found_in_fit(const StepScan& s, int n, std::span<const float> params, float fwhm,
-                  float area, float centre, std::string_view scan) {
+bool found_in_fit(const StepScan& s, int n, std::span<const float> params, float fwhm, float area,
+                  float centre, std::string_view scan) {
     const auto points = static_cast<std::size_t>(n);
     const float peak_rate = s.y[s.imax] / s.tout;
     if (fitted_peak_found(params, fwhm, area, centre, std::span(s.x).first(points), peak_rate))

@@ -24,9 +24,9 @@ inline constexpr const char* CENTRING_DIRECT_BEAM = " CENTERING PROHIBITED CLOSE
 void CNTR(int mode);
 
 // Centres the reflection near the present setting. ifnd 0 centred (circles at the centred
-// setting, shutter open), CENTRE_FAILED or CENTRE_BEYOND_LIMITS; fwhm of the final omega profile (0 with the parabola); zero
-// the 2theta zero offset (both sides only; untouched otherwise); eta and chi2 of the last
-// profile fit made.
+// setting, shutter open), CENTRE_FAILED or CENTRE_BEYOND_LIMITS; fwhm of the final omega profile (0
+// with the parabola); zero the 2theta zero offset (both sides only; untouched otherwise); eta and
+// chi2 of the last profile fit made.
 void CENTER(int& ifnd, int mode, float& fwhm, float& zero, float& eta, float& chi2);
 
 // The short re-centring at the present setting: omega search, final chi scan, final omega scan.

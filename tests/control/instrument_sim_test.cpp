@@ -178,7 +178,8 @@ TEST_F(InstrumentSim, ParkBeyondTheLimitsFailsAndExitStillEnds) {
     mark();
     EXPECT_EQ(shell::DRVX_DISP(), 1);
     EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
-    for (const std::string& line : commands_since_mark()) EXPECT_EQ(line.find(":A"), std::string::npos);
+    for (const std::string& line : commands_since_mark())
+        EXPECT_EQ(line.find(":A"), std::string::npos);
 }
 
 // After a failure the shutter is closed once, not again by every routine that unwinds.

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "measure/peak_fit.h"
-
 #include "shell/center_parms.h"
 #include "support/fake_controller.h"
 #include "support/shell_fixture.h"
@@ -157,8 +156,8 @@ namespace {
 struct FinalScan {
     const char* what;
     std::vector<float> y;
-    bool found;          // the fit finds a peak within the scan
-    float fwhm = 0.0F;   // the width it gives (profile fit), when found
+    bool found;         // the fit finds a peak within the scan
+    float fwhm = 0.0F;  // the width it gives (profile fit), when found
 };
 
 std::vector<float> final_positions() {
@@ -227,11 +226,10 @@ TEST_F(CentringStepsTest, FinalScanFitsFindOnlyPeaksWithinTheScan) {
         std::array<float, 6> esd{};
         float chi2 = 0.0F;
         int istat = -1;
-        measure::PKLSQ(x, c.y, n, {0.7093F, 0.0F}, 0.0F, 20.0F, p, {1, 1, 1, 1, 1, 0}, ycalc,
-                       esd, chi2, istat);
-        const bool profile_found =
-            istat == measure::PKLSQ_CONVERGED &&
-            measure::fitted_peak_found(p, p[1], p[2], p[3], x, peak_rate);
+        measure::PKLSQ(x, c.y, n, {0.7093F, 0.0F}, 0.0F, 20.0F, p, {1, 1, 1, 1, 1, 0}, ycalc, esd,
+                       chi2, istat);
+        const bool profile_found = istat == measure::PKLSQ_CONVERGED &&
+                                   measure::fitted_peak_found(p, p[1], p[2], p[3], x, peak_rate);
         EXPECT_EQ(profile_found, c.found) << "width " << p[1] << " eta " << p[4] << " at " << p[3];
         if (c.found) {
             EXPECT_NEAR(p[1], c.fwhm, 0.01F);
