@@ -39,6 +39,9 @@
 //                             limit:M (the status shows motor M's limit switch, bit 2; "?S;"
 //                             only), never-idle (the status shows every motor busy; "?S;" only),
 //                             dead (from that exchange on nothing is answered or done).
+//   --counts c1,c2,...        repeatable: a run that counts as many points as the list holds
+//                             gets these counts, in order, in place of the model's (shutter
+//                             open or not): scripted count arrays for a chosen scan
 //   --transcript FILE         every line received ("> ", ACK shown as <ACK>) and sent ("< "),
 //                             and the HARD LIMIT records, in order
 //   --max-seconds S           the simulator ends itself after S seconds (default: no limit)

@@ -59,6 +59,7 @@ TEST_F(InstrumentSim, ViewStepsThroughItsPositions) {
         {"", 5, {{0.0F, 0.0F, -90.0F, 0.0F}}, ""},
         {"12", 5, {{0.0F, 0.0F, -90.0F, 0.0F}}, "*****INVALID INPUT: TRY AGAIN:\n"},
         {"x", 5, {{0.0F, 0.0F, -90.0F, 0.0F}}, "*****INVALID INPUT: TRY AGAIN:\n"},
+        {"/", 6, {{0.0F, 0.0F, -90.0F, 90.0F}}, ""},  // nothing typed: the next phi
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.typed);

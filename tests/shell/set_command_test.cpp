@@ -81,6 +81,8 @@ TEST_F(SetTest, DeviceLimitsNeverReachBeyondTheConfiguredOnes) {
         {" -100.0  100.0", " -170.0  170.0", {"4", "-150 150", "-180 10"}, -100, 100, -170, 10},
         {" -100.0  100.0", " -170.0  170.0", {"4", "", ""}, -100, 100, -170, 170},
         {" -180.0  180.0", " -180.0  180.0", {"5", "-30", ""}, -30, 45, -180, 90},
+        // a limit not typed (an empty item, a slash) keeps the default: never a limit of 0
+        {" -180.0  180.0", " -180.0  180.0", {"5", ",30", "/"}, -45, 30, -180, 90},
         // a refused answer leaves the configured limits, not the device's wider defaults
         {"  -60.0   60.0", " -180.0  180.0", {"4", "-200 0"}, -60, 60, -180, 180},
     };

@@ -173,6 +173,24 @@ TEST(SimProtocol, KeepsStoredMovesUntilClear) {
                             });
 }
 
+// A scripted count array replaces the counts of a run as long as it; other runs count as before.
+TEST(SimProtocol, ScriptedCountsReplaceARunOfTheirLength) {
+    SimOnLine s({"--rate", "100", "--counts", "7,0,99999", "--counts", "5"});
+    ASSERT_TRUE(s.wire.is_open());
+    expect_dialogue(s.wire, {
+                                {"CLR;", {}},     {"CCNT;", {}},
+                                {"GSB10*3;", {}}, {"NL;", {}},
+                                {"END;", {}},     {"LIN10;", {}},
+                                {"CNT0.5;", {}},  {"RET;", {}},
+                                {"START:;", {}},  {"?CNT;", {"    7", "    0", "99999", "CEND"}},
+                                {"CLR;", {}},     {"CCNT;", {}},
+                                {"GSB10*2;", {}}, {"NL;", {}},
+                                {"END;", {}},     {"LIN10;", {}},
+                                {"CNT0.5;", {}},  {"RET;", {}},
+                                {"START:;", {}},  {"?CNT;", {"   50", "   50", "CEND"}},
+                            });
+}
+
 // Without --max-seconds the simulator has no time limit of its own.
 TEST(SimProtocol, HasNoTimeLimitUnlessOneIsGiven) {
     sim::Options o;
@@ -197,7 +215,8 @@ TEST(SimProtocol, RefusesBadOptions) {
         {"--fault", "empty@0"},     {"--fault", "empty/Q"},
         {"--positions", "1,x"},     {"--crystal", "/nonexistent/model"},
         {"--hard-limits", "7:0:1"}, {"--shutter-stuck", "ajar"},
-        {"--unknown", "1"},
+        {"--unknown", "1"},         {"--counts", "1,x"},
+        {"--counts", "100000"},     {"--counts", "-1"},
     };
     for (const auto& options : cases) {
         SCOPED_TRACE(options[0] + " " + options[1]);
