@@ -770,36 +770,41 @@ std::vector<int> spike(int n) {
     return c;
 }
 
-// A pseudo-Voigt peak of FWHM h and mixing eta, 0.01 degree above the scan's centre, on a
+// A pseudo-Voigt peak of FWHM h and mixing eta, x0 degrees above the scan's centre, on a
 // background of 20 counts, counts rounded.
-std::vector<int> omega_peak(float h, float eta) {
+std::vector<int> omega_peak(float h, float eta, float x0 = 0.01F) {
     std::vector<int> c;
     for (int i = 0; i < FINAL_OMEGA_POINTS; ++i) {
         const float x = static_cast<float>(i - FINAL_OMEGA_POINTS / 2) * FINAL_OMEGA_STEP;
         float dx0 = 0.0F, dh = 0.0F, deta = 0.0F;
         c.push_back(static_cast<int>(
-            std::lround(20.0F + 300.0F * measure::PSVOIGT(x, 0.01F, eta, h, dx0, dh, deta))));
+            std::lround(20.0F + 300.0F * measure::PSVOIGT(x, x0, eta, h, dx0, dh, deta))));
     }
     return c;
 }
 
 std::string counts_option(const std::vector<int>& counts) {
     std::string s;
-    for (const int c : counts) s += (s.empty() ? "" : ",") + std::to_string(c);
+    for (const int c : counts) {
+        if (!s.empty()) s += ',';
+        s += std::to_string(c);
+    }
     return s;
 }
 
 class CentWithScriptedFinalScans : public CentringSim,
                                    public testing::WithParamInterface<FinalScanScript> {};
 
-// The ramp's Gaussian converges with its centre beyond the scan, the chi spike's is singular;
-// the profile fits of the flat noise and of the omega spike do not converge (no line of their
-// own, as the profile fit has none).
+// The ramp's Gaussian and the profile of a peak 0.15 degree beyond the omega scan's end converge
+// with their centres beyond the scans; the chi spike's Gaussian is singular; the profile fits of
+// the flat noise and of the omega spike do not converge (no line of their own, as the profile
+// fit has none).
 const FinalScanScript FINAL_SCAN_SCRIPTS[] = {
     {"RampOverChi", ramp(FINAL_CHI_POINTS), false, " No peak in the final chi scan"},
     {"SpikeOverChi", spike(FINAL_CHI_POINTS), false, " Singularity in PKLSQ_ONE"},
     {"FlatNoiseOverOmega", flat_noise(FINAL_OMEGA_POINTS), false},
     {"SpikeOverOmega", spike(FINAL_OMEGA_POINTS), false},
+    {"PeakBeyondOmega", omega_peak(0.30F, 0.0F, 0.55F), false, " No peak in the final omega scan"},
     {"CleanGaussian", omega_peak(0.30F, 0.0F), true, "", 0.30F, 0.0F},
     {"CleanPseudoVoigt", omega_peak(0.30F, 0.5F), true, "", 0.30F, 0.5F},
 };
