@@ -8,6 +8,8 @@
 #include "runtime/free_format.h"
 #include "shell/command_state.h"
 #include "shell/device_block.h"
+#include "shell/matfile.h"
+#include "shell/matfile_layout.h"
 #include "shell/output.h"
 #include "shell/reports.h"
 #include "shell/window.h"
@@ -178,6 +180,11 @@ void take_gasket() {
     float z = d.ZAXLIM;
     if (runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {x, z}) > 0) {
         SET_PROMPT(question);
+        return;
+    }
+    // a value the MAT file cannot hold is not taken at all: it would stop every later save
+    if (!matfile_field_holds(DEVICE_LAYOUT[9], x) || !matfile_field_holds(DEVICE_LAYOUT[10], z)) {
+        retype();
         return;
     }
     d.XAXLIM = x;

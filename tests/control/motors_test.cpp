@@ -12,6 +12,7 @@
 #include "control/motor_params.h"
 #include "control/motor_positions.h"
 #include "control/profile_positions.h"
+#include "control/shutter.h"
 #include "control/shutter_state.h"
 #include "shell/command_state.h"
 #include "shell/gui_block.h"
@@ -85,6 +86,7 @@ TEST_F(Motors, AnUndecodableOrEmptyPositionReplyIsRepeatedAndTheSixthIsAnError) 
         SCOPED_TRACE(c.text);
         shell::COMMAND_STATE.ABORT = 0;
         controller->shutter = 1;
+        control::SET_SHUTTER_STATUS(1);  // open, as the program knows it
         answer("?P;", c.text);
         const auto start = controller->received().size();
         control::READ_INTERFACE();
