@@ -285,6 +285,19 @@ int Controller::count(double seconds, const Positions& at) {
     return static_cast<int>(std::clamp(counts, 0.0, 99999.0));
 }
 
+void Controller::script_counts(std::vector<Segment>& segments) const {
+    const auto n = static_cast<std::size_t>(
+        std::count_if(segments.begin(), segments.end(), [](const Segment& g) { return g.count; }));
+    for (const std::vector<int>& script : options_.scripted_counts) {
+        if (script.size() != n) continue;
+        auto c = script.begin();
+        for (Segment& g : segments) {
+            if (g.count) g.count = *c++;
+        }
+        return;
+    }
+}
+
 void Controller::check_hard_limits(const Positions& target, const Positions& from) {
     for (const HardLimit& h : options_.hard_limits) {
         const double x = target[h.motor - 1];
@@ -302,6 +315,7 @@ void Controller::start(double now) {
     Run run;
     run.start = now;
     run.segments = planner.plan([this](double t, const Positions& at) { return count(t, at); });
+    script_counts(run.segments);
     // The same sums end every segment and the run, so the run's end completes them all.
     for (Segment& g : run.segments) {
         run.total += g.duration;
@@ -309,11 +323,7 @@ void Controller::start(double now) {
         check_hard_limits(g.to, g.from);
     }
     run_ = std::move(run);
-    // The stored moves are spent; a stored program stays until "CLR;".
-    const bool has_program = std::any_of(program.begin(), program.end(), [](const Statement& s) {
-        return s.kind == Statement::END || s.kind == Statement::CALL;
-    });
-    if (!has_program) program_.clear();
+    // as the controller, which keeps its stored lines, moves too, until "CLR;"
     settle(now);
 }
 

@@ -71,6 +71,8 @@ class Controller {
     // Positions and count array after `t` model seconds of the present run.
     void replay(double t, Positions& pos, std::vector<int>* counts) const;
     int count(double seconds, const Positions& at);
+    // A scripted count array of the run's length replaces the counts of its count lines.
+    void script_counts(std::vector<Segment>& segments) const;
     void check_hard_limits(const Positions& target, const Positions& from);
 
     Options options_;

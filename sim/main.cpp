@@ -39,9 +39,12 @@
 //                             limit:M (the status shows motor M's limit switch, bit 2; "?S;"
 //                             only), never-idle (the status shows every motor busy; "?S;" only),
 //                             dead (from that exchange on nothing is answered or done).
+//   --counts c1,c2,...        repeatable: a run that counts as many points as the list holds
+//                             gets these counts, in order, in place of the model's (shutter
+//                             open or not): scripted count arrays for a chosen scan
 //   --transcript FILE         every line received ("> ", ACK shown as <ACK>) and sent ("< "),
 //                             and the HARD LIMIT records, in order
-//   --max-seconds S           the simulator ends itself after S seconds (default 120)
+//   --max-seconds S           the simulator ends itself after S seconds (default: no limit)
 //
 // The protocol: "?P;" gives ":x" for each motor (three decimals); "?S;" gives ":n;" for each
 // motor (1 idle, 0 busy, plus 4 for a limit switch); "?IO;" gives "1" open or "0" closed;
@@ -52,7 +55,8 @@
 // give no reply. Move lines ("m:Ax..." absolute, "m:x..." relative; speed, ramp fields
 // ignored), "CCNT;", "GSB10*n;", "NL;", "END;", "LIN10;", "CNTt;" and "RET;" are stored until
 // "START:;", which runs them: a main program up to "END;" whose "GSBl*n;" calls the lines from
-// "LINl;" to "RET;" n times, or else the stored moves all together. Each "CNTt;" counts t
+// "LINl;" to "RET;" n times, or else the stored moves all together. Stored lines stay until
+// "CLR;": a second "START:;" runs them again. Each "CNTt;" counts t
 // seconds where the motors stand into the next element of the count array; "CCNT;" empties it.
 //
 // The crystal model file: one item per line, "#" starts a comment.
@@ -166,7 +170,7 @@ int main(int argc, char** argv) {
             }
             return 0;
         }
-        if (seconds() > options.max_seconds) {
+        if (options.max_seconds > 0.0 && seconds() > options.max_seconds) {
             std::cerr << "smc9000-sim: ended after " << options.max_seconds << " s\n";
             return 3;
         }

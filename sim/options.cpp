@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace sim {
 
@@ -156,6 +157,18 @@ static bool parse_fault(std::string_view text, Options& o) {
     return true;
 }
 
+// c1,c2,...: at least one count, each 0 to 99999 (what the count array's field holds).
+static bool parse_counts(std::string_view text, Options& o) {
+    std::vector<int> counts;
+    for (const auto item : split(text, ',')) {
+        long long c = 0;
+        if (!parse_integer(item, c) || c < 0 || c > 99999) return false;
+        counts.push_back(static_cast<int>(c));
+    }
+    o.scripted_counts.push_back(std::move(counts));
+    return true;
+}
+
 bool parse_options(const std::vector<std::string_view>& args, Options& o, std::string& error) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view name = args[i];
@@ -198,6 +211,8 @@ bool parse_options(const std::vector<std::string_view>& args, Options& o, std::s
             o.shutter_stuck = v == "open" ? ShutterStuck::OPEN : ShutterStuck::CLOSED;
         } else if (name == "--fault") {
             ok = parse_fault(v, o);
+        } else if (name == "--counts") {
+            ok = parse_counts(v, o);
         } else if (name == "--transcript") {
             o.transcript = v;
         } else if (name == "--max-seconds") {

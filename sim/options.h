@@ -63,7 +63,9 @@ struct Options {
     ShutterStuck shutter_stuck = ShutterStuck::NONE;
     std::vector<FaultRequest> faults;  // in the order given
     std::string transcript;            // transcript file, "" for none
-    double max_seconds = 120.0;        // the simulator ends itself after this long
+    double max_seconds = 0.0;          // the simulator ends itself after this long; 0 never
+    // Count arrays in place of the model's: a run of as many counts as one of them gets it.
+    std::vector<std::vector<int>> scripted_counts;
 };
 
 // Reads the arguments into `options`; on an error returns false with a message in `error`.

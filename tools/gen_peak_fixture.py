@@ -16,6 +16,9 @@ profile  the final omega scan: background + area (V(x; pos) + ratio V(x; pos + D
          offset D = asin(lambda2 / lambda1 sin(2theta / 2)) - 2theta / 2 (degrees); with one
          wavelength there is no second component.
 
+A refined eta is a mixing fraction: where the minimum lies beyond 0 or 1, the table holds the
+fit with eta held at that bound, as the program takes it.
+
 The peaks are Gaussian, Lorentzian and pseudo-Voigt, strong and weak, with one wavelength and
 with the Mo alpha1/alpha2 doublet.
 
@@ -150,6 +153,12 @@ def write_profiles(out, rng):
         # and from the peak that made the data.
         p, esd, chi2 = min(fit_profile(x, y, wl, tt, start, flags),
                            fit_profile(x, y, wl, tt, truth, flags), key=lambda f: f[2])
+        if eta_flag and not 0.0 <= p[4] <= 1.0:
+            # eta is a mixing fraction: a minimum beyond 0 or 1 is taken at the bound, where
+            # eta is held
+            held = list(p)
+            held[4] = min(max(p[4], 0.0), 1.0)
+            p, esd, chi2 = fit_profile(x, y, wl, tt, held, [1, 1, 1, 1, 0, 0])
         out.write('\ncase %s profile %d\n' % (name, n))
         out.write('wl %s\ntt %.4f\n' % (numbers(wl, '%.5f'), tt))
         out.write('flags %s\n' % ' '.join(str(f) for f in flags))

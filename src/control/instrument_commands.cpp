@@ -48,21 +48,22 @@ static void leave_question() {
     COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
 }
 
-// A line that does not give the items asked for: said so, nothing changes, nothing moves.
-static void unreadable(std::string_view what) {
-    core::WRITE_OUT(" Input not read: " + std::string(what) + " expected");
-}
-
 // TANG := the setting when SOFTLIMITS allows it (folded as it folds it), then the drive; a
 // setting beyond the limits is refused with `refusal` and TANG is left as it was, so that no
 // later DRIV can reach it. `strict` refuses the sample device's result 2 as well.
-static void drive_to_if_allowed(Setting a, bool strict, std::string_view refusal) {
+// True when the setting was refused (said so with `refusal`); otherwise TANG holds it, folded.
+static bool refused_target(Setting a, bool strict, std::string_view refusal) {
     const int f = core::SOFTLIMITS(a);
     if (f == core::LIMITS_REFUSED || (strict && f != core::LIMITS_ALLOWED)) {
         core::WRITE_OUT(refusal);
-        return;
+        return true;
     }
     core::TARGET_BLOCK.TANG = a;
+    return false;
+}
+
+static void drive_to_if_allowed(Setting a, bool strict, std::string_view refusal) {
+    if (refused_target(a, strict, refusal)) return;
     DRIVEP();
 }
 
@@ -73,8 +74,8 @@ void MOTORU() {
     }
     int m = 0;
     float angle = 0.0F;
-    if (runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {m, angle}) != runtime::READ_OK) {
-        unreadable("motor number and angle");
+    if (runtime::read_given(COMMAND_STATE.INPUT_LINE.view(), {m, angle}) != runtime::READ_OK) {
+        input_not_read("motor number and angle");
         ask_while_pending(core::PENDING_MOT, MOT_QUESTION);
         return;
     }
@@ -101,7 +102,7 @@ void GOTO_ANGLES() {
     Setting a;
     if (runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {std::span<float>(a.e)}) !=
         runtime::READ_OK) {
-        unreadable("four angles");
+        input_not_read("four angles");
         ask_while_pending(core::PENDING_GOTO, GOTO_QUESTION);
         return;
     }
@@ -123,8 +124,8 @@ void DRIVE_LIST() {
         return;
     }
     int n = 0;
-    if (runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {n}) != runtime::READ_OK) {
-        unreadable("list number");
+    if (runtime::read_given(COMMAND_STATE.INPUT_LINE.view(), {n}) != runtime::READ_OK) {
+        input_not_read("list number");
         ask_while_pending(core::PENDING_DVLS, DVLS_QUESTION);
         return;
     }
@@ -155,7 +156,13 @@ void ZERO() {
 
 void PARK() {
     const auto& park = PROFILE_POSITIONS.PARK_POS;
-    drive_to_if_allowed(Setting{{park[0], park[1], park[2], park[3]}}, false, OUT_OF_BOUNDS);
+    // a park position the circles may not reach is a failure, as every refused drive: nothing
+    // more is driven, and EXIT reports that parking failed
+    if (refused_target(Setting{{park[0], park[1], park[2], park[3]}}, false, OUT_OF_BOUNDS)) {
+        core::ERRORLOG("Park position outside the software limits: diffractometer not parked");
+        return;
+    }
+    DRIVEP();
     if (aborted()) return;
     if (core::CONFIG_WORDS.NSLIT != 1) return;
     (void)DRIVE(5, park[4], 0);  // a slit outside its limits is left where it is

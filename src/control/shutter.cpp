@@ -53,6 +53,7 @@ int slit_code(char c) {
 
 void SET_SHUTTER_STATUS(int s) {
     SHUTTER_STATE.SHUT_SET = s;
+    SHUTTER_STATE.CLOSE_SENT = 0;
 }
 
 int GET_SHUTTER_STATUS() {
@@ -77,9 +78,12 @@ int GET_SHUTTER_STATUS() {
 }
 
 void command_shutter_closed() {
+    ShutterState& s = SHUTTER_STATE;
+    if (s.CLOSE_SENT == 1) return;  // sent after this failure already: once is enough
     SEND9000("IO0;");
     SET_SHUTTER_STATUS(0);
-    SHUTTER_STATE.SHUT_OK = 0;
+    s.SHUT_OK = 0;
+    s.CLOSE_SENT = 1;
     core::DISPLAY_SHUTTER(0);
 }
 
@@ -158,6 +162,12 @@ void ONBEAM() {
             return;
         }
     }
+}
+
+void close_shutter_at_end() {
+    const ShutterState& s = SHUTTER_STATE;
+    if (s.SHUT_SET == 0 && s.SHUT_OK == 1) return;
+    command_shutter_closed();
 }
 
 void SET_FILTER(int n) {

@@ -61,13 +61,13 @@ void MTINIT() {
     if (!question_entered_or_left(core::PENDING_LDMT)) {
         int m = 0;
         float x = 0.0F;
-        if (runtime::read_list(cs().INPUT_LINE.view(), {m, x}) == runtime::READ_OK) {
-            if (m < 1 || m > 6) {
-                cs().INPUT_STATE = core::PENDING_NONE;
-            } else {
-                redefine_position(m, x);
-                if (cs().ABORT != 0) cs().INPUT_STATE = core::PENDING_NONE;
-            }
+        if (runtime::read_given(cs().INPUT_LINE.view(), {m, x}) != runtime::READ_OK) {
+            input_not_read("motor number and position");
+        } else if (m < 1 || m > 6) {
+            cs().INPUT_STATE = core::PENDING_NONE;
+        } else {
+            redefine_position(m, x);
+            if (cs().ABORT != 0) cs().INPUT_STATE = core::PENDING_NONE;
         }
     }
     ask_while_pending(core::PENDING_LDMT, "LDMT: Enter imot,angle>");
@@ -76,12 +76,12 @@ void MTINIT() {
 void FILTER() {
     if (!question_entered_or_left(core::PENDING_FILT)) {
         int n = 0;
-        if (runtime::read_list(cs().INPUT_LINE.view(), {n}) == runtime::READ_OK) {
-            if (n >= 1 && n <= 8) {
-                SET_FILTER(n);
-            } else {
-                cs().INPUT_STATE = core::PENDING_NONE;
-            }
+        if (runtime::read_given(cs().INPUT_LINE.view(), {n}) != runtime::READ_OK) {
+            input_not_read("filter number");
+        } else if (n >= 1 && n <= 8) {
+            SET_FILTER(n);
+        } else {
+            cs().INPUT_STATE = core::PENDING_NONE;
         }
     }
     ask_while_pending(core::PENDING_FILT, "FILT: Enter filter no.>");
@@ -93,7 +93,9 @@ void HALF_SLITS() {
             core::WRITE_OUT(" Half Slit Utility - Enter T,B,L,R OR O; E to Exit");
     } else {
         runtime::FixedText<10> word;
-        if (runtime::read_list(cs().INPUT_LINE.view(), {word}) == runtime::READ_OK) {
+        if (runtime::read_given(cs().INPUT_LINE.view(), {word}) != runtime::READ_OK) {
+            input_not_read("slit letter");
+        } else {
             const std::string_view letters = runtime::trimmed(word.view());
             const auto first = letters.find_first_not_of(' ');
             const char c = first == std::string_view::npos ? 'E' : letters[first];

@@ -84,6 +84,17 @@ bool step_scan(int itype, float step, float time, int n, StepScan& s) {
     return true;
 }
 
+// Whether the fit of a final scan found a peak within it; a line says so when not.
+bool found_in_fit(const StepScan& s, int n, std::span<const float> params, float fwhm, float area,
+                  float centre, std::string_view scan) {
+    const auto points = static_cast<std::size_t>(n);
+    const float peak_rate = s.y[s.imax] / s.tout;
+    if (fitted_peak_found(params, fwhm, area, centre, std::span(s.x).first(points), peak_rate))
+        return true;
+    core::WRITE_OUT(" No peak in the final " + std::string(scan) + " scan");
+    return false;
+}
+
 bool refuse_points(int n, bool valid, std::string_view scan) {
     if (valid) return false;
     core::WRITE_OUT(" Number of steps of the final " + std::string(scan) +
@@ -91,9 +102,14 @@ bool refuse_points(int n, bool valid, std::string_view scan) {
     return true;
 }
 
+// A centring that failed for lack of a peak; a failure beyond the limits stays one.
+void mark_failed(int& ifnd) {
+    if (ifnd == 0) ifnd = CENTRE_FAILED;
+}
+
 // The failure exit of CENTER: the positions listed, the shutter closed.
 void center_failed(int& ifnd) {
-    ifnd = 1;
+    mark_failed(ifnd);
     Setting a;
     control::RDALLMTR(a);
     if (aborted()) return;
@@ -119,7 +135,7 @@ void search_this_side(int& ifnd, float step1) {
     const char* fail = nullptr;
     if (too_weak(cmax)) {
         fail = " Failure in Center: peak too weak on initial omega scan";
-    } else if (ifnd == 1) {
+    } else if (ifnd != 0) {
         fail = "Failure in Center during initial omega scan";
     } else if (too_flat(cmax, cmin)) {
         fail = "Failure in Center: cmax/cmin on initial omega scan";
@@ -127,7 +143,7 @@ void search_this_side(int& ifnd, float step1) {
     if (fail == nullptr) {
         MTSTEP(control::SCAN_OMEGA_2THETA, 2.0F * step1, cmax, cmin, 0.5F, ifnd);
         if (aborted()) return;
-        if (ifnd == 1) {
+        if (ifnd != 0) {
             fail = "Failure in Center during 2theta scan";
         } else if (too_weak(cmax)) {
             fail = "Failure in Center: cmax<minct on 2theta scan";
@@ -138,7 +154,7 @@ void search_this_side(int& ifnd, float step1) {
     if (fail == nullptr) {
         MTSTEP(control::SCAN_OMEGA, step1 / 2.0F, cmax, cmin, 0.5F, ifnd);
         if (aborted()) return;
-        if (ifnd == 1) {
+        if (ifnd != 0) {
             fail = "Failure in Center during second omega scan";
         } else if (too_weak(cmax)) {
             fail = "Failure in Center: cmax<minct on second omega scan";
@@ -151,7 +167,7 @@ void search_this_side(int& ifnd, float step1) {
         if (aborted()) return;
         MTSTEP(control::SCAN_CHI, initial_chi_step(chi_width(tth, slit)), cmax, cmin, 0.5F, ifnd);
         if (aborted()) return;
-        if (ifnd == 1) {
+        if (ifnd != 0) {
             fail = "Failure in Center on initial chi scan";
         } else if (too_weak(cmax)) {
             fail = "Failure in Center: cmax < minct on initial chi scan";
@@ -159,7 +175,7 @@ void search_this_side(int& ifnd, float step1) {
     }
     if (fail == nullptr) return;
     core::WRITE_OUT(fail);
-    ifnd = 1;
+    mark_failed(ifnd);
 }
 
 // CNTR's other side: the same reflection at -2theta, the true 2theta and its zero from the two
@@ -177,7 +193,7 @@ void other_side(int& ifnd, bool& profile_failed, float step1, float& zero, float
     const float om0 = a(2);
     const float s1 = tt0 / 2.0F + om0;
     if (refused_drive(1, -tt0, CENTRE_CHECK)) {
-        ifnd = 1;
+        ifnd = CENTRE_BEYOND_LIMITS;
         return;
     }
     control::WAIT();
@@ -187,15 +203,15 @@ void other_side(int& ifnd, bool& profile_failed, float step1, float& zero, float
     float cmax = 0.0F, cmin = 0.0F;
     MTSTEP(control::SCAN_OMEGA, step1, cmax, cmin, 0.5F, ifnd);
     if (aborted()) return;
-    if (ifnd == 1 || too_weak(cmax)) {
-        ifnd = 1;
+    if (ifnd != 0 || too_weak(cmax)) {
+        mark_failed(ifnd);
         return;
     }
     MTSTEP(control::SCAN_OMEGA_2THETA, 2.0F * step1, cmax, cmin, later_count_time(cmax, 0.25F),
            ifnd);
     if (aborted()) return;
-    if (ifnd == 1 || too_weak(cmax)) {
-        ifnd = 1;
+    if (ifnd != 0 || too_weak(cmax)) {
+        mark_failed(ifnd);
         return;
     }
     float time = later_count_time(cmax, 0.25F);
@@ -206,7 +222,7 @@ void other_side(int& ifnd, bool& profile_failed, float step1, float& zero, float
     float fwhm = 0.0F;  // the width at the present side stands
     OMSTEP(ifnd, ompos, time, fwhm, step, core::CENTER_PARMS.NOM, eta, chi2);
     if (aborted()) return;
-    if (ifnd == 1) {
+    if (ifnd != 0) {
         profile_failed = true;
         return;
     }
@@ -218,7 +234,7 @@ void other_side(int& ifnd, bool& profile_failed, float step1, float& zero, float
     const float omav = (ompos + om0) / 2.0F;
     zero = (s1 + s2) - 2.0F * omav;
     if (refused_drive(1, tt + zero, CENTRE_CHECK) || refused_drive(2, omav, CENTRE_CHECK)) {
-        ifnd = 1;
+        ifnd = CENTRE_BEYOND_LIMITS;
         return;
     }
     control::WAIT();
@@ -294,7 +310,7 @@ void MTSTEP(int itype, float step, float& cmax, float& cmin, float time, int& if
         if (!step_scan(itype, step, time, 9, s)) {
             if (aborted()) return;
             cmax = 0.0F;
-            ifnd = 1;
+            ifnd = CENTRE_BEYOND_LIMITS;
             return;
         }
         std::array<float, 9> rate{};
@@ -305,7 +321,7 @@ void MTSTEP(int itype, float step, float& cmax, float& cmin, float time, int& if
         if (d.move == SEARCH_VERTEX) {
             const float top = x0 + d.xv * step;
             if (refused_drive(m, top, SEARCH_CHECK)) {
-                ifnd = 1;
+                ifnd = CENTRE_BEYOND_LIMITS;
                 return;
             }
             core::PLOT_MARKER(top);
@@ -330,7 +346,7 @@ void MTSTEP(int itype, float step, float& cmax, float& cmin, float time, int& if
             }
         }
         if (refused_drive(m, x0, SEARCH_CHECK)) {
-            ifnd = 1;
+            ifnd = CENTRE_BEYOND_LIMITS;
             return;
         }
     }
@@ -356,13 +372,17 @@ void CHISTEP(int& ifnd, float& chipos, float time) {
     step = control::R_ANGLE(step, 3);
     StepScan s;
     if (!step_scan(control::SCAN_CHI, step, time, n, s)) {
-        if (!aborted()) ifnd = 1;
+        if (!aborted()) ifnd = CENTRE_BEYOND_LIMITS;
         return;
     }
     GaussParams p{s.y[0], 4.0F * step, s.y[s.imax] * 4.0F * step, s.x[s.imax]};
     std::array<float, control::MAXSCAN> ycalc{};
     PKLSQ_ONE(s.x, s.y, ycalc, n, p, ifnd);
     if (ifnd != 0) return;
+    if (!found_in_fit(s, n, p, gaussian_fwhm(p[1]), p[2], p[3], "chi")) {
+        ifnd = 1;
+        return;
+    }
     core::PLOT_DATA_LINE(s.x, ycalc, n, core::PLOT_COLOUR_FIT);
     chipos = p[3];
     core::PLOT_MARKER(chipos);
@@ -394,7 +414,7 @@ void OMSTEP(int& ifnd, float& ompos, float& time, float& fwhm, float& step, int 
         const float theta2 =
             std::asin(w.LAMBDA2 / w.WAVE * std::sin(theta1 / 57.295776F)) * 57.295776F;
         if (refused_drive(2, omega + (theta2 - theta1) / 2.0F, SEARCH_CHECK)) {
-            ifnd = 1;
+            ifnd = CENTRE_BEYOND_LIMITS;
             return;
         }
     }
@@ -403,7 +423,7 @@ void OMSTEP(int& ifnd, float& ompos, float& time, float& fwhm, float& step, int 
     if (aborted()) return;
     StepScan s;
     if (!step_scan(control::SCAN_OMEGA, step, time, n, s)) {
-        if (!aborted()) ifnd = 1;
+        if (!aborted()) ifnd = CENTRE_BEYOND_LIMITS;
         return;
     }
     step = (s.x[static_cast<std::size_t>(n - 1)] - s.x[0]) / static_cast<float>(n - 1);
@@ -414,7 +434,7 @@ void OMSTEP(int& ifnd, float& ompos, float& time, float& fwhm, float& step, int 
     float fit_chi2 = 0.0F;
     int istat = 0;
     PKLSQ(s.x, s.y, n, {w.WAVE, w.LAMBDA2}, 0.0F, a(1), p, refine, ycalc, esd, fit_chi2, istat);
-    if (istat != PKLSQ_CONVERGED) {
+    if (istat != PKLSQ_CONVERGED || !found_in_fit(s, n, p, p[1], p[2], p[3], "omega")) {
         ifnd = 1;
         return;
     }
@@ -436,7 +456,7 @@ void MINICENTER(int& ifnd, float& fwhm, float& eta, float& chi2) {
     MTSTEP(control::SCAN_OMEGA, initial_omega_step(tth) / 4.0F, cmax, cmin, 0.5F, ifnd);
     if (aborted()) return;
     if (ifnd != 0 || too_weak(cmax)) {
-        ifnd = 1;
+        mark_failed(ifnd);
         return;
     }
     float time = later_count_time(cmax, 0.2F);
@@ -444,7 +464,7 @@ void MINICENTER(int& ifnd, float& fwhm, float& eta, float& chi2) {
     CHISTEP(ifnd, chi, time);
     if (aborted() || ifnd != 0) return;
     if (refused_drive(3, chi, CENTRE_CHECK)) {
-        ifnd = 1;
+        ifnd = CENTRE_BEYOND_LIMITS;
         return;
     }
     if (cp.PARABOLA) {
@@ -452,7 +472,7 @@ void MINICENTER(int& ifnd, float& fwhm, float& eta, float& chi2) {
         MTSTEP(control::SCAN_OMEGA, 0.02F, cmax, cmin, 0.5F, ifnd);
         if (aborted()) return;
         if (ifnd != 0 || too_weak(cmax)) {
-            ifnd = 1;
+            mark_failed(ifnd);
             return;
         }
         fwhm = 0.0F;
@@ -464,7 +484,7 @@ void MINICENTER(int& ifnd, float& fwhm, float& eta, float& chi2) {
     OMSTEP(ifnd, omega, time, fwhm, step, cp.NOM, eta, chi2);
     if (aborted() || ifnd != 0) return;
     if (refused_drive(2, omega, CENTRE_CHECK)) {
-        ifnd = 1;
+        ifnd = CENTRE_BEYOND_LIMITS;
         return;
     }
     control::WAIT();

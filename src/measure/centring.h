@@ -17,6 +17,10 @@ inline void reset_lastom() {
 inline constexpr int CENTRE_BOTH_SIDES = 0;  // CNTR: centred at +2theta and -2theta
 inline constexpr int CENTRE_THIS_SIDE = 1;   // CENT: the present side only
 
+// The failure flag of the centring routines: 0 centred, else why not.
+inline constexpr int CENTRE_FAILED = 1;         // no peak found (or too weak, or no fit)
+inline constexpr int CENTRE_BEYOND_LIMITS = 2;  // a drive or scan was refused by the limits
+
 // The line of a centring refused close to the direct beam.
 inline constexpr const char* CENTRING_DIRECT_BEAM = " CENTERING PROHIBITED CLOSE TO DIRECT BEAM";
 
@@ -25,25 +29,25 @@ inline constexpr const char* CENTRING_DIRECT_BEAM = " CENTERING PROHIBITED CLOSE
 void CNTR(int mode);
 
 // Centres the reflection near the present setting. ifnd 0 centred (circles at the centred
-// setting, shutter open), 1 failed; fwhm of the final omega profile (0 with the parabola); zero
-// the 2theta zero offset (both sides only; untouched otherwise); eta and chi2 of the last
-// profile fit made.
+// setting, shutter open), CENTRE_FAILED or CENTRE_BEYOND_LIMITS; fwhm of the final omega profile (0
+// with the parabola); zero the 2theta zero offset (both sides only; untouched otherwise); eta and
+// chi2 of the last profile fit made.
 void CENTER(int& ifnd, int mode, float& fwhm, float& zero, float& eta, float& chi2);
 
 // The short re-centring at the present setting: omega search, final chi scan, final omega scan.
-// ifnd 0 re-centred, 1 failed.
+// ifnd 0 re-centred, else as CENTER's.
 void MINICENTER(int& ifnd, float& fwhm, float& eta, float& chi2);
 
 // Nine-point search on the motor of scan type itype with the step given (degrees) and time
 // seconds per point. cmax and cmin: largest and smallest rate of the last scan (cmax 0 when no
-// peak was found); ifnd 1 when a drive or scan was refused, else 0.
+// peak was found); ifnd CENTRE_BEYOND_LIMITS when a drive or scan was refused, else 0.
 void MTSTEP(int itype, float step, float& cmax, float& cmin, float time, int& ifnd);
 
 // Final chi scan of NCHI points fitted by a Gaussian: its centre in chipos; ifnd the fit's flag.
 void CHISTEP(int& ifnd, float& chipos, float time);
 
 // Final omega scan of n points fitted by the profile: its centre in ompos, with fwhm, eta and
-// chi2; time lowered to MAXTIME in place; step replaced by the step scanned. ifnd set to 1 on
+// chi2; time lowered to MAXTIME in place; step replaced by the step scanned. ifnd set on
 // failure, else untouched.
 void OMSTEP(int& ifnd, float& ompos, float& time, float& fwhm, float& step, int n, float& eta,
             float& chi2);

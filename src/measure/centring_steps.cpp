@@ -1,5 +1,6 @@
 #include "measure/centring_steps.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -88,6 +89,23 @@ int truncated(float v) {
     if (!(v < 2147483647.0F)) return v > 0.0F ? INT_MAX : 0;
     if (!(v > -2147483648.0F)) return INT_MIN;
     return static_cast<int>(v);
+}
+
+bool fitted_peak_found(std::span<const float> params, float fwhm, float area, float centre,
+                       std::span<const float> x, float peak_rate) {
+    for (const float v : params) {
+        if (!std::isfinite(v)) return false;
+    }
+    if (x.size() < 2 || !(area > 0.0F)) return false;
+    const auto [low, high] = std::minmax_element(x.begin(), x.end());
+    const float step = (*high - *low) / static_cast<float>(x.size() - 1);
+    if (!(fwhm > 0.0F && fwhm >= step)) return false;
+    if (!(centre >= *low && centre <= *high)) return false;
+    return peak_rate >= core::CENTER_PARMS.MINRATE;
+}
+
+float gaussian_fwhm(float s) {
+    return 2.3548201F * s;
 }
 
 bool chi_points_valid(int n) {

@@ -70,6 +70,17 @@ float later_count_time(float cmax, float floor);
 // an integer's range (a value that is not a number gives 0).
 int truncated(float v);
 
+// Whether the fit of a final scan found a peak: every parameter finite, the area above 0, the
+// full width at half maximum at least the step between the points (a narrower peak is one
+// point, a spike, not a profile), the centre within the positions scanned, and the scan's
+// highest rate (counts per second) at least MINRATE. Any other fit has failed, however well it
+// converged.
+bool fitted_peak_found(std::span<const float> params, float fwhm, float area, float centre,
+                       std::span<const float> x, float peak_rate);
+
+// The full width at half maximum of a Gaussian of standard deviation s: 2 sqrt(2 ln 2) s.
+float gaussian_fwhm(float s);
+
 // Whether the point counts of the final scans can be scanned and fitted: the scans hold at most
 // 200 points; the Gaussian needs more than its four parameters, the profile more than its five.
 bool chi_points_valid(int n);

@@ -208,10 +208,13 @@ void PKLSQ_ONE(std::span<const float> x, std::span<const float> y, std::span<flo
     write_no_convergence(x, y, n, p);
 }
 
-void PKLSQ(std::span<const float> x, std::span<const float> y, int n,
-           const std::array<float, 2>& wl, float off, float tt, ProfileParams& p,
-           const ProfileFlags& iref, std::span<float> ycalc, std::array<float, 6>& esd, float& chi2,
-           int& istat) {
+namespace {
+
+// The pseudo-Voigt refinement of PKLSQ, without the bounds of eta.
+void fit_profile(std::span<const float> x, std::span<const float> y, int n,
+                 const std::array<float, 2>& wl, float off, float tt, ProfileParams& p,
+                 const ProfileFlags& iref, std::span<float> ycalc, std::array<float, 6>& esd,
+                 float& chi2, int& istat) {
     const bool doublet = wl[1] >= 0.1F;
     double r = 0.0;
     double d = 0.0;
@@ -291,6 +294,71 @@ void PKLSQ(std::span<const float> x, std::span<const float> y, int n,
         }
     }
     istat = PKLSQ_NO_CONVERGENCE;
+}
+
+}  // namespace
+
+namespace {
+
+// One outcome of the profile fit.
+struct ProfileFit {
+    ProfileParams p{};
+    std::array<float, MAXFIT> ycalc{};
+    std::array<float, 6> esd{};
+    float chi2 = 0.0F;
+    int istat = PKLSQ_TOO_FEW;
+
+    bool eta_in_range() const { return p[4] >= 0.0F && p[4] <= 1.0F; }
+    // Converged with eta a mixing fraction, and closer to the counts than `other`.
+    bool better_than(const ProfileFit& other) const {
+        return istat == PKLSQ_CONVERGED && eta_in_range() &&
+               (other.istat != PKLSQ_CONVERGED || chi2 < other.chi2);
+    }
+};
+
+ProfileFit fitted(std::span<const float> x, std::span<const float> y, int n,
+                  const std::array<float, 2>& wl, float off, float tt, const ProfileParams& start,
+                  const ProfileFlags& iref) {
+    ProfileFit f;
+    f.p = start;
+    fit_profile(x, y, n, wl, off, tt, f.p, iref, f.ycalc, f.esd, f.chi2, f.istat);
+    return f;
+}
+
+}  // namespace
+
+void PKLSQ(std::span<const float> x, std::span<const float> y, int n,
+           const std::array<float, 2>& wl, float off, float tt, ProfileParams& p,
+           const ProfileFlags& iref, std::span<float> ycalc, std::array<float, 6>& esd, float& chi2,
+           int& istat) {
+    const ProfileParams start = p;
+    fit_profile(x, y, n, wl, off, tt, p, iref, ycalc, esd, chi2, istat);
+    if (iref[4] != 1 || !(p[4] < 0.0F || p[4] > 1.0F)) return;
+    // A mixing fraction outside 0 to 1 is no pseudo-Voigt, and its width is not the peak's. The
+    // profile is fitted from the start values with eta held at each bound, and eta refined
+    // again from each of those fits, whose width and area lie near the peak's; of the fits that
+    // converge with eta within 0 to 1 the one closest to the counts stands.
+    ProfileFit best;
+    for (const float bound : {0.0F, 1.0F}) {
+        ProfileParams held_start = start;
+        held_start[4] = bound;
+        ProfileFlags held = iref;
+        held[4] = 0;
+        const ProfileFit at_bound = fitted(x, y, n, wl, off, tt, held_start, held);
+        if (at_bound.better_than(best)) best = at_bound;
+        if (at_bound.istat != PKLSQ_CONVERGED) continue;
+        const ProfileFit freed = fitted(x, y, n, wl, off, tt, at_bound.p, iref);
+        if (freed.better_than(best)) best = freed;
+    }
+    if (best.istat != PKLSQ_CONVERGED) {
+        istat = best.istat;
+        return;
+    }
+    p = best.p;
+    std::copy_n(best.ycalc.begin(), n, ycalc.begin());
+    esd = best.esd;
+    chi2 = best.chi2;
+    istat = PKLSQ_CONVERGED;
 }
 
 NinePointParabola nine_point_parabola(std::span<const float, 9> rate) {

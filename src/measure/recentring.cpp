@@ -257,6 +257,10 @@ bool centre_setting(const Setting& s, Setting& a, std::array<float, 4>& q) {
     float fwhm = 0.0F, zero = 0.0F, eta = 0.0F, chi2 = 0.0F;
     CENTER(ifnd, CENTRE_THIS_SIDE, fwhm, zero, eta, chi2);
     if (aborted()) return false;
+    if (ifnd == CENTRE_BEYOND_LIMITS) {
+        WRITE_OUT(" Reflection OUT-OF-BOUNDS: its scans pass the limits");
+        return false;
+    }
     if (ifnd != 0) {
         WRITE_OUT(" Reflection Not Found");
         return false;
@@ -382,7 +386,9 @@ void REFINE(int icalc, int& ierr) {
         CENTER(ifnd, CENTRE_BOTH_SIDES, fwhm, zero, eta, chi2);
         if (aborted()) return;
         if (ifnd != 0) {
-            WRITE_OUT(" Reflection No." + I(number, 3) + " Not Found or too Weak.");
+            WRITE_OUT(" Reflection No." + I(number, 3) +
+                      (ifnd == CENTRE_BEYOND_LIMITS ? " not Accessible: its scans pass the limits."
+                                                    : " Not Found or too Weak."));
             mark_not_centred(i);
             continue;
         }

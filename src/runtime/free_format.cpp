@@ -181,7 +181,9 @@ bool ListTarget::store(std::size_t k, std::string_view text) const {
         target_);
 }
 
-int read_list(std::string_view line, std::initializer_list<ListTarget> targets) {
+// The read of read_list; `all_given` makes an empty item or a slash count as a missing value.
+static int read_targets(std::string_view line, std::initializer_list<ListTarget> targets,
+                        bool all_given) {
     ItemReader items(line);
     for (const ListTarget& target : targets) {
         for (std::size_t k = 0; k < target.count(); ++k) {
@@ -190,10 +192,11 @@ int read_list(std::string_view line, std::initializer_list<ListTarget> targets) 
                 case Item::LINE_END:
                     return READ_END;
                 case Item::SLASH:
-                    return READ_OK;
+                    return all_given ? READ_END : READ_OK;
                 case Item::BAD:
                     return READ_ERROR;
                 case Item::EMPTY:
+                    if (all_given) return READ_END;
                     break;
                 case Item::VALUE:
                     if (item.quoted && !target.takes_text()) return READ_ERROR;
@@ -203,6 +206,14 @@ int read_list(std::string_view line, std::initializer_list<ListTarget> targets) 
         }
     }
     return READ_OK;
+}
+
+int read_list(std::string_view line, std::initializer_list<ListTarget> targets) {
+    return read_targets(line, targets, false);
+}
+
+int read_given(std::string_view line, std::initializer_list<ListTarget> targets) {
+    return read_targets(line, targets, true);
 }
 
 }  // namespace runtime

@@ -58,4 +58,9 @@ class ListTarget {
 // keep their new values.
 [[nodiscard]] int read_list(std::string_view line, std::initializer_list<ListTarget> targets);
 
+// Reads the targets as read_list does, for values that a command cannot do without (a motion,
+// a position, a count, a limit): an empty item or a slash before the last target leaves that
+// value untyped, and the read then ends with READ_END as a line that ends early does.
+[[nodiscard]] int read_given(std::string_view line, std::initializer_list<ListTarget> targets);
+
 }  // namespace runtime

@@ -7,6 +7,7 @@
 
 #include "core/center_parms.h"
 #include "core/command_state.h"
+#include "core/matfile_layout.h"
 #include "core/motor_params.h"
 #include "core/output.h"
 #include "core/reports.h"
@@ -41,10 +42,22 @@ long long rounded(float v) {
     return std::lround(v);
 }
 
-// Each answer value replaces its parameter only inside its range.
-void take_if(float v, bool accepted, float& field) {
-    if (accepted) field = v;
+// Each answer value replaces its parameter only inside its range, and only when its field of the
+// MAT file can hold it (a value the file cannot keep would stop every later save).
+void take_if(float v, bool accepted, float& field, core::MatField f) {
+    if (accepted && core::matfile_field_holds(f, v)) field = v;
 }
+
+// The MAT fields of the parameters.
+constexpr core::MatField MINRATE_FIELD = core::SCANS1_LAYOUT[0];
+constexpr core::MatField MAXMIN_FIELD = core::SCANS1_LAYOUT[1];
+constexpr core::MatField MAXTIME_FIELD = core::SCANS1_LAYOUT[2];
+constexpr core::MatField REQCNT_FIELD = core::SCANS1_LAYOUT[3];
+constexpr core::MatField OMW_A_FIELD = core::SCANS1_LAYOUT[4];
+constexpr core::MatField OMW_B_FIELD = core::SCANS1_LAYOUT[5];
+constexpr core::MatField SLIT_FIELD = core::SCANS1_LAYOUT[6];
+constexpr core::MatField CHIW_FIELD = core::SCANS2_LAYOUT[4];
+constexpr core::MatField FOM_FIELD = core::SCANS2_LAYOUT[5];
 
 void ask_counts() {
     const core::CenterParms& p = core::CENTER_PARMS;
@@ -59,10 +72,10 @@ void ask_counts() {
 
 void take_counts(std::span<const float> v) {
     core::CenterParms& p = core::CENTER_PARMS;
-    take_if(v[0], v[0] > 0.0F, p.MINRATE);
-    take_if(v[1], v[1] > 1.0F && v[1] < 1000.0F, p.REQCNT);
-    take_if(v[2], v[2] > 1.0F && v[2] < 10.0F, p.MAXMIN);
-    take_if(v[3], v[3] > 1.0F && v[3] < 10.0F, p.MAXTIME);
+    take_if(v[0], v[0] > 0.0F, p.MINRATE, MINRATE_FIELD);
+    take_if(v[1], v[1] > 1.0F && v[1] < 1000.0F, p.REQCNT, REQCNT_FIELD);
+    take_if(v[2], v[2] > 1.0F && v[2] < 10.0F, p.MAXMIN, MAXMIN_FIELD);
+    take_if(v[3], v[3] > 1.0F && v[3] < 10.0F, p.MAXTIME, MAXTIME_FIELD);
     core::WRITE_OUT_CR(1);
     core::WRITE_OUT(INDENT + "Current Initial Scan Widths are:  omega = " + F(p.OMW_A, 4, 2) + "+" +
                     F(p.OMW_B, 4, 2) + "tan(theta)");
@@ -71,8 +84,8 @@ void take_counts(std::span<const float> v) {
 
 void take_initial_widths(std::span<const float> v) {
     core::CenterParms& p = core::CENTER_PARMS;
-    take_if(v[0], v[0] > 0.2F && v[0] < 5.0F, p.OMW_A);
-    take_if(v[1], v[1] > 0.0F && v[1] < 2.0F, p.OMW_B);
+    take_if(v[0], v[0] > 0.2F && v[0] < 5.0F, p.OMW_A, OMW_A_FIELD);
+    take_if(v[1], v[1] > 0.0F && v[1] < 2.0F, p.OMW_B, OMW_B_FIELD);
     core::WRITE_OUT_CR(1);
     core::WRITE_OUT("     Parameters for Final Chi scan:");
     core::WRITE_OUT(INDENT + "Width Coeff =" + F(p.CHIW, 4, 2) + " No. Steps = " + I(p.NCHI, 3));
@@ -81,7 +94,7 @@ void take_initial_widths(std::span<const float> v) {
 
 void take_chi_scan(std::span<const float> v) {
     core::CenterParms& p = core::CENTER_PARMS;
-    take_if(v[0], v[0] > 0.1F && v[0] < 1.0F, p.CHIW);
+    take_if(v[0], v[0] > 0.1F && v[0] < 1.0F, p.CHIW, CHIW_FIELD);
     if (v[1] > 9.0F && v[1] < 199.0F) p.NCHI = static_cast<int>(v[1]);
     core::WRITE_OUT_CR(1);
     core::WRITE_OUT("     Parameters for Final Omega scan:");
@@ -92,8 +105,8 @@ void take_chi_scan(std::span<const float> v) {
 
 void take_omega_scan(std::span<const float> v) {
     core::CenterParms& p = core::CENTER_PARMS;
-    take_if(v[0], v[0] > 0.0F, p.FOM_A);
-    take_if(v[1], v[1] > 0.0F, p.FOM_B);
+    take_if(v[0], v[0] > 0.0F, p.FOM_A, FOM_FIELD);
+    take_if(v[1], v[1] > 0.0F, p.FOM_B, FOM_FIELD);
     // more points than the profile's parameters, no more than a scan holds
     if (v[2] > 0.0F && v[2] < 201.0F && measure::omega_points_valid(static_cast<int>(v[2])))
         p.NOM = static_cast<int>(v[2]);
@@ -148,8 +161,8 @@ bool slit_accepted(float v, int m) {
 
 void take_slits(std::span<const float> v) {
     core::CenterParms& p = core::CENTER_PARMS;
-    take_if(v[0], slit_accepted(v[0], 5), p.SLIT5);
-    take_if(v[1], slit_accepted(v[1], 6), p.SLIT6);
+    take_if(v[0], slit_accepted(v[0], 5), p.SLIT5, SLIT_FIELD);
+    take_if(v[1], slit_accepted(v[1], 6), p.SLIT6, SLIT_FIELD);
     finish();
 }
 

@@ -6,11 +6,13 @@
 
 #include "core/command_state.h"
 #include "core/device_block.h"
+#include "core/matfile_layout.h"
 #include "core/motor_params.h"
 #include "core/output.h"
 #include "core/reports.h"
 #include "core/window.h"
 #include "runtime/free_format.h"
+#include "shell/matfile.h"
 #include "shell/reports.h"
 
 namespace shell {
@@ -179,6 +181,12 @@ void take_gasket() {
     float z = d.ZAXLIM;
     if (runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {x, z}) > 0) {
         core::SET_PROMPT(question);
+        return;
+    }
+    // a value the MAT file cannot hold is not taken at all: it would stop every later save
+    if (!core::matfile_field_holds(core::DEVICE_LAYOUT[9], x) ||
+        !core::matfile_field_holds(core::DEVICE_LAYOUT[10], z)) {
+        retype();
         return;
     }
     d.XAXLIM = x;

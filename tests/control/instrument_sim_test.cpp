@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <regex>
 
+#include "control/profile_positions.h"
 #include "control/sim_fixture.h"
 #include "core/command_state.h"
+#include "core/config_words.h"
 #include "core/motor_params.h"
 #include "core/target_block.h"
 #include "kit/kit.h"
@@ -57,6 +59,7 @@ TEST_F(InstrumentSim, ViewStepsThroughItsPositions) {
         {"", 5, {{0.0F, 0.0F, -90.0F, 0.0F}}, ""},
         {"12", 5, {{0.0F, 0.0F, -90.0F, 0.0F}}, "*****INVALID INPUT: TRY AGAIN:\n"},
         {"x", 5, {{0.0F, 0.0F, -90.0F, 0.0F}}, "*****INVALID INPUT: TRY AGAIN:\n"},
+        {"/", 6, {{0.0F, 0.0F, -90.0F, 90.0F}}, ""},  // nothing typed: the next phi
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.typed);
@@ -120,6 +123,76 @@ TEST_F(InstrumentSim, ZeroAndParkDriveTheCirclesAndSlits) {
     EXPECT_EQ(commands_since_mark(),
               (Lines{"CLR;", "5:A2.000S200;", "START:;", "CLR;", "6:A2.000S200;", "START:;"}));
     EXPECT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
+}
+
+// A value that a motion or a position needs and the line does not give (an empty item, a slash)
+// is not read: the message of a short line, nothing sent, no motion, no position redefined.
+TEST_F(InstrumentSim, ValuesNotTypedMoveNothing) {
+    ASSERT_TRUE(start_instrument("20,15,0,0,2,2"));
+    core::CONFIG_WORDS.FILTER_DEV = 1;
+    core::CONFIG_WORDS.HALFSLIT_DEV = 1;
+    struct Case {
+        const char* typed;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"MOT 3 /", " Input not read: motor number and angle expected\n"},
+        {"MOT 3,,", " Input not read: motor number and angle expected\n"},
+        {"MOT 3", " Input not read: motor number and angle expected\n"},
+        {"MOT ,20", " Input not read: motor number and angle expected\n"},
+        {"LDMT 1 /", " Input not read: motor number and position expected\n"},
+        {"LDMT 1,,", " Input not read: motor number and position expected\n"},
+        {"LDMT ,25", " Input not read: motor number and position expected\n"},
+        {"DVLS /", " Input not read: list number expected\n"},
+        {"DVLS ,", " Input not read: list number expected\n"},
+        {"FILT /", " Input not read: filter number expected\n"},
+        {"FILT ,", " Input not read: filter number expected\n"},
+        {"HALF ,", " Input not read: slit letter expected\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        mark();
+        EXPECT_EQ(typed(c.typed), c.output);
+        EXPECT_EQ(commands_since_mark(), Lines{});
+        EXPECT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
+    }
+    // the circles stand where they stood
+    mark();
+    EXPECT_EQ(sent_by("CPOS"), Lines{});
+    EXPECT_NE(wire().rfind(":20.000:15.000:0.000:0.000:2.000:2.000"), std::string::npos) << wire();
+}
+
+// A park position beyond the limits is a failure: nothing is driven, the slits neither, and EXIT
+// reports it in its error box and still ends.
+TEST_F(InstrumentSim, ParkBeyondTheLimitsFailsAndExitStillEnds) {
+    ASSERT_TRUE(start_instrument("0,0,0,0,2,2"));
+    (void)output_of("GOTO 20 5 10 30");
+    control::PROFILE_POSITIONS.PARK_POS[0] = 170.0F;  // beyond 2theta's upper limit
+    mark();
+    EXPECT_EQ(typed("PARK"), "Target angle OUT OF BOUNDS\n");
+    EXPECT_EQ(commands_since_mark(), Lines{});
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
+    EXPECT_NE(errors().find("Park position outside the software limits"), std::string::npos);
+    core::COMMAND_STATE.ABORT = 0;
+    type("EXIT\n");
+    ASSERT_EQ(backend().action(), kit::CALLBACK_CONSOLE);
+    mark();
+    EXPECT_EQ(shell::DRVX_DISP(), 1);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
+    for (const std::string& line : commands_since_mark())
+        EXPECT_EQ(line.find(":A"), std::string::npos);
+}
+
+// After a failure the shutter is closed once, not again by every routine that unwinds.
+TEST_F(InstrumentSim, AFailureClosesTheShutterOnce) {
+    ASSERT_TRUE(start_instrument("0,0,0,0,2,2", {"--fault", "limit:3@14/S"}));
+    (void)output_of("GOTO 20 5 10 30");
+    (void)output_of("OPSH");
+    mark();
+    (void)output_of("COUN");
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
+    const Lines lines = commands_since_mark();
+    EXPECT_EQ(count_of(lines, "IO0;"), 1U) << wire();
 }
 
 // DEMO: ten cycles of eight settings; settings beyond the limits are skipped; with the shutter

@@ -10,6 +10,7 @@
 #include "control/link_timing.h"
 #include "control/motor_positions.h"
 #include "control/profile_positions.h"
+#include "control/shutter.h"
 #include "control/shutter_state.h"
 #include "core/command_state.h"
 #include "core/config_words.h"
@@ -86,6 +87,7 @@ TEST_F(Motors, AnUndecodableOrEmptyPositionReplyIsRepeatedAndTheSixthIsAnError) 
         SCOPED_TRACE(c.text);
         core::COMMAND_STATE.ABORT = 0;
         controller->shutter = 1;
+        control::SET_SHUTTER_STATUS(1);  // open, as the program knows it
         answer("?P;", c.text);
         const auto start = controller->received().size();
         control::READ_INTERFACE();

@@ -34,13 +34,17 @@
 #include "crystal/geometry.h"
 #include "measure/centring.h"
 #include "measure/centring_steps.h"
+#include "measure/peak_fit.h"
 #include "measure/profile.h"
 #include "measure/std_data.h"
+#include "measure/zero_offsets.h"
+#include "runtime/format.h"
 #include "support/centring_crystal.h"
 
 namespace {
 
 using core::Setting;
+using runtime::F;
 
 constexpr float ZERO_2THETA = testing_support::CRYSTAL_ZERO_2THETA;
 constexpr float ZERO_OMEGA = testing_support::CRYSTAL_ZERO_OMEGA;
@@ -531,6 +535,11 @@ TEST_F(CentringSim, ProfDialogue) {
         {"2", "ENTER NUMBER OF STEPS:"},
         {"", "ENTER STEP SIZE (DEGREES):"},  // 5 kept
         {"0.00005", nullptr},
+        {"PROF", "PROF: INPUT 1=TH/2TH, 2=OMEGA, 3=CHI, 4=PHI, 5=2THETA:"},
+        {"2", "ENTER NUMBER OF STEPS:"},
+        {"/", "ENTER STEP SIZE (DEGREES):"},  // nothing typed: 5 kept
+        {"/", "ENTER COUNT TIME PER STEP:"},  // 0.5 kept
+        {"0.0005", nullptr},
     };
     for (const Step& st : steps) {
         SCOPED_TRACE(st.line);
@@ -648,6 +657,214 @@ TEST_F(CentringSim, OmegaScanCentredBetweenTheDoublet) {
         ASSERT_GT(line.size(), 49U) << line;
         EXPECT_NEAR(std::stod(line.substr(39, 10)), centre, 0.5 / 400.0 + 1.0E-4) << line;
     }
+}
+
+// ZREF and REF on the sample instrument (chi limits -180 to 180) with a reflection 0.93 degree
+// from chi 0: its settings at chi + 180 stand 0.93 degree within the limit, and the chi scans
+// there, some degrees wide, would pass it. The scans are refused, the reflection is counted as
+// not found with that reason, and nothing is driven past a limit.
+constexpr core::Hkl NEAR_CHI_ZERO{{0, 3, -1}};
+
+class CentringNearChiZero : public CentringSim {
+  protected:
+    // The sample instrument, standing at the reflection; false when it could not be started.
+    bool start_sample() {
+        theta_axis = false;
+        if (!start_near(NEAR_CHI_ZERO, Setting{}, {}, 30)) return false;
+        EXPECT_NEAR(expected(3), -0.93F, 0.01F);
+        EXPECT_EQ(core::LOLIM(3), -180.0F);
+        EXPECT_EQ(core::HILIM(3), 180.0F);
+        core::ReflectionList& list = core::REFLECTION_LIST;
+        list.NREF = 1;
+        list.HKL[0] = NEAR_CHI_ZERO;
+        list.ANG[0] = expected;
+        list.USE[0] = 1;
+        list.INTENSITY[0] = 500;
+        list.REF[0] = core::KIND_CENT;
+        return true;
+    }
+    // Every chi position the controller reported stayed within the limits.
+    void expect_within_limits() {
+        const std::string w = wire();
+        EXPECT_EQ(w.find("HARD LIMIT"), std::string::npos) << w;
+        Setting now;
+        control::RDALLMTR(now);
+        EXPECT_GE(now(3), -180.0F);
+        EXPECT_LE(now(3), 180.0F);
+    }
+};
+
+TEST_F(CentringNearChiZero, ZrefSaysTheScansPassTheLimits) {
+    ASSERT_TRUE(start_sample());
+    for (const char* line : {"ZREF", "y", "", "", ""}) output_of(line);
+    ASSERT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
+    const std::string out = console();
+    EXPECT_NE(out.find(" Reflection OUT-OF-BOUNDS: its scans pass the limits"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find(" Reflection Not Found"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Successes so far"), std::string::npos) << out;
+    const core::ReflectionList& list = core::REFLECTION_LIST;
+    EXPECT_EQ(list.USE[0], 0);
+    EXPECT_EQ(list.INTENSITY[0], 0);
+    expect_within_limits();
+}
+
+// REF at the list angles of the setting at chi + 180 (2theta kept, omega turned): the centring's
+// searches there pass the chi limit.
+TEST_F(CentringNearChiZero, RefSaysTheScansPassTheLimits) {
+    ASSERT_TRUE(start_sample());
+    const Setting turned = measure::equivalent_setting(expected, 4);
+    ASSERT_NEAR(turned(3), 179.07F, 0.01F);
+    core::REFLECTION_LIST.ANG[0] = turned;
+    for (const char* line : {"REF", "y", "", "A"}) output_of(line);
+    ASSERT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
+    const std::string out = console();
+    EXPECT_NE(out.find(" Reflection No.  1 not Accessible: its scans pass the limits."),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Not Found or too Weak"), std::string::npos) << out;
+    const core::ReflectionList& list = core::REFLECTION_LIST;
+    EXPECT_EQ(list.USE[0], 0);
+    EXPECT_EQ(list.INTENSITY[0], 0);
+    EXPECT_EQ(list.REF[0], core::KIND_TYPED);
+    expect_within_limits();
+}
+
+// CENT with scripted count arrays over its final scans: the simulator gives a run of 19 points
+// (the final chi scan, NCHI) or of 21 (the final omega scan, NOM) the counts of the script, and
+// the crystal's counts to every other scan, so the searches find the peak as usual.
+constexpr int FINAL_CHI_POINTS = 19;
+constexpr int FINAL_OMEGA_POINTS = 21;
+// The final omega scan's step in the test: FOM_A / NOM with FOM_B 0, whole motor steps.
+constexpr float FINAL_OMEGA_STEP = 0.04F;
+
+struct FinalScanScript {
+    const char* name;
+    std::vector<int> counts;   // of the final chi scan (19) or the final omega scan (21)
+    bool centred;              // a peak: its width and eta; else the centring fails
+    const char* failure = "";  // the line of the failed fit before the centring's failure
+    float fwhm = 0.0F;         // the width and eta of a centred peak
+    float eta = 0.0F;
+};
+
+std::vector<int> ramp(int n) {
+    std::vector<int> c;
+    for (int i = 0; i < n; ++i) c.push_back(100 + 40 * i);
+    return c;
+}
+
+// Flat counts of about 60 with a fixed pattern of counting noise.
+std::vector<int> flat_noise(int n) {
+    std::vector<int> c;
+    for (int i = 0; i < n; ++i) c.push_back(55 + (i * 7) % 11);
+    return c;
+}
+
+std::vector<int> spike(int n) {
+    std::vector<int> c(static_cast<std::size_t>(n), 40);
+    c[static_cast<std::size_t>(n / 2 + 3)] = 900;
+    return c;
+}
+
+// A pseudo-Voigt peak of FWHM h and mixing eta, x0 degrees above the scan's centre, on a
+// background of 20 counts, counts rounded.
+std::vector<int> omega_peak(float h, float eta, float x0 = 0.01F) {
+    std::vector<int> c;
+    for (int i = 0; i < FINAL_OMEGA_POINTS; ++i) {
+        const float x = static_cast<float>(i - FINAL_OMEGA_POINTS / 2) * FINAL_OMEGA_STEP;
+        float dx0 = 0.0F, dh = 0.0F, deta = 0.0F;
+        c.push_back(static_cast<int>(
+            std::lround(20.0F + 300.0F * measure::PSVOIGT(x, x0, eta, h, dx0, dh, deta))));
+    }
+    return c;
+}
+
+std::string counts_option(const std::vector<int>& counts) {
+    std::string s;
+    for (const int c : counts) {
+        if (!s.empty()) s += ',';
+        s += std::to_string(c);
+    }
+    return s;
+}
+
+class CentWithScriptedFinalScans : public CentringSim,
+                                   public testing::WithParamInterface<FinalScanScript> {};
+
+// The ramp's Gaussian and the profile of a peak 0.15 degree beyond the omega scan's end converge
+// with their centres beyond the scans; the chi spike's Gaussian is singular; the profile fits of
+// the flat noise and of the omega spike do not converge (no line of their own, as the profile
+// fit has none).
+const FinalScanScript FINAL_SCAN_SCRIPTS[] = {
+    {"RampOverChi", ramp(FINAL_CHI_POINTS), false, " No peak in the final chi scan"},
+    {"SpikeOverChi", spike(FINAL_CHI_POINTS), false, " Singularity in PKLSQ_ONE"},
+    {"FlatNoiseOverOmega", flat_noise(FINAL_OMEGA_POINTS), false},
+    {"SpikeOverOmega", spike(FINAL_OMEGA_POINTS), false},
+    {"PeakBeyondOmega", omega_peak(0.30F, 0.0F, 0.55F), false, " No peak in the final omega scan"},
+    {"CleanGaussian", omega_peak(0.30F, 0.0F), true, "", 0.30F, 0.0F},
+    {"CleanPseudoVoigt", omega_peak(0.30F, 0.5F), true, "", 0.30F, 0.5F},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scripts, CentWithScriptedFinalScans, testing::ValuesIn(FINAL_SCAN_SCRIPTS),
+                         [](const testing::TestParamInfo<FinalScanScript>& p) {
+                             return std::string(p.param.name);
+                         });
+
+TEST_P(CentWithScriptedFinalScans, FailsOnNoPeakAndGivesTheWidthOfAPeak) {
+    const FinalScanScript& script = GetParam();
+    ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{{0.08F, -0.12F, 0.5F, 0.0F}},
+                           {"--counts", counts_option(script.counts)}));
+    core::CenterParms& cp = core::CENTER_PARMS;
+    ASSERT_EQ(cp.NCHI, FINAL_CHI_POINTS);
+    ASSERT_EQ(cp.NOM, FINAL_OMEGA_POINTS);
+    cp.FOM_A = FINAL_OMEGA_STEP * static_cast<float>(FINAL_OMEGA_POINTS);
+    cp.FOM_B = 0.0F;
+    const std::string out = output_of("CENT");
+    ASSERT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
+    const Setting want = reading(expected);
+    Setting now;
+    control::RDALLMTR(now);
+    if (script.centred) {
+        ASSERT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_CNTR) << out;
+        const auto at = out.find("Width: ");
+        ASSERT_NE(at, std::string::npos) << out;
+        const float fwhm = std::stof(out.substr(at + 7, 6));
+        const float eta = std::stof(out.substr(at + 18, 6));
+        EXPECT_NEAR(fwhm, script.fwhm, 0.005F) << out;
+        EXPECT_NEAR(eta, script.eta, 0.05F) << out;
+        EXPECT_GE(eta, 0.0F);
+        EXPECT_LE(eta, 1.0F);
+        // omega at the scripted peak, 0.01 above the centre of the final omega scan, which the
+        // search put within a step of the crystal's peak
+        EXPECT_NEAR(now(2), want(2) + 0.01F, FINAL_OMEGA_STEP + OMEGA_TOLERANCE) << out;
+        return;
+    }
+    // the failure: its lines in order, the positions reported, the shutter closed, nothing
+    // offered for the list
+    std::vector<std::string> lines = {
+        "Failure in Center: Minicenter flagged ifnd=1", "MOTOR POSITIONS AFTER FAILURE OF CENTER:",
+        F(now(1), 10, 4) + F(now(2), 10, 4) + F(now(3), 10, 4) + F(now(4), 10, 4),
+        " Peak Not Centered."};
+    if (*script.failure != '\0') lines.insert(lines.begin(), script.failure);
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+        at = out.find("\n" + line + "\n", at);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << out;
+    }
+    EXPECT_NE(core::COMMAND_STATE.INPUT_STATE, core::PENDING_CNTR);
+    EXPECT_EQ(out.find("Calculated indices"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Width:"), std::string::npos) << out;
+    EXPECT_EQ(testing_support::last_shutter_command(commands_since_mark()), "IO0;");
+    EXPECT_EQ(core::REFLECTION_LIST.NREF, 0);
+    // nothing driven beyond the final scans: chi within the half width of the chi scan (its
+    // centre from the search, within a tenth of a degree of the peak), omega within the omega
+    // scan's
+    const float chi_half_span = 1.25F * measure::chi_width(want(1), 2.0F) / 2.0F;
+    EXPECT_NEAR(now(3), want(3), chi_half_span + CHI_TOLERANCE) << out;
+    EXPECT_NEAR(now(2), want(2), FINAL_OMEGA_STEP * 10.0F + OMEGA_TOLERANCE) << out;
+    EXPECT_NEAR(now(1), want(1), SEARCH_2THETA_TOLERANCE) << out;
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "core/center_parms.h"
+#include "measure/peak_fit.h"
 #include "support/fake_controller.h"
 #include "support/shell_fixture.h"
 
@@ -147,3 +149,132 @@ TEST(CentringSteps, TruncatedWithinAnInteger) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts of a final scan of 21 points of step 0.03 degree about 20, 1 s a point.
+struct FinalScan {
+    const char* what;
+    std::vector<float> y;
+    bool found;         // the fit finds a peak within the scan
+    float fwhm = 0.0F;  // the width it gives (profile fit), when found
+};
+
+std::vector<float> final_positions() {
+    std::vector<float> x;
+    for (int i = 0; i < 21; ++i) x.push_back(20.0F + static_cast<float>(i - 10) * 0.03F);
+    return x;
+}
+
+// A pseudo-Voigt peak of FWHM h and mixing eta on a background, counts rounded.
+std::vector<float> voigt_counts(float h, float eta, float area, float bg) {
+    std::vector<float> y;
+    for (const float x : final_positions()) {
+        float dx0 = 0.0F, dh = 0.0F, deta = 0.0F;
+        y.push_back(std::round(bg + area * measure::PSVOIGT(x, 20.01F, eta, h, dx0, dh, deta)));
+    }
+    return y;
+}
+
+std::vector<float> final_scans_ramp() {
+    std::vector<float> y;
+    for (int i = 0; i < 21; ++i) y.push_back(100.0F + 40.0F * static_cast<float>(i));
+    return y;
+}
+
+// Flat counts of about 60 with a fixed pattern of counting noise.
+std::vector<float> final_scans_noise() {
+    std::vector<float> y;
+    for (int i = 0; i < 21; ++i) y.push_back(60.0F + static_cast<float>((i * 7) % 11) - 5.0F);
+    return y;
+}
+
+std::vector<float> final_scans_spike() {
+    std::vector<float> y(21, 40.0F);
+    y[13] = 900.0F;
+    return y;
+}
+
+}  // namespace
+
+// The final scans through their fits and the test of a found peak: a ramp, flat noise and a
+// one-point spike are no peak, however the fit converges; clean Gaussian and pseudo-Voigt peaks
+// are found with their own width and eta within 0 to 1.
+TEST_F(CentringStepsTest, FinalScanFitsFindOnlyPeaksWithinTheScan) {
+    core::CENTER_PARMS.MINRATE = 50.0F;
+    const std::vector<float> x = final_positions();
+    const FinalScan cases[] = {
+        {"rising ramp", final_scans_ramp(), false},
+        {"flat noise", final_scans_noise(), false},
+        {"spike", final_scans_spike(), false},
+        {"weak peak", voigt_counts(0.15F, 0.0F, 3.0F, 10.0F), false},
+        {"clean gaussian", voigt_counts(0.15F, 0.0F, 300.0F, 20.0F), true, 0.15F},
+        {"clean pseudo-voigt", voigt_counts(0.15F, 0.5F, 300.0F, 20.0F), true, 0.15F},
+    };
+    for (const FinalScan& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int n = static_cast<int>(c.y.size());
+        std::size_t imax = 0;
+        for (std::size_t i = 0; i < c.y.size(); ++i) {
+            if (c.y[i] > c.y[imax]) imax = i;
+        }
+        const float step = x[1] - x[0];
+        const float peak_rate = c.y[imax];  // 1 s a point
+        // the profile fit of the final omega scan, from the centring's start values
+        measure::ProfileParams p{c.y[0], 3.0F * step, 3.0F * c.y[imax], x[imax], 0.5F, 0.0F};
+        std::vector<float> ycalc(c.y.size());
+        std::array<float, 6> esd{};
+        float chi2 = 0.0F;
+        int istat = -1;
+        measure::PKLSQ(x, c.y, n, {0.7093F, 0.0F}, 0.0F, 20.0F, p, {1, 1, 1, 1, 1, 0}, ycalc, esd,
+                       chi2, istat);
+        const bool profile_found = istat == measure::PKLSQ_CONVERGED &&
+                                   measure::fitted_peak_found(p, p[1], p[2], p[3], x, peak_rate);
+        EXPECT_EQ(profile_found, c.found) << "width " << p[1] << " eta " << p[4] << " at " << p[3];
+        if (c.found) {
+            EXPECT_NEAR(p[1], c.fwhm, 0.01F);
+            EXPECT_NEAR(p[3], 20.01F, 0.005F);
+        }
+        if (istat == measure::PKLSQ_CONVERGED) {
+            EXPECT_GE(p[4], 0.0F);
+            EXPECT_LE(p[4], 1.0F);
+        }
+        // the Gaussian of the final chi scan
+        measure::GaussParams g{c.y[0], 4.0F * step, c.y[imax] * 4.0F * step, x[imax]};
+        int ifnd = -1;
+        measure::PKLSQ_ONE(x, c.y, ycalc, n, g, ifnd);
+        const bool chi_found =
+            ifnd == 0 &&
+            measure::fitted_peak_found(g, measure::gaussian_fwhm(g[1]), g[2], g[3], x, peak_rate);
+        EXPECT_EQ(chi_found, c.found) << "s " << g[1] << " at " << g[3];
+    }
+}
+
+// Each rule of a found peak on its own: finite parameters, the area above 0, the width at least
+// one step (0.03 degree), the centre within the scan, the peak rate at least MINRATE.
+TEST_F(CentringStepsTest, AFoundPeakPassesEveryRule) {
+    core::CENTER_PARMS.MINRATE = 50.0F;
+    const std::vector<float> x = final_positions();
+    struct Case {
+        const char* what;
+        std::array<float, 4> p;  // background, width, area, centre
+        float rate;
+        bool found;
+    } cases[] = {
+        {"a peak", {10.0F, 0.1F, 50.0F, 20.0F}, 300.0F, true},
+        {"centre at the first point", {10.0F, 0.1F, 50.0F, 19.7F}, 300.0F, true},
+        {"centre beyond the scan", {10.0F, 0.1F, 50.0F, 20.4F}, 300.0F, false},
+        {"width 0", {10.0F, 0.0F, 50.0F, 20.0F}, 300.0F, false},
+        {"negative width", {10.0F, -0.2F, 50.0F, 20.0F}, 300.0F, false},
+        {"width of one step", {10.0F, 0.03F, 50.0F, 20.0F}, 300.0F, true},
+        {"narrower than a step", {10.0F, 0.029F, 50.0F, 20.0F}, 300.0F, false},
+        {"negative area", {10.0F, 0.1F, -50.0F, 20.0F}, 300.0F, false},
+        {"background not a number", {NAN, 0.1F, 50.0F, 20.0F}, 300.0F, false},
+        {"infinite area", {10.0F, 0.1F, INFINITY, 20.0F}, 300.0F, false},
+        {"too weak", {10.0F, 0.1F, 50.0F, 20.0F}, 49.9F, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(measure::fitted_peak_found(c.p, c.p[1], c.p[2], c.p[3], x, c.rate), c.found);
+    }
+}

@@ -68,6 +68,31 @@ TEST(FreeFormat, ReportsTheStatusOfEveryKindOfLine) {
     }
 }
 
+// A value a command cannot do without is given only by a value item: an empty item or a slash
+// before it leaves it untyped, as a short line does.
+TEST(FreeFormat, ReadGivenCountsEmptyItemsAndSlashesAsMissing) {
+    const IntCase cases[] = {
+        {"1 2 3", READ_OK, {1, 2, 3}},         // complete
+        {"1,2,3,", READ_OK, {1, 2, 3}},        // a trailing comma after the last value
+        {"1 2 3 /", READ_OK, {1, 2, 3}},       // a slash after the last value
+        {"1 2 3 , ,", READ_OK, {1, 2, 3}},     // empty items after the last value
+        {"3*4", READ_OK, {4, 4, 4}},           // r*v gives values
+        {"1 2", READ_END, {1, 2, -33}},        // short line
+        {"1 2 /", READ_END, {1, 2, -33}},      // a slash before the last value
+        {"/", READ_END, {-11, -22, -33}},      // slash alone
+        {"1,,3", READ_END, {1, -22, -33}},     // an empty item
+        {",2,3", READ_END, {-11, -22, -33}},   // a leading comma
+        {"1 2*", READ_END, {1, -22, -33}},     // r*: empty items
+        {"1 x 3", READ_ERROR, {1, -22, -33}},  // an item that cannot be converted
+    };
+    for (const IntCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        int a = -11, b = -22, d = -33;
+        EXPECT_EQ(runtime::read_given(c.line, {a, b, d}), c.status);
+        EXPECT_EQ((std::array<int, 3>{a, b, d}), c.values);
+    }
+}
+
 TEST(FreeFormat, ReadsOnlyAsFarAsTheVariablesAsk) {
     int n = -1;
     EXPECT_EQ(runtime::read_list("5 0*3 'x'y", {n}), READ_OK);

@@ -81,6 +81,8 @@ TEST_F(SetTest, DeviceLimitsNeverReachBeyondTheConfiguredOnes) {
         {" -100.0  100.0", " -170.0  170.0", {"4", "-150 150", "-180 10"}, -100, 100, -170, 10},
         {" -100.0  100.0", " -170.0  170.0", {"4", "", ""}, -100, 100, -170, 170},
         {" -180.0  180.0", " -180.0  180.0", {"5", "-30", ""}, -30, 45, -180, 90},
+        // a limit not typed (an empty item, a slash) keeps the default: never a limit of 0
+        {" -180.0  180.0", " -180.0  180.0", {"5", ",30", "/"}, -45, 30, -180, 90},
         // a refused answer leaves the configured limits, not the device's wider defaults
         {"  -60.0   60.0", " -180.0  180.0", {"4", "-200 0"}, -60, 60, -180, 180},
     };
@@ -184,6 +186,36 @@ TEST_F(SetTest, FinalOmegaStepsOnlyWithinWhatTheScanHolds) {
         EXPECT_EQ(core::CENTER_PARMS.NOM, c.nom);
         drop_pending();
     }
+}
+
+// A value its MAT field cannot hold is refused where it is typed, the old value kept, and the
+// MAT file is still saved afterwards.
+TEST_F(SetTest, CentringValuesTheMatFileCannotHoldAreRefused) {
+    core::CenterParms& p = core::CENTER_PARMS;
+    p.MINRATE = 50.0F;
+    p.FOM_A = 0.8F;
+    p.FOM_B = 0.4F;
+    enter({"SET CENT", "1e30 300 4 5", "", "", "1e30 3e12 40", "", "", "", ""});
+    EXPECT_EQ(p.MINRATE, 50.0F);
+    EXPECT_EQ(p.REQCNT, 300.0F);  // the values that fit are taken
+    EXPECT_EQ(p.FOM_A, 0.8F);
+    EXPECT_EQ(p.FOM_B, 0.4F);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
+    drop_pending();
+    // the largest values the fields hold are taken, and saved
+    enter({"SET CENT", "99999 300 4 5", "", "", "99999 99999 40", "", "", "", ""});
+    EXPECT_EQ(p.MINRATE, 99999.0F);
+    EXPECT_EQ(p.FOM_A, 99999.0F);
+    enter({"SET DEV", "y", "6", "-1e30 10"});
+    EXPECT_EQ(DEVICE_BLOCK.XAXLIM, 0.0F);
+    EXPECT_EQ(backend().prompt(), "Invalid values: Retype:");
+    enter({"-30 10"});
+    EXPECT_EQ(DEVICE_BLOCK.XAXLIM, -30.0F);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
+    dir().write("TEST.mat", "");
+    enter({"SET TITLE", "A title"});
+    EXPECT_NE(dir().read("TEST.mat").find("SCANS199999.00"), std::string::npos)
+        << dir().read("TEST.mat") << errors();
 }
 
 TEST_F(SetTest, WavelengthAnswers) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/options.h"
 #include "sim/sim_wire.h"
 #include "support/real_session.h"
 #include "support/shell_fixture.h"
@@ -155,6 +156,51 @@ TEST(SimProtocol, HandlesWhatWasSentBeforeItIsEnded) {
     EXPECT_EQ(s.sim.transcript(), "> IO1;\n> CLR;\n");
 }
 
+// The controller keeps its stored lines until "CLR;": a second "START:;" runs them again.
+TEST(SimProtocol, KeepsStoredMovesUntilClear) {
+    SimOnLine s({"--positions", "10,5,-20,30"});
+    ASSERT_TRUE(s.wire.is_open());
+    expect_dialogue(s.wire, {
+                                {"CLR;", {}},
+                                {"3:1.250S400;", {}},
+                                {"START:;", {}},
+                                {"?P;", {":10.000:5.000:-18.750:30.000"}},
+                                {"START:;", {}},
+                                {"?P;", {":10.000:5.000:-17.500:30.000"}},
+                                {"CLR;", {}},
+                                {"START:;", {}},
+                                {"?P;", {":10.000:5.000:-17.500:30.000"}},
+                            });
+}
+
+// A scripted count array replaces the counts of a run as long as it; other runs count as before.
+TEST(SimProtocol, ScriptedCountsReplaceARunOfTheirLength) {
+    SimOnLine s({"--rate", "100", "--counts", "7,0,99999", "--counts", "5"});
+    ASSERT_TRUE(s.wire.is_open());
+    expect_dialogue(s.wire, {
+                                {"CLR;", {}},     {"CCNT;", {}},
+                                {"GSB10*3;", {}}, {"NL;", {}},
+                                {"END;", {}},     {"LIN10;", {}},
+                                {"CNT0.5;", {}},  {"RET;", {}},
+                                {"START:;", {}},  {"?CNT;", {"    7", "    0", "99999", "CEND"}},
+                                {"CLR;", {}},     {"CCNT;", {}},
+                                {"GSB10*2;", {}}, {"NL;", {}},
+                                {"END;", {}},     {"LIN10;", {}},
+                                {"CNT0.5;", {}},  {"RET;", {}},
+                                {"START:;", {}},  {"?CNT;", {"   50", "   50", "CEND"}},
+                            });
+}
+
+// Without --max-seconds the simulator has no time limit of its own.
+TEST(SimProtocol, HasNoTimeLimitUnlessOneIsGiven) {
+    sim::Options o;
+    std::string error;
+    ASSERT_TRUE(sim::parse_options({"--link", "COM1"}, o, error)) << error;
+    EXPECT_EQ(o.max_seconds, 0.0);
+    ASSERT_TRUE(sim::parse_options({"--link", "COM1", "--max-seconds", "7"}, o, error)) << error;
+    EXPECT_EQ(o.max_seconds, 7.0);
+}
+
 TEST(SimProtocol, EndsItselfAfterItsMaximumTime) {
     TempDir dir;
     SimProcess sim(dir.path(), {"--max-seconds", "0.3"});
@@ -169,7 +215,8 @@ TEST(SimProtocol, RefusesBadOptions) {
         {"--fault", "empty@0"},     {"--fault", "empty/Q"},
         {"--positions", "1,x"},     {"--crystal", "/nonexistent/model"},
         {"--hard-limits", "7:0:1"}, {"--shutter-stuck", "ajar"},
-        {"--unknown", "1"},
+        {"--unknown", "1"},         {"--counts", "1,x"},
+        {"--counts", "100000"},     {"--counts", "-1"},
     };
     for (const auto& options : cases) {
         SCOPED_TRACE(options[0] + " " + options[1]);
