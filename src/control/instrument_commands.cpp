@@ -38,9 +38,6 @@ static constexpr int VIEW_EXIT = 9;
 static constexpr int DEMO_CYCLES = 10;
 static constexpr int DEMO_DWELL = 5000;  // milliseconds at each position
 
-// The viewing position of VIEW (1 to 8), kept from one answer to the next.
-static int view_position = 1;
-
 using core::aborted;
 
 // A drive or wait failed: the question ends.
@@ -195,7 +192,7 @@ static int view_answer() {
         core::WRITE_OUT(INVALID_INPUT);
         return 0;
     }
-    if (k == 0) return next_view(view_position);
+    if (k == 0) return next_view(view_dialogue.position);
     if (k >= 1 && k <= 8) return k;
     if (k == VIEW_EXIT) {
         leave_question();
@@ -213,15 +210,15 @@ void RUN_VIEW() {
         core::WRITE_OUT("View Utility - Driving to first view position");
         DRIVE_VIEW(1);
         if (aborted()) return;
-        view_position = 1;
+        view_dialogue.position = 1;
         cs.INPUT_STATE = core::PENDING_VIEW;
         core::WRITE_OUT("Type Number or <CR> for next phi, 9 to EXIT:");
     } else {
         const int k = view_answer();
-        if (k != 0) view_position = k;
+        if (k != 0) view_dialogue.position = k;
     }
     if (cs.INPUT_STATE != core::PENDING_VIEW) return;
-    DRIVE_VIEW(view_position);
+    DRIVE_VIEW(view_dialogue.position);
     if (aborted()) {
         leave_question();
         return;
@@ -231,7 +228,7 @@ void RUN_VIEW() {
         leave_question();
         return;
     }
-    core::SET_PROMPT("CURRENTLY AT POSITION " + runtime::I(view_position, 1) + " NEXT? ");
+    core::SET_PROMPT("CURRENTLY AT POSITION " + runtime::I(view_dialogue.position, 1) + " NEXT? ");
 }
 
 // The eight settings of one DEMO cycle at 2theta t.

@@ -24,9 +24,6 @@ constexpr char ACK = 6;
 // dialogue.
 constexpr int GETP_MAX_LINES = 200;
 
-// Whether the port is open and configured: from OPEN_DIF's success to FINISH.
-bool port_configured = false;
-
 std::string com_name() {
     return "COM" + runtime::I(PORT_SETTINGS.IPORT, 1);
 }
@@ -153,7 +150,7 @@ void OPEN_DIF() {
     p.IRES = serial::serial_set_timeouts(p.IPORT, 100, 0, 1000);
     // The window stays drawn while a reply is awaited.
     p.IRES = serial::serial_set_wait_hook(p.IPORT, core::keep_window_drawn);
-    port_configured = true;
+    LINK_STATE.port_configured = true;
     for (const int level : {3, 901}) {
         std::string report;
         p.IRES = serial::serial_show_state(p.IPORT, level, report);
@@ -164,8 +161,8 @@ void OPEN_DIF() {
 
 void FINISH() {
     PortSettings& p = PORT_SETTINGS;
-    if (port_configured) close_shutter_at_end();
-    port_configured = false;
+    if (LINK_STATE.port_configured) close_shutter_at_end();
+    LINK_STATE.port_configured = false;
     p.IRES = serial::serial_release(p.IPORT);
     if (p.IRES != 0) {
         core::ERRORLOG("Error closing com" + runtime::I(p.IPORT, 1) +

@@ -242,17 +242,6 @@ void other_side(int& ifnd, bool& profile_failed, float step1, float& zero, float
     control::ONBEAM();
 }
 
-// What CNTR holds from its question to the answer.
-struct CentredReflection {
-    Setting ang;  // centred angles, 2theta corrected by the zero
-    core::Hkl h;  // indices from them
-    float rate = 0.0F;
-    int mode = CENTRE_BOTH_SIDES;
-};
-
-CentredReflection centred;
-float held_eta = 0.0F;  // eta of the last profile fit, shown after a parabola's centring
-
 void add_to_list() {
     const std::string_view line = core::COMMAND_STATE.INPUT_LINE.view();
     core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
@@ -264,25 +253,25 @@ void add_to_list() {
     }
     const auto i = static_cast<std::size_t>(list.NREF);
     ++list.NREF;
-    list.HKL[i] = centred.h;
-    list.ANG[i] = centred.ang;
-    list.REF[i] = centred.mode == CENTRE_BOTH_SIDES ? core::KIND_CNTR : core::KIND_CENT;
+    list.HKL[i] = centring_dialogue.h;
+    list.ANG[i] = centring_dialogue.ang;
+    list.REF[i] = centring_dialogue.mode == CENTRE_BOTH_SIDES ? core::KIND_CNTR : core::KIND_CENT;
     list.USE[i] = 1;
-    list.INTENSITY[i] = truncated(centred.rate);
+    list.INTENSITY[i] = truncated(centring_dialogue.rate);
     core::WRITE_MATFILE();
 }
 
 void report_centred(float zero, float fwhm, float eta) {
-    const Setting& a = centred.ang;
+    const Setting& a = centring_dialogue.ang;
     core::WRITE_OUT(" Angles: " + F(a(1), 9, 3) + F(a(2), 9, 3) + F(a(3), 9, 3) + F(a(4), 9, 3) +
-                    ", Rate:" + F(centred.rate, 10, 3));
+                    ", Rate:" + F(centring_dialogue.rate, 10, 3));
     const std::string width = "Width: " + F(fwhm, 6, 3) + " Eta: " + F(eta, 6, 3);
-    if (centred.mode == CENTRE_BOTH_SIDES) {
+    if (centring_dialogue.mode == CENTRE_BOTH_SIDES) {
         core::WRITE_OUT("   Zero: " + F(zero, 9, 3) + ", " + width);
     } else {
         core::WRITE_OUT(std::string(20, ' ') + width);
     }
-    const core::Hkl& h = centred.h;
+    const core::Hkl& h = centring_dialogue.h;
     core::WRITE_OUT(" Calculated indices:" + F(h(1), 7, 2) + F(h(2), 7, 2) + F(h(3), 7, 2));
 }
 
@@ -537,7 +526,7 @@ void CNTR(int mode) {
     if (aborted()) return close_after_abort();
     int ifnd = 1;
     float fwhm = 0.0F, zero = 0.0F, chi2 = 0.0F;
-    CENTER(ifnd, mode, fwhm, zero, held_eta, chi2);
+    CENTER(ifnd, mode, fwhm, zero, centring_dialogue.held_eta, chi2);
     if (aborted()) return close_after_abort();
     if (ifnd != 0) {
         control::OFBEAM();
@@ -546,17 +535,17 @@ void CNTR(int mode) {
         return;
     }
     float tused = 0.0F;
-    control::XCOUNT(5.0F, centred.rate, tused);
+    control::XCOUNT(5.0F, centring_dialogue.rate, tused);
     if (aborted()) return close_after_abort();
-    control::RDALLMTR(centred.ang);
+    control::RDALLMTR(centring_dialogue.ang);
     if (aborted()) return close_after_abort();
     if (mode == CENTRE_THIS_SIDE) zero = 0.0F;
-    centred.ang(1) -= zero;
-    centred.mode = mode;
+    centring_dialogue.ang(1) -= zero;
+    centring_dialogue.mode = mode;
     control::OFBEAM();
     if (aborted()) return close_after_abort();
-    (void)crystal::HCALC(centred.ang, centred.h);
-    report_centred(zero, fwhm, held_eta);
+    (void)crystal::HCALC(centring_dialogue.ang, centring_dialogue.h);
+    report_centred(zero, fwhm, centring_dialogue.held_eta);
     core::SET_PROMPT("Add to Reflection List<Y,N>,<Y>? ");
     core::COMMAND_STATE.INPUT_STATE = core::PENDING_CNTR;
 }

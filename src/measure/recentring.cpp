@@ -42,23 +42,13 @@ using runtime::I;
 
 using core::aborted;
 
-// The dialogue of ZREF or REF: the question whose answer comes next.
-struct Dialogue {
-    int code;   // pending-command code
-    int stage;  // 0 idle
-    int icalc;  // 1 calculated positions, 0 list angles
-};
-
-Dialogue zref_dialogue{core::PENDING_ZREF, 0, 1};
-Dialogue ref_dialogue{core::PENDING_REF, 0, 1};
-
-void ask(Dialogue& d, int stage, std::string_view prompt) {
+void ask(RecentringDialogue& d, int stage, std::string_view prompt) {
     d.stage = stage;
     core::COMMAND_STATE.INPUT_STATE = d.code;
     core::SET_PROMPT(prompt);
 }
 
-void end(Dialogue& d) {
+void end(RecentringDialogue& d) {
     d.stage = 0;
     core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
 }
@@ -106,7 +96,7 @@ int used_entries() {
 }
 
 // The answer to "Continue with these parameters": the count of used entries.
-void parameters_confirmed(Dialogue& d, char c) {
+void parameters_confirmed(RecentringDialogue& d, char c) {
     if (!yes(c)) {
         WRITE_OUT(" Use SETUP to change these parameters");
         end(d);
@@ -122,7 +112,7 @@ void parameters_confirmed(Dialogue& d, char c) {
     ask(d, 3, "Continue (Y,N)<Y>:");
 }
 
-void continue_confirmed(Dialogue& d, char c) {
+void continue_confirmed(RecentringDialogue& d, char c) {
     if (c == 'N' || c == 'n') {
         end(d);
         return;
@@ -413,7 +403,7 @@ void REFINE(int icalc, int& ierr) {
 }
 
 void RUN_ZREF() {
-    Dialogue& d = zref_dialogue;
+    RecentringDialogue& d = recentring_dialogues.zref;
     core::CommandState& cs = core::COMMAND_STATE;
     if (cs.INPUT_STATE != core::PENDING_ZREF) {
         d.stage = 0;
@@ -476,7 +466,7 @@ void RUN_ZREF() {
 }
 
 void RUN_REFINE() {
-    Dialogue& d = ref_dialogue;
+    RecentringDialogue& d = recentring_dialogues.ref;
     core::CommandState& cs = core::COMMAND_STATE;
     if (cs.INPUT_STATE != core::PENDING_REF) {
         d.stage = 0;

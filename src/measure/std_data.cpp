@@ -25,8 +25,6 @@ namespace {
 using runtime::F;
 using runtime::I;
 
-int centring_records = 0;  // records written to the centring file in this run
-
 // Lines of the header; columns of an R line; counts on a whole S line and their width.
 constexpr int HEADER_LINES = 10;
 constexpr std::size_t R_LINE_WIDTH = 98;
@@ -245,16 +243,13 @@ void WRITE_OMEGASCAN_TOFILE(const core::Setting& ang, int n, float step, float t
     float cfac = tstep > 0.0F ? step / tstep : 0.0F;
     std::vector<long long> wide(counts.begin(), counts.end());
     std::string record;
-    WRITE_REF_STDDATA(record, centring_records + 1, ihkl, 0.0F, ang, n, step, cfac, 0, 'N', wide);
+    WRITE_REF_STDDATA(record, CENTRING_FILE.records + 1, ihkl, 0.0F, ang, n, step, cfac, 0, 'N',
+                      wide);
     // The record counts once the file was opened, written whole or not.
     if (runtime::append_whole(centring_file_path(), header_of(centring_title()), record) !=
         runtime::APPEND_NO_OPEN) {
-        ++centring_records;
+        ++CENTRING_FILE.records;
     }
-}
-
-void reset_centring_file_counter() {
-    centring_records = 0;
 }
 
 }  // namespace measure

@@ -78,7 +78,16 @@ void WRITE_OMEGASCAN_TOFILE(const core::Setting& ang, int n, float step, float t
 std::string data_file_path();
 std::string centring_file_path();
 
-// Puts the centring file's record counter back to its start-of-run value (for tests).
-void reset_centring_file_counter();
+// The centring file's records of this run.
+struct CentringFile {
+    int records = 0;  // records written to the centring file in this run
+};
+
+inline CentringFile CENTRING_FILE{};
+
+// Restores the start-up state (tests start each case from it).
+inline void reset_centring_file() {
+    CENTRING_FILE = {};
+}
 
 }  // namespace measure

@@ -28,13 +28,10 @@ using runtime::I;
 constexpr std::string_view NEW_VALUES = "Input new values, <RETURN> for no change:";
 const std::string INDENT(10, ' ');
 
-int step = 0;          // the question whose answer comes next, 0 when idle
-std::string question;  // its prompt, asked again after a line that cannot be read
-
 void ask(int next, std::string_view prompt) {
-    step = next;
-    question = prompt;
-    core::SET_PROMPT(question);
+    set_center_dialogue.step = next;
+    set_center_dialogue.question = prompt;
+    core::SET_PROMPT(set_center_dialogue.question);
 }
 
 // Whole numbers of the questions: the real rounded, halves away from zero.
@@ -117,7 +114,7 @@ void take_omega_scan(std::span<const float> v) {
 }
 
 void finish() {
-    step = 0;
+    set_center_dialogue.step = 0;
     core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
     core::DISPLAY_CENTER_PARMS();
     WRITE_MATFILE();
@@ -190,13 +187,13 @@ void SET_CENTER(bool first) {
         ask_counts();
         return;
     }
-    const Answer& a = ANSWERS[static_cast<std::size_t>(step - 1)];
+    const Answer& a = ANSWERS[static_cast<std::size_t>(set_center_dialogue.step - 1)];
     // Values not typed count as 0 and so fail every range; an empty eta answer keeps eta.
     std::array<float, 4> v{};
-    if (step == 6) v[0] = core::CENTER_PARMS.ETA0;
+    if (set_center_dialogue.step == 6) v[0] = core::CENTER_PARMS.ETA0;
     const std::span<float> values(v.data(), a.values);
     if (runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {values}) > 0) {
-        core::SET_PROMPT(question);
+        core::SET_PROMPT(set_center_dialogue.question);
         return;
     }
     a.take(values);

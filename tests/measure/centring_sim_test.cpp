@@ -639,7 +639,7 @@ TEST_F(CentringSim, OmegaScanCentredBetweenTheDoublet) {
         control::RDALLMTR(before);
         const std::filesystem::path file = measure::centring_file_path();
         std::filesystem::remove(file);
-        measure::reset_centring_file_counter();
+        measure::reset_centring_file();
         int ifnd = 0;
         float ompos = 0.0F, time = 0.2F, fwhm = 0.0F, step = 0.03F, eta = 0.0F, chi2 = 0.0F;
         measure::OMSTEP(ifnd, ompos, time, fwhm, step, 21, eta, chi2);

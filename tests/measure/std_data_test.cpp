@@ -209,7 +209,7 @@ TEST_F(DataFileTest, AFileThatCannotBeOpenedStopsTheCollection) {
 }
 
 TEST_F(DataFileTest, CentringFileRecordsCountFromOneWithTheirTitle) {
-    measure::reset_centring_file_counter();
+    measure::reset_centring_file();
     use_instrument(0.71073F, {-10, -50, -100, -400}, {100, 50, 100, 400});
     core::Mat3 ub;
     ub.e = {0.1F, 0.0F, 0.0F, 0.0F, 0.1F, 0.0F, 0.0F, 0.0F, 0.1F};

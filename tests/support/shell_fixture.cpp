@@ -7,6 +7,8 @@
 #include <random>
 
 #include "control/expected_motion.h"
+#include "control/instrument_commands.h"
+#include "control/link.h"
 #include "control/link_timing.h"
 #include "control/motor_positions.h"
 #include "control/port_settings.h"
@@ -39,8 +41,11 @@
 #include "measure/datacol_params.h"
 #include "measure/intall.h"
 #include "measure/profile.h"
+#include "measure/recentring.h"
+#include "measure/std_data.h"
 #include "runtime/clock.h"
 #include "shell/main_program.h"
+#include "shell/set_center.h"
 #include "shell/set_command.h"
 
 namespace testing_support {
@@ -98,12 +103,18 @@ void reset_records() {
     control::reset_link_timing();
     control::reset_shutter_state();
     control::reset_expected_motion();
+    control::reset_link_state();
+    control::reset_view_dialogue();
     measure::reset_datacol_params();
     measure::reset_lastom();
     measure::reset_collection_dialogue();
     measure::reset_profile_dialogue();
     measure::reset_collection_point();
+    measure::reset_centring_dialogue();
+    measure::reset_recentring_dialogues();
+    measure::reset_centring_file();
     shell::reset_set_dialogue();
+    shell::reset_set_center_dialogue();
     shell::install_hooks();
 }
 
