@@ -44,26 +44,27 @@ std::string name40() {
     return std::string(core::FILE_NAMES.MATNAME.trimmed().substr(0, 40));
 }
 
-// The hold on the MAT file in use: one program at a time works with a crystal's file.
-runtime::FileLock mat_lock;
+// The lines of a MAT file being built.
+struct MatText {
+    std::vector<std::string> lines;
+    // The label of the first record with a value its field cannot hold ("" while all fit): such
+    // a text is never written, since the value would be lost.
+    std::string unfit_record;
 
-// The label of the first record of the text being built that has a value its field cannot
-// hold ("" while all fit): such a text is never written, since the value would be lost.
-std::string unfit_record;
-
-// A record: its label and its values in its layout.
-std::string record(std::string_view label, std::span<const core::MatField> layout,
-                   const std::vector<double>& values) {
-    std::string s(label);
-    for (std::size_t k = 0; k < layout.size(); ++k) {
-        const std::string text = core::matfile_field(layout[k], values[k]);
-        if (!core::matfile_field_holds(layout[k], values[k]) && unfit_record.empty()) {
-            unfit_record = runtime::trimmed(label);
+    // Adds a record: its label and its values in its layout.
+    void add(std::string_view label, std::span<const core::MatField> layout,
+             const std::vector<double>& values) {
+        std::string s(label);
+        for (std::size_t k = 0; k < layout.size(); ++k) {
+            const std::string text = core::matfile_field(layout[k], values[k]);
+            if (!core::matfile_field_holds(layout[k], values[k]) && unfit_record.empty()) {
+                unfit_record = runtime::trimmed(label);
+            }
+            s += text;
         }
-        s += text;
+        lines.push_back(std::move(s));
     }
-    return s;
-}
+};
 
 template <std::size_t N, class T>
 std::vector<double> as_values(const std::array<T, N>& a) {
@@ -71,111 +72,107 @@ std::vector<double> as_values(const std::array<T, N>& a) {
 }
 
 // The stored cell always follows from the stored matrix.
-void add_crystal(std::vector<std::string>& r) {
+void add_crystal(MatText& r) {
     static_cast<void>(crystal::OMTOB(crystal::OMTOB_SILENT));
     const crystal::CrystalBlock& c = crystal::CRYSTAL_BLOCK;
-    r.push_back(record("CELL  ", core::CELL_LAYOUT, as_values(c.CELL)));
+    r.add("CELL  ", core::CELL_LAYOUT, as_values(c.CELL));
     for (int i = 1; i <= 3; ++i) {
-        r.push_back(record("UB    ", core::UB_LAYOUT, {c.UB(i, 1), c.UB(i, 2), c.UB(i, 3)}));
+        r.add("UB    ", core::UB_LAYOUT, {c.UB(i, 1), c.UB(i, 2), c.UB(i, 3)});
     }
-    r.insert(r.end(), {"", ""});
+    r.lines.insert(r.lines.end(), {"", ""});
 }
 
-void add_settings(std::vector<std::string>& r) {
+void add_settings(MatText& r) {
     const core::Wavel& w = core::WAVEL;
-    r.push_back(record("WAVEL ", core::WAVEL_LAYOUT,
-                       {static_cast<double>(w.NWAVE), w.WAVE, w.LAMBDA2, w.A2RATIO}));
+    r.add("WAVEL ", core::WAVEL_LAYOUT,
+          {static_cast<double>(w.NWAVE), w.WAVE, w.LAMBDA2, w.A2RATIO});
     const core::CenterParms& p = core::CENTER_PARMS;
-    r.push_back(
-        record("SCANS1", core::SCANS1_LAYOUT,
-               {p.MINRATE, p.MAXMIN, p.MAXTIME, p.REQCNT, p.OMW_A, p.OMW_B, p.SLIT5, p.SLIT6}));
-    r.push_back(
-        record("SCANS2", core::SCANS2_LAYOUT,
-               {static_cast<double>(p.NCHI), static_cast<double>(p.NOM), p.PARABOLA ? 1.0 : 0.0,
-                static_cast<double>(p.ETAREF), p.CHIW, p.FOM_A, p.FOM_B, p.ETA0}));
+    r.add("SCANS1", core::SCANS1_LAYOUT,
+          {p.MINRATE, p.MAXMIN, p.MAXTIME, p.REQCNT, p.OMW_A, p.OMW_B, p.SLIT5, p.SLIT6});
+    r.add("SCANS2", core::SCANS2_LAYOUT,
+          {static_cast<double>(p.NCHI), static_cast<double>(p.NOM), p.PARABOLA ? 1.0 : 0.0,
+           static_cast<double>(p.ETAREF), p.CHIW, p.FOM_A, p.FOM_B, p.ETA0});
     const core::DeviceBlock& d = core::DEVICE_BLOCK;
     using core::HILIM;
     using core::LOLIM;
-    r.push_back(record("DEVICE", core::DEVICE_LAYOUT,
-                       {static_cast<double>(d.DEVICE), static_cast<double>(d.GEOMODE),
-                        static_cast<double>(d.CHILIM), static_cast<double>(d.PHILIM), d.PSIMAX,
-                        LOLIM(3), HILIM(3), LOLIM(4), HILIM(4), d.XAXLIM, d.ZAXLIM}));
-    r.insert(r.end(), {"", ""});
+    r.add("DEVICE", core::DEVICE_LAYOUT,
+          {static_cast<double>(d.DEVICE), static_cast<double>(d.GEOMODE),
+           static_cast<double>(d.CHILIM), static_cast<double>(d.PHILIM), d.PSIMAX, LOLIM(3),
+           HILIM(3), LOLIM(4), HILIM(4), d.XAXLIM, d.ZAXLIM});
+    r.lines.insert(r.lines.end(), {"", ""});
 }
 
-void add_reflection_list(std::vector<std::string>& r) {
+void add_reflection_list(MatText& r) {
     const core::ReflectionList& l = core::REFLECTION_LIST;
     const int n = std::clamp(l.NREF, 0, core::MAX_REFLECTIONS);
-    r.push_back("REFLECTION LIST START");
-    r.push_back("NREFLN" + runtime::I(l.NREF, 5));
+    r.lines.push_back("REFLECTION LIST START");
+    r.lines.push_back("NREFLN" + runtime::I(l.NREF, 5));
     for (int i = 1; i <= n; ++i) {
         const core::Hkl& h = l.HKL[i - 1];
         const core::Setting& a = l.ANG[i - 1];
-        r.push_back(record("LISTREF", core::LISTREF_LAYOUT,
-                           {static_cast<double>(i), h(1), h(2), h(3), a(1), a(2), a(3), a(4),
-                            static_cast<double>(l.INTENSITY[i - 1]),
-                            static_cast<double>(l.REF[i - 1]), static_cast<double>(l.USE[i - 1])}));
+        r.add("LISTREF", core::LISTREF_LAYOUT,
+              {static_cast<double>(i), h(1), h(2), h(3), a(1), a(2), a(3), a(4),
+               static_cast<double>(l.INTENSITY[i - 1]), static_cast<double>(l.REF[i - 1]),
+               static_cast<double>(l.USE[i - 1])});
     }
-    r.insert(r.end(), {"REFLECTION LIST END", "", ""});
+    r.lines.insert(r.lines.end(), {"REFLECTION LIST END", "", ""});
 }
 
-void add_data_collection(std::vector<std::string>& r) {
+void add_data_collection(MatText& r) {
     const measure::DatacolParams& d = measure::DATACOL_PARAMS;
     const crystal::SpaceGroup& g = crystal::SPACE_GROUP;
-    r.push_back(runtime::X(9) + "DATA COLLECTION PARAMETERS");
-    r.emplace_back();
-    r.push_back("SGROUP" + runtime::I(g.NCENT, 5) + std::string(g.SPG.view()));
-    r.push_back(record("DSCAN1", core::DSCAN1_LAYOUT, {d.SCANW_A, d.SCANW_B}));
-    r.push_back(record("DSCAN2", core::DSCAN2_LAYOUT, as_values(d.DSCAN)));
+    r.lines.push_back(runtime::X(9) + "DATA COLLECTION PARAMETERS");
+    r.lines.emplace_back();
+    r.lines.push_back("SGROUP" + runtime::I(g.NCENT, 5) + std::string(g.SPG.view()));
+    r.add("DSCAN1", core::DSCAN1_LAYOUT, {d.SCANW_A, d.SCANW_B});
+    r.add("DSCAN2", core::DSCAN2_LAYOUT, as_values(d.DSCAN));
     std::vector<double> order = as_values(d.QUAD);
     order.insert(order.end(), d.INCORD.begin(), d.INCORD.end());
-    r.push_back(record("HKLORD", core::HKLORD_LAYOUT, order));
-    r.push_back(record("ALLSTD", core::ALLSTD_LAYOUT,
-                       {static_cast<double>(d.NSTD), static_cast<double>(d.STDINT)}));
+    r.add("HKLORD", core::HKLORD_LAYOUT, order);
+    r.add("ALLSTD", core::ALLSTD_LAYOUT,
+          {static_cast<double>(d.NSTD), static_cast<double>(d.STDINT)});
     for (int i = 1; i <= 5; ++i) {
         const std::array<int, 3>& h = d.STDHKL[i - 1];
-        r.push_back(
-            record("HKLST ", core::HKLST_LAYOUT,
-                   {static_cast<double>(i), static_cast<double>(h[0]), static_cast<double>(h[1]),
-                    static_cast<double>(h[2]), static_cast<double>(d.STDON[i - 1])}));
+        r.add("HKLST ", core::HKLST_LAYOUT,
+              {static_cast<double>(i), static_cast<double>(h[0]), static_cast<double>(h[1]),
+               static_cast<double>(h[2]), static_cast<double>(d.STDON[i - 1])});
     }
     for (int i = 1; i <= 10; ++i) {
-        r.push_back(record("SHELL ", core::SHELL_LAYOUT,
-                           {static_cast<double>(i), d.SHELLTH[i - 1][0], d.SHELLTH[i - 1][1],
-                            static_cast<double>(d.SHELLON[i - 1])}));
+        r.add("SHELL ", core::SHELL_LAYOUT,
+              {static_cast<double>(i), d.SHELLTH[i - 1][0], d.SHELLTH[i - 1][1],
+               static_cast<double>(d.SHELLON[i - 1])});
     }
 }
 
-// The whole file from the shared records, as the writer lays it out; unfit_record names the
-// first record with a value too wide for its field.
-std::string matfile_text() {
-    unfit_record.clear();
-    std::vector<std::string> r;
-    r.push_back(runtime::X(6) + "THIS MAT FILE CREATED BY DRAVIX ON  " +
-                runtime::datetime24(runtime::now()));
-    r.push_back(runtime::X(6) + "FILE NAME: " + std::string(core::FILE_NAMES.MATNAME.trimmed()));
-    r.push_back("TITLE " + std::string(measure::DATACOL_PARAMS.TITLE.view()));
-    r.insert(r.end(), {"", ""});
+// The whole file from the shared records, as the writer lays it out.
+MatText matfile_text() {
+    MatText r;
+    r.lines.push_back(runtime::X(6) + "THIS MAT FILE CREATED BY DRAVIX ON  " +
+                      runtime::datetime24(runtime::now()));
+    r.lines.push_back(runtime::X(6) +
+                      "FILE NAME: " + std::string(core::FILE_NAMES.MATNAME.trimmed()));
+    r.lines.push_back("TITLE " + std::string(measure::DATACOL_PARAMS.TITLE.view()));
+    r.lines.insert(r.lines.end(), {"", ""});
     add_crystal(r);
     add_settings(r);
     add_reflection_list(r);
     add_data_collection(r);
-    std::string text;
-    for (const std::string& line : r) text += line + "\n";
-    return text;
+    return r;
 }
 
 // Writes the whole file, replacing the old one only once the new one is complete on disk. A
 // value that its field cannot hold would be lost at the next reading: then nothing is written.
 void write_whole_file(const std::string& path) {
-    const std::string text = matfile_text();
-    if (!unfit_record.empty()) {
-        core::WARNING("WRITE_MATFILE: A VALUE OF THE " + unfit_record +
+    const MatText r = matfile_text();
+    if (!r.unfit_record.empty()) {
+        core::WARNING("WRITE_MATFILE: A VALUE OF THE " + r.unfit_record +
                       " RECORD DOES NOT FIT ITS FIELD, THE .MAT FILE CALLED " + name40() +
                       " IS NOT WRITTEN");
         return;
     }
-    const int status = runtime::replace_file(path, text, &mat_lock);
+    std::string text;
+    for (const std::string& line : r.lines) text += line + "\n";
+    const int status = runtime::replace_file(path, text, &MAT_FILE_HOLD.lock);
     if (status != runtime::REPLACE_OK) {
         core::WARNING(runtime::explained(
             "WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED " + name40(), status));
@@ -201,7 +198,7 @@ int existence(const std::string& path) {
 // reported) when another one holds it or access is refused. A file that cannot be opened at all
 // is left to the reader, which reports it.
 bool held(const std::string& path) {
-    const int status = runtime::lock_file(path, mat_lock);
+    const int status = runtime::lock_file(path, MAT_FILE_HOLD.lock);
     if (status == runtime::REPLACE_OK || status == runtime::REPLACE_FAILED) return true;
     core::WARNING(runtime::explained("CANNOT USE MAT FILE " + name40() + ".mat", status));
     return false;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/matfile_layout.h"
+#include "runtime/atomic_file.h"
 
 namespace shell {
 
@@ -30,5 +31,17 @@ void WRITE_MATFILE();
 // more list entries than its count) is reported and its original kept beside it as
 // NAME.mat.damaged (or .damaged2, ...); 1 when no such copy can be made.
 [[nodiscard]] int READ_MATFILE();
+
+// The hold on the MAT file in use: one program at a time works with a crystal's file.
+struct MatFileHold {
+    runtime::FileLock lock;  // held from the choice of the file to the choice of another
+};
+
+inline MatFileHold MAT_FILE_HOLD{};
+
+// Gives up the hold: the start-up state (tests start each case from it).
+inline void reset_mat_file_hold() {
+    runtime::release_lock(MAT_FILE_HOLD.lock);
+}
 
 }  // namespace shell

@@ -45,6 +45,7 @@
 #include "measure/std_data.h"
 #include "runtime/clock.h"
 #include "shell/main_program.h"
+#include "shell/matfile.h"
 #include "shell/set_center.h"
 #include "shell/set_command.h"
 
@@ -114,6 +115,7 @@ void reset_records() {
     measure::reset_recentring_dialogues();
     measure::reset_centring_file();
     shell::reset_set_dialogue();
+    shell::reset_mat_file_hold();
     shell::reset_set_center_dialogue();
     shell::install_hooks();
 }
