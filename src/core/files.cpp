@@ -132,7 +132,7 @@ int OPEN_LISTFILE() {
         if (LIST_FILE.stream.is_open()) LIST_FILE.stream.close();
         LIST_FILE.stream.clear();
         LIST_FILE.stream.open(std::string(FILE_NAMES.LISTDIR.trimmed()) +
-                       std::string(FILE_NAMES.LISTFILE.trimmed()));
+                              std::string(FILE_NAMES.LISTFILE.trimmed()));
         if (LIST_FILE.stream.is_open()) {
             LIST_FILE.chosen = 1;
             WRITE_OUT("SUCCESSFULLY OPENED REFLECTION LIST FILE: " +
