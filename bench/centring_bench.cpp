@@ -16,16 +16,16 @@
 
 #include "control/motors.h"
 #include "control/moves.h"
-#include "control/target_block.h"
+#include "core/command_state.h"
+#include "core/file_names.h"
+#include "core/target_block.h"
+#include "core/window.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
 #include "kit/kit.h"
 #include "kit/tty/tty_backend.h"
 #include "measure/centring.h"
-#include "shell/command_state.h"
 #include "shell/config_file.h"
-#include "shell/file_names.h"
-#include "shell/window.h"
 #include "support/centring_crystal.h"
 #include "support/child_process.h"
 
@@ -45,18 +45,18 @@ void BM_CentringOverhead(benchmark::State& state) {
     std::ostringstream out;
     kit::tty::TtyBackend backend(in, out, out, false);
     kit::use_backend(&backend);
-    shell::FILE_NAMES.PROGDIR = dir.string() + "/";
-    shell::FILE_NAMES.DATADIR = dir.string() + "/";  // the user log there too
-    shell::FILE_NAMES.LDATADIR = static_cast<int>(dir.string().size()) + 1;
-    shell::REALMODE = 1;
-    shell::CREATE_REAL_MASTER();
+    core::FILE_NAMES.PROGDIR = dir.string() + "/";
+    core::FILE_NAMES.DATADIR = dir.string() + "/";  // the user log there too
+    core::FILE_NAMES.LDATADIR = static_cast<int>(dir.string().size()) + 1;
+    core::REALMODE = 1;
+    core::CREATE_REAL_MASTER();
     if (shell::READ_DIFPROF() != 0) {
         state.SkipWithError("the configuration is not there");
         return;
     }
     crystal::CRYSTAL_BLOCK.UB = testing_support::crystal_orientation();
-    crystal::Setting start;
-    if (crystal::CALCA(crystal::CALPHI(crystal::Hkl{{1, 2, 3}}), start) != 0) {
+    core::Setting start;
+    if (crystal::CALCA(crystal::CALPHI(core::Hkl{{1, 2, 3}}), start) != 0) {
         state.SkipWithError("the reflection is out of reach");
         return;
     }
@@ -77,12 +77,12 @@ void BM_CentringOverhead(benchmark::State& state) {
     control::INIT_MOTORS();
     int centred = 0;
     for (auto _ : state) {
-        control::TARGET_BLOCK.TANG = start;
+        core::TARGET_BLOCK.TANG = start;
         control::DRIVEP();
         int ifnd = 1;
         float fwhm = 0.0F, zero = 0.0F, eta = 0.0F, chi2 = 0.0F;
         measure::CENTER(ifnd, measure::CENTRE_THIS_SIDE, fwhm, zero, eta, chi2);
-        if (shell::COMMAND_STATE.ABORT != 0) {
+        if (core::COMMAND_STATE.ABORT != 0) {
             state.SkipWithError("the centring failed on the link");
             break;
         }

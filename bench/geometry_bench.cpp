@@ -8,42 +8,42 @@
 #include <random>
 #include <vector>
 
-#include "control/motor_params.h"
+#include "core/device_block.h"
+#include "core/instrument.h"
+#include "core/motor_params.h"
+#include "core/wavel.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
 #include "crystal/matrix.h"
-#include "shell/device_block.h"
-#include "shell/instrument.h"
-#include "shell/wavel.h"
 
 namespace {
 
 // A triclinic crystal in a general orientation, Mo radiation, a typical instrument.
 void set_instrument(int geomode) {
-    crystal::Mat3& ub = crystal::CRYSTAL_BLOCK.UB;
+    core::Mat3& ub = crystal::CRYSTAL_BLOCK.UB;
     const std::array<float, 9> by_columns = {0.0912F,  -0.1203F, 0.0417F, 0.0688F, 0.0521F,
                                              -0.0874F, 0.0233F,  0.0561F, 0.0795F};
     ub.e = by_columns;
-    shell::WAVEL.WAVE = 0.71073F;
-    shell::SENSE = {1.0F, 1.0F, -1.0F, 1.0F};
-    shell::DEVICE_BLOCK.GEOMODE = geomode;
-    shell::DEVICE_BLOCK.PSIMAX = 60.0F;
+    core::WAVEL.WAVE = 0.71073F;
+    core::SENSE = {1.0F, 1.0F, -1.0F, 1.0F};
+    core::DEVICE_BLOCK.GEOMODE = geomode;
+    core::DEVICE_BLOCK.PSIMAX = 60.0F;
     const std::array<float, 4> lo = {-10.0F, -60.0F, -180.0F, -180.0F};
     const std::array<float, 4> hi = {120.0F, 120.0F, 180.0F, 180.0F};
     for (int m = 1; m <= 4; ++m) {
-        control::LOLIM(m) = lo[static_cast<std::size_t>(m - 1)];
-        control::HILIM(m) = hi[static_cast<std::size_t>(m - 1)];
+        core::LOLIM(m) = lo[static_cast<std::size_t>(m - 1)];
+        core::HILIM(m) = hi[static_cast<std::size_t>(m - 1)];
     }
-    control::MOTOR_PARAMS.CLEAR = 20.0F;
+    core::MOTOR_PARAMS.CLEAR = 20.0F;
 }
 
-std::vector<crystal::Hkl> reflections() {
+std::vector<core::Hkl> reflections() {
     std::mt19937 rng(2006);
     std::uniform_int_distribution<int> index(-8, 8);
-    std::vector<crystal::Hkl> hkl(1024);
-    for (crystal::Hkl& h : hkl) {
-        h = crystal::Hkl{{static_cast<float>(index(rng)), static_cast<float>(index(rng)),
-                          static_cast<float>(index(rng))}};
+    std::vector<core::Hkl> hkl(1024);
+    for (core::Hkl& h : hkl) {
+        h = core::Hkl{{static_cast<float>(index(rng)), static_cast<float>(index(rng)),
+                       static_cast<float>(index(rng))}};
     }
     return hkl;
 }
@@ -51,10 +51,10 @@ std::vector<crystal::Hkl> reflections() {
 // CALPHI and CALCA for one reflection, the limit test included.
 void angles_from_indices(benchmark::State& state, int geomode) {
     set_instrument(geomode);
-    const std::vector<crystal::Hkl> hkl = reflections();
+    const std::vector<core::Hkl> hkl = reflections();
     std::size_t i = 0;
     for (auto _ : state) {
-        crystal::Setting angles;
+        core::Setting angles;
         const int status = crystal::CALCA(crystal::CALPHI(hkl[i++ & 1023]), angles);
         benchmark::DoNotOptimize(status);
         benchmark::DoNotOptimize(angles);
@@ -74,15 +74,15 @@ BENCHMARK(BM_CALCA_fixed_phi);
 
 void BM_HCALC(benchmark::State& state) {
     set_instrument(0);
-    std::vector<crystal::Setting> settings;
-    for (const crystal::Hkl& h : reflections()) {
-        crystal::Setting a;
+    std::vector<core::Setting> settings;
+    for (const core::Hkl& h : reflections()) {
+        core::Setting a;
         if (crystal::CALCA(crystal::CALPHI(h), a) == 0) settings.push_back(a);
     }
     std::size_t i = 0;
     for (auto _ : state) {
-        crystal::Setting a = settings[i++ % settings.size()];
-        crystal::Hkl h;
+        core::Setting a = settings[i++ % settings.size()];
+        core::Hkl h;
         const int status = crystal::HCALC(a, h);
         benchmark::DoNotOptimize(status);
         benchmark::DoNotOptimize(h);

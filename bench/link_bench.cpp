@@ -1,9 +1,12 @@
 // One position query ("?P;", its reply and the ACK, as CPOS exchanges it) over a
-// pseudo-terminal, next to a bare write and read of the same line on the same pseudo-terminal:
-// what the link's byte-by-byte writes, its purge before sending and the reply's decoding cost.
+// pseudo-terminal, next to the same exchange as a plain POSIX round trip on the same
+// pseudo-terminal (opened raw with termios, the query and the ACK each written whole, the reply
+// awaited with poll and read): what the link's byte-by-byte writes, its purge before sending and
+// the reply's decoding cost.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -11,15 +14,16 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "control/link.h"
 #include "control/port_settings.h"
 #include "control/replies.h"
+#include "core/file_names.h"
 #include "kit/kit.h"
 #include "kit/tty/tty_backend.h"
 #include "serial/serial_port.h"
-#include "shell/file_names.h"
 
 namespace {
 
@@ -83,7 +87,7 @@ struct LinkSetup {
     kit::tty::TtyBackend backend{in, out, err, false};
     LinkSetup() {
         kit::use_backend(&backend);
-        shell::FILE_NAMES.PROGDIR = responder.dir();
+        core::FILE_NAMES.PROGDIR = responder.dir();
         control::PORT_SETTINGS = {0, 0, 1, 9600, 0, 8, 0};
         (void)serial::serial_connect(1, responder.dir());
         (void)serial::serial_set_state(1, {9600, 0, 8, 0});
@@ -96,27 +100,88 @@ struct LinkSetup {
 
 void BM_PositionQueryExchange(benchmark::State& state) {
     LinkSetup link;
-    std::array<float, 6> positions{};
     for (auto _ : state) {
         control::SEND9000("?P;");
         const control::ReplyLine r = control::READ9000();
         control::SEND_ACK();
         std::string reply = r.text;
         reply.resize(control::LINE_LENGTH, ' ');
-        int decoded = 0;
-        benchmark::DoNotOptimize(control::decode_positions(reply, positions, decoded));
+        benchmark::DoNotOptimize(control::decode_positions(reply, 6));
     }
 }
 BENCHMARK(BM_PositionQueryExchange)->Unit(benchmark::kMicrosecond);
 
-void BM_BareWriteReadRoundTrip(benchmark::State& state) {
-    LinkSetup link;
-    std::string line;
+// The pseudo-terminal opened as a program without the link would open it: raw, 9600 baud, 8N1.
+class BarePort {
+  public:
+    explicit BarePort(const std::string& device)
+        : fd_(::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+        termios t{};
+        if (fd_ < 0 || ::tcgetattr(fd_, &t) != 0) return;
+        ::cfmakeraw(&t);
+        t.c_cflag |= CLOCAL | CREAD;
+        (void)::cfsetispeed(&t, B9600);
+        (void)::cfsetospeed(&t, B9600);
+        raw_ = ::tcsetattr(fd_, TCSANOW, &t) == 0;
+    }
+    ~BarePort() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    BarePort(const BarePort&) = delete;
+    BarePort& operator=(const BarePort&) = delete;
+    bool ready() const { return raw_; }
+
+    // Writes the query, reads its reply line (without CR LF) within 2 s and sends the ACK;
+    // false on a failed write or a reply that did not come.
+    bool exchange(std::string_view query, std::string& reply) {
+        if (!write_all(query)) return false;
+        reply.clear();
+        std::size_t end;
+        while ((end = pending_.find("\r\n")) == std::string::npos) {
+            pollfd pfd{fd_, POLLIN, 0};
+            if (::poll(&pfd, 1, 2000) <= 0) return false;
+            const ssize_t got = ::read(fd_, buf_.data(), buf_.size());
+            if (got <= 0) return false;
+            pending_.append(buf_.data(), static_cast<std::size_t>(got));
+        }
+        reply.assign(pending_, 0, end);
+        pending_.erase(0, end + 2);
+        return write_all(ACK_LINE);
+    }
+
+  private:
+    bool write_all(std::string_view bytes) const {
+        while (!bytes.empty()) {
+            const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
+            if (put <= 0) return false;
+            bytes.remove_prefix(static_cast<std::size_t>(put));
+        }
+        return true;
+    }
+
+    static constexpr std::string_view ACK_LINE = "\x06\r\n";  // what SEND_ACK sends
+    int fd_ = -1;
+    bool raw_ = false;
+    std::string pending_;
+    std::array<char, 512> buf_{};
+};
+
+void BM_BarePosixRoundTrip(benchmark::State& state) {
+    Responder responder;
+    BarePort port(responder.dir() + "COM1");
+    if (!port.ready()) {
+        state.SkipWithError("the pseudo-terminal did not open");
+        return;
+    }
+    std::string reply;
     for (auto _ : state) {
-        (void)serial::serial_write_data(1, "?P;\r\n");
-        benchmark::DoNotOptimize(serial::serial_read_line(1, line, 2000));
+        if (!port.exchange("?P;\r\n", reply)) {
+            state.SkipWithError("no reply");
+            break;
+        }
+        benchmark::DoNotOptimize(reply);
     }
 }
-BENCHMARK(BM_BareWriteReadRoundTrip)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BarePosixRoundTrip)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -13,14 +13,14 @@
 #include <sstream>
 #include <string>
 
+#include "core/file_names.h"
+#include "core/instrument.h"
+#include "core/reflection_list.h"
+#include "core/wavel.h"
 #include "crystal/crystal_block.h"
 #include "crystal/lsq.h"
 #include "kit/kit.h"
 #include "kit/tty/tty_backend.h"
-#include "measure/reflection_list.h"
-#include "shell/file_names.h"
-#include "shell/instrument.h"
-#include "shell/wavel.h"
 
 namespace {
 
@@ -35,14 +35,14 @@ class Session {
         backend_ = std::make_unique<kit::tty::TtyBackend>(in_, out_, err_, false);
         kit::use_backend(backend_.get());
         const std::string d = dir_.string() + "/";
-        shell::FILE_NAMES.PROGDIR = d;
-        shell::FILE_NAMES.LPROGDIR = static_cast<int>(d.size());
-        shell::FILE_NAMES.DATADIR = d;
-        shell::FILE_NAMES.LDATADIR = static_cast<int>(d.size());
-        shell::FILE_NAMES.MATNAME = "BENCH";
-        shell::FILE_NAMES.LMAT = 5;
-        shell::FILE_NAMES.MATOPEN = 1;
-        shell::SENSE = {1.0F, 1.0F, 1.0F, 1.0F};
+        core::FILE_NAMES.PROGDIR = d;
+        core::FILE_NAMES.LPROGDIR = static_cast<int>(d.size());
+        core::FILE_NAMES.DATADIR = d;
+        core::FILE_NAMES.LDATADIR = static_cast<int>(d.size());
+        core::FILE_NAMES.MATNAME = "BENCH";
+        core::FILE_NAMES.LMAT = 5;
+        core::FILE_NAMES.MATOPEN = 1;
+        core::SENSE = {1.0F, 1.0F, 1.0F, 1.0F};
         load_list();
     }
     ~Session() {
@@ -59,7 +59,7 @@ class Session {
     // The 60 reflections of the glycine table, all used.
     static void load_list() {
         std::ifstream table(DRAVIX_SOURCE_DIR "/tests/fixtures/lsq/glycine.txt");
-        auto& list = measure::REFLECTION_LIST;
+        auto& list = core::REFLECTION_LIST;
         list.NREF = 0;
         for (std::string line; std::getline(table, line);) {
             std::istringstream words(line);
@@ -71,14 +71,14 @@ class Session {
                 words >> w;
                 std::from_chars(w.data(), w.data() + w.size(), x);
             }
-            if (label == "wave") shell::WAVEL.WAVE = v[0];
+            if (label == "wave") core::WAVEL.WAVE = v[0];
             if (label != "refl") continue;
             const auto n = static_cast<std::size_t>(list.NREF++);
             for (int k = 1; k <= 3; ++k) list.HKL[n](k) = v[k - 1];
             for (int k = 1; k <= 4; ++k) list.ANG[n](k) = v[k + 2];
             list.USE[n] = 1;
         }
-        shell::WAVEL.NWAVE = 1;
+        core::WAVEL.NWAVE = 1;
     }
 
     fs::path dir_;

@@ -17,16 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "core/command_state.h"
+#include "core/gui_block.h"
+#include "core/instrument.h"
+#include "core/scan_plot.h"
+#include "core/wavel.h"
+#include "core/window.h"
 #include "crystal/crystal_block.h"
 #include "kit/kit.h"
 #include "kit/qt/qt_backend.h"
-#include "shell/command_state.h"
-#include "shell/gui_block.h"
-#include "shell/instrument.h"
 #include "shell/main_program.h"
-#include "shell/scan_plot.h"
-#include "shell/wavel.h"
-#include "shell/window.h"
 
 namespace {
 
@@ -146,8 +146,8 @@ void BM_RealWindowReady(benchmark::State& state) {
     for (auto _ : state) {
         kit::qt::QtBackend window;
         kit::use_backend(&window);
-        shell::GUI_BLOCK = {};
-        shell::CREATE_REAL_MASTER();
+        core::GUI_BLOCK = {};
+        core::CREATE_REAL_MASTER();
         QCoreApplication::processEvents();
         state.PauseTiming();
         kit::gmCloseMenu();
@@ -161,22 +161,22 @@ BENCHMARK(BM_RealWindowReady)->Unit(benchmark::kMillisecond);
 void BM_PlotScan200(benchmark::State& state) {
     kit::qt::QtBackend window;
     kit::use_backend(&window);
-    shell::GUI_BLOCK = {};
-    shell::REALMODE = 1;
-    shell::WAVEL.WAVE = 0.7093F;
-    shell::SENSE = {1.0F, 1.0F, 1.0F, 1.0F};
+    core::GUI_BLOCK = {};
+    core::REALMODE = 1;
+    core::WAVEL.WAVE = 0.7093F;
+    core::SENSE = {1.0F, 1.0F, 1.0F, 1.0F};
     for (int i = 1; i <= 3; ++i) crystal::CRYSTAL_BLOCK.UB(i, i) = 0.1F;
-    shell::CREATE_REAL_MASTER();
+    core::CREATE_REAL_MASTER();
     std::vector<float> x(200), y(200);
     for (int i = 0; i < 200; ++i) {
         x[i] = 10.0F + 0.01F * i;
         y[i] = 50.0F + 2000.0F * std::exp(-0.5F * std::pow((i - 100) / 12.0F, 2.0F));
     }
-    const crystal::Setting at{{20.0F, 1.0F, 30.0F, 45.0F}};
-    for (auto _ : state) shell::PLOTSCAN(at, x, y, 200, 2);
+    const core::Setting at{{20.0F, 1.0F, 30.0F, 45.0F}};
+    for (auto _ : state) core::PLOTSCAN(at, x, y, 200, 2);
     kit::gmCloseMenu();
     kit::use_backend(nullptr);
-    shell::REALMODE = 0;
+    core::REALMODE = 0;
 }
 BENCHMARK(BM_PlotScan200)->Unit(benchmark::kMillisecond);
 
@@ -184,10 +184,10 @@ BENCHMARK(BM_PlotScan200)->Unit(benchmark::kMillisecond);
 void BM_ConsoleLine(benchmark::State& state) {
     kit::qt::QtBackend window;
     kit::use_backend(&window);
-    shell::GUI_BLOCK = {};
-    shell::CREATE_REAL_MASTER();
+    core::GUI_BLOCK = {};
+    core::CREATE_REAL_MASTER();
     const std::string line = "  1   1.00   2.00   3.00    12.3456    6.1728    45.0000   90.0000";
-    for (auto _ : state) kit::gmSetTextSetting(shell::GUI_BLOCK.console, line);
+    for (auto _ : state) kit::gmSetTextSetting(core::GUI_BLOCK.console, line);
     kit::gmCloseMenu();
     kit::use_backend(nullptr);
 }

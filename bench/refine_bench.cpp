@@ -10,14 +10,14 @@
 
 #include "../tests/crystal/indc_lists.h"
 #include "../tests/crystal/refine_fixture.h"
+#include "core/command_state.h"
+#include "core/file_names.h"
 #include "crystal/constrained_refinement.h"
 #include "crystal/crystal_block.h"
 #include "crystal/indexing.h"
 #include "crystal/tth_refinement.h"
 #include "kit/kit.h"
 #include "kit/tty/tty_backend.h"
-#include "shell/command_state.h"
-#include "shell/file_names.h"
 
 namespace {
 
@@ -28,13 +28,13 @@ class QuietConsole {
     QuietConsole() : backend_(in_, out_, out_, false) {
         kit::use_backend(&backend_);
         const std::string dir = std::filesystem::temp_directory_path().string() + "/";
-        shell::FILE_NAMES.DATADIR = dir;
-        shell::FILE_NAMES.PROGDIR = dir;
-        shell::FILE_NAMES.MATNAME = "dravix-refine-bench";
+        core::FILE_NAMES.DATADIR = dir;
+        core::FILE_NAMES.PROGDIR = dir;
+        core::FILE_NAMES.MATNAME = "dravix-refine-bench";
     }
     ~QuietConsole() {
         kit::use_backend(nullptr);
-        std::filesystem::remove(shell::FILE_NAMES.DATADIR.str() + "dravix-refine-bench.LOG");
+        std::filesystem::remove(core::FILE_NAMES.DATADIR.str() + "dravix-refine-bench.LOG");
     }
     QuietConsole(const QuietConsole&) = delete;
     QuietConsole& operator=(const QuietConsole&) = delete;
@@ -49,12 +49,12 @@ class QuietConsole {
 
 // The whole command, keyword and answer, from the same matrix each time.
 void run_indc(benchmark::State& state, QuietConsole& console, const char* tolerances) {
-    const crystal::Mat3 start = crystal::CRYSTAL_BLOCK.UB;
+    const core::Mat3 start = crystal::CRYSTAL_BLOCK.UB;
     for (auto _ : state) {
         crystal::CRYSTAL_BLOCK.UB = start;
-        shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
+        core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
         crystal::INDXC();
-        shell::COMMAND_STATE.INPUT_LINE = tolerances;
+        core::COMMAND_STATE.INPUT_LINE = tolerances;
         crystal::INDXC();
         console.clear();
     }
@@ -65,8 +65,8 @@ void indc(benchmark::State& state, const char* name, const char* tolerances) {
     const testing_support::RefineFixture fx("indc", name);
     fx.install();
     const auto selected = static_cast<int>(state.range(0));
-    for (int i = selected; i < measure::REFLECTION_LIST.NREF; ++i) {
-        measure::REFLECTION_LIST.USE[static_cast<std::size_t>(i)] = 0;
+    for (int i = selected; i < core::REFLECTION_LIST.NREF; ++i) {
+        core::REFLECTION_LIST.USE[static_cast<std::size_t>(i)] = 0;
     }
     for (std::size_t i = 0; i < 6; ++i) {
         crystal::CRYSTAL_BLOCK.CELL[i] = static_cast<float>(fx.row("CELL")[i]);

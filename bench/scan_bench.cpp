@@ -14,12 +14,12 @@
 
 #include "control/motors.h"
 #include "control/scans.h"
+#include "core/command_state.h"
+#include "core/file_names.h"
+#include "core/window.h"
 #include "kit/kit.h"
 #include "kit/tty/tty_backend.h"
-#include "shell/command_state.h"
 #include "shell/config_file.h"
-#include "shell/file_names.h"
-#include "shell/window.h"
 #include "support/child_process.h"
 
 #ifdef DRAVIX_SIM_PATH
@@ -44,24 +44,21 @@ void BM_Scan200PointsOverhead(benchmark::State& state) {
     kit::tty::TtyBackend backend(in, out, out, false);
     kit::use_backend(&backend);
     // Both logs in the benchmark's own directory, never in the directory it is started from.
-    shell::FILE_NAMES.PROGDIR = dir.string() + "/";
-    shell::FILE_NAMES.DATADIR = dir.string() + "/";
-    shell::FILE_NAMES.MATNAME = "BENCH";
-    shell::REALMODE = 1;
-    shell::CREATE_REAL_MASTER();
+    core::FILE_NAMES.PROGDIR = dir.string() + "/";
+    core::FILE_NAMES.DATADIR = dir.string() + "/";
+    core::FILE_NAMES.MATNAME = "BENCH";
+    core::REALMODE = 1;
+    core::CREATE_REAL_MASTER();
     if (!up || shell::READ_DIFPROF() != 0) {
         state.SkipWithError("the simulator or the configuration is not there");
         return;
     }
     control::OPEN_DIF();
     control::INIT_MOTORS();
-    control::ScanCounts counts{};
-    control::ScanPoints x{};
-    float tout = 0.0F;
     float step = 0.01F;
     for (auto _ : state) {
-        if (control::RUNSCAN(control::SCAN_CHI, step, 0.1F, 200, counts, tout, x) != 0 ||
-            shell::COMMAND_STATE.ABORT != 0) {
+        if (control::RUNSCAN(control::SCAN_CHI, step, 0.1F, 200).status != 0 ||
+            core::COMMAND_STATE.ABORT != 0) {
             state.SkipWithError("the scan failed");
             break;
         }

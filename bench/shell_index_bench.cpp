@@ -5,23 +5,23 @@
 
 #include <cmath>
 
+#include "core/wavel.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
 #include "crystal/space_group.h"
 #include "crystal/symmetry.h"
 #include "measure/datacol_params.h"
 #include "measure/shell_index.h"
-#include "shell/wavel.h"
 
 namespace {
 
 void set_up_large_shell() {
     const float cell[6] = {30.0F, 30.0F, 30.0F, 90.0F, 105.0F, 90.0F};
-    crystal::Mat3 b;
+    core::Mat3 b;
     if (crystal::CALCB(cell, b) != 0) return;
     crystal::CRYSTAL_BLOCK.UB = b;
-    shell::WAVEL.NWAVE = 1;
-    shell::WAVEL.WAVE = 0.71073F;
+    core::WAVEL.NWAVE = 1;
+    core::WAVEL.WAVE = 0.71073F;
     crystal::SPACE_GROUP = {};
     crystal::SPACE_GROUP.SPG = "c 1 2/c 1";
     if (crystal::SYMMETRY() != 0) return;

@@ -28,12 +28,12 @@ void BM_Symmetry(benchmark::State& state) {
 BENCHMARK(BM_Symmetry)->DenseRange(0, std::size(SYMBOLS) - 1);
 
 // Every reflection of a shell-like box |h|, |k|, |l| <= 12: general and special ones alike.
-std::vector<crystal::Hkl> box() {
-    std::vector<crystal::Hkl> all;
+std::vector<core::Hkl> box() {
+    std::vector<core::Hkl> all;
     for (int h = -12; h <= 12; ++h) {
         for (int k = -12; k <= 12; ++k) {
             for (int l = -12; l <= 12; ++l) {
-                crystal::Hkl v;
+                core::Hkl v;
                 v(1) = static_cast<float>(h);
                 v(2) = static_cast<float>(k);
                 v(3) = static_cast<float>(l);
@@ -48,10 +48,10 @@ void BM_AbsenceTestPerReflection(benchmark::State& state) {
     const char* symbol = SYMBOLS[state.range(0)];
     set_symbol(symbol);
     if (crystal::SYMMETRY() != 0) state.SkipWithError("symbol refused");
-    const std::vector<crystal::Hkl> reflections = box();
+    const std::vector<core::Hkl> reflections = box();
     for (auto _ : state) {
         int allowed = 0;
-        for (const crystal::Hkl& v : reflections) {
+        for (const core::Hkl& v : reflections) {
             allowed += crystal::LATABS(v) == 1 && crystal::ISPABS(v) == 1 ? 1 : 0;
         }
         benchmark::DoNotOptimize(allowed);

@@ -5,28 +5,27 @@
 #include <string>
 #include <string_view>
 
-#include "control/config_words.h"
 #include "control/motors.h"
 #include "control/moves.h"
 #include "control/profile_positions.h"
 #include "control/question_mode.h"
 #include "control/scans.h"
 #include "control/shutter.h"
-#include "control/softlimits.h"
-#include "control/target_block.h"
-#include "measure/reflection_list.h"
+#include "core/command_state.h"
+#include "core/config_words.h"
+#include "core/output.h"
+#include "core/reflection_list.h"
+#include "core/softlimits.h"
+#include "core/target_block.h"
+#include "core/timing.h"
+#include "core/window.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
-#include "shell/command_state.h"
-#include "shell/dispatcher.h"
-#include "shell/main_program.h"
-#include "shell/output.h"
-#include "shell/window.h"
 
 namespace control {
 
-using crystal::Setting;
-using shell::COMMAND_STATE;
+using core::COMMAND_STATE;
+using core::Setting;
 
 static constexpr std::string_view MOT_QUESTION = "MOT: Enter imot,angle>";
 static constexpr std::string_view DVLS_QUESTION = "DVLS: Enter list number>";
@@ -39,14 +38,11 @@ static constexpr int VIEW_EXIT = 9;
 static constexpr int DEMO_CYCLES = 10;
 static constexpr int DEMO_DWELL = 5000;  // milliseconds at each position
 
-// The viewing position of VIEW (1 to 8), kept from one answer to the next.
-static int view_position = 1;
-
-using shell::aborted;
+using core::aborted;
 
 // A drive or wait failed: the question ends.
 static void leave_question() {
-    COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
+    COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
 }
 
 // TANG := the setting when SOFTLIMITS allows it (folded as it folds it), then the drive; a
@@ -54,12 +50,12 @@ static void leave_question() {
 // later DRIV can reach it. `strict` refuses the sample device's result 2 as well.
 // True when the setting was refused (said so with `refusal`); otherwise TANG holds it, folded.
 static bool refused_target(Setting a, bool strict, std::string_view refusal) {
-    const int f = SOFTLIMITS(a);
-    if (f == LIMITS_REFUSED || (strict && f != LIMITS_ALLOWED)) {
-        shell::WRITE_OUT(refusal);
+    const int f = core::SOFTLIMITS(a);
+    if (f == core::LIMITS_REFUSED || (strict && f != core::LIMITS_ALLOWED)) {
+        core::WRITE_OUT(refusal);
         return true;
     }
-    TARGET_BLOCK.TANG = a;
+    core::TARGET_BLOCK.TANG = a;
     return false;
 }
 
@@ -69,42 +65,42 @@ static void drive_to_if_allowed(Setting a, bool strict, std::string_view refusal
 }
 
 void MOTORU() {
-    if (question_entered_or_left(shell::PENDING_MOT)) {
-        ask_while_pending(shell::PENDING_MOT, MOT_QUESTION);
+    if (question_entered_or_left(core::PENDING_MOT)) {
+        ask_while_pending(core::PENDING_MOT, MOT_QUESTION);
         return;
     }
     int m = 0;
     float angle = 0.0F;
     if (runtime::read_given(COMMAND_STATE.INPUT_LINE.view(), {m, angle}) != runtime::READ_OK) {
         input_not_read("motor number and angle");
-        ask_while_pending(shell::PENDING_MOT, MOT_QUESTION);
+        ask_while_pending(core::PENDING_MOT, MOT_QUESTION);
         return;
     }
     if (m < 1 || m > 6) {
         leave_question();
         return;
     }
-    if (m <= 4 || CONFIG_WORDS.NSLIT != 0) {
+    if (m <= 4 || core::CONFIG_WORDS.NSLIT != 0) {
         const int ifail = DRIVE(m, angle, 1);
         if (aborted()) {
             leave_question();
             return;
         }
-        if (ifail == LIMITS_REFUSED) shell::WRITE_OUT(OUT_OF_BOUNDS);
+        if (ifail == core::LIMITS_REFUSED) core::WRITE_OUT(OUT_OF_BOUNDS);
     }
-    ask_while_pending(shell::PENDING_MOT, MOT_QUESTION);
+    ask_while_pending(core::PENDING_MOT, MOT_QUESTION);
 }
 
 void GOTO_ANGLES() {
-    if (question_entered_or_left(shell::PENDING_GOTO)) {
-        ask_while_pending(shell::PENDING_GOTO, GOTO_QUESTION);
+    if (question_entered_or_left(core::PENDING_GOTO)) {
+        ask_while_pending(core::PENDING_GOTO, GOTO_QUESTION);
         return;
     }
     Setting a;
     if (runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {std::span<float>(a.e)}) !=
         runtime::READ_OK) {
         input_not_read("four angles");
-        ask_while_pending(shell::PENDING_GOTO, GOTO_QUESTION);
+        ask_while_pending(core::PENDING_GOTO, GOTO_QUESTION);
         return;
     }
     if (std::fabs(a(1)) + std::fabs(a(2)) + std::fabs(a(3)) + std::fabs(a(4)) < 0.01F) {
@@ -116,27 +112,27 @@ void GOTO_ANGLES() {
         leave_question();
         return;
     }
-    ask_while_pending(shell::PENDING_GOTO, GOTO_QUESTION);
+    ask_while_pending(core::PENDING_GOTO, GOTO_QUESTION);
 }
 
 void DRIVE_LIST() {
-    if (question_entered_or_left(shell::PENDING_DVLS)) {
-        ask_while_pending(shell::PENDING_DVLS, DVLS_QUESTION);
+    if (question_entered_or_left(core::PENDING_DVLS)) {
+        ask_while_pending(core::PENDING_DVLS, DVLS_QUESTION);
         return;
     }
     int n = 0;
     if (runtime::read_given(COMMAND_STATE.INPUT_LINE.view(), {n}) != runtime::READ_OK) {
         input_not_read("list number");
-        ask_while_pending(shell::PENDING_DVLS, DVLS_QUESTION);
+        ask_while_pending(core::PENDING_DVLS, DVLS_QUESTION);
         return;
     }
-    const measure::ReflectionList& list = measure::REFLECTION_LIST;
+    const core::ReflectionList& list = core::REFLECTION_LIST;
     if (n < 1) {
         leave_question();
         return;
     }
     if (n > list.NREF) {
-        shell::WRITE_OUT("Error: only " + runtime::I(list.NREF, 3) + " peaks in list");
+        core::WRITE_OUT("Error: only " + runtime::I(list.NREF, 3) + " peaks in list");
     } else {
         drive_to_if_allowed(list.ANG[n - 1], true, "  *** OUT OF BOUNDS ***");
         if (aborted()) {
@@ -144,11 +140,11 @@ void DRIVE_LIST() {
             return;
         }
     }
-    ask_while_pending(shell::PENDING_DVLS, DVLS_QUESTION);
+    ask_while_pending(core::PENDING_DVLS, DVLS_QUESTION);
 }
 
 void DRIV() {
-    drive_to_if_allowed(TARGET_BLOCK.TANG, false, OUT_OF_BOUNDS);
+    drive_to_if_allowed(core::TARGET_BLOCK.TANG, false, OUT_OF_BOUNDS);
 }
 
 void ZERO() {
@@ -160,12 +156,12 @@ void PARK() {
     // a park position the circles may not reach is a failure, as every refused drive: nothing
     // more is driven, and EXIT reports that parking failed
     if (refused_target(Setting{{park[0], park[1], park[2], park[3]}}, false, OUT_OF_BOUNDS)) {
-        shell::ERRORLOG("Park position outside the software limits: diffractometer not parked");
+        core::ERRORLOG("Park position outside the software limits: diffractometer not parked");
         return;
     }
     DRIVEP();
     if (aborted()) return;
-    if (CONFIG_WORDS.NSLIT != 1) return;
+    if (core::CONFIG_WORDS.NSLIT != 1) return;
     (void)DRIVE(5, park[4], 0);  // a slit outside its limits is left where it is
     if (aborted()) return;
     (void)DRIVE(6, park[5], 0);
@@ -193,36 +189,36 @@ static int view_answer() {
     int k = 0;
     const int status = runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {k});
     if (status == runtime::READ_ERROR) {
-        shell::WRITE_OUT(INVALID_INPUT);
+        core::WRITE_OUT(INVALID_INPUT);
         return 0;
     }
-    if (k == 0) return next_view(view_position);
+    if (k == 0) return next_view(view_dialogue.position);
     if (k >= 1 && k <= 8) return k;
     if (k == VIEW_EXIT) {
         leave_question();
-        shell::WRITE_OUT("*******DO NOT FORGET TO REMOVE THE TELESCOPE!!!************");
-        shell::WRITE_OUT_CR(1);
+        core::WRITE_OUT("*******DO NOT FORGET TO REMOVE THE TELESCOPE!!!************");
+        core::WRITE_OUT_CR(1);
         return 0;
     }
-    shell::WRITE_OUT(INVALID_INPUT);
+    core::WRITE_OUT(INVALID_INPUT);
     return 0;
 }
 
 void RUN_VIEW() {
-    shell::CommandState& cs = COMMAND_STATE;
-    if (cs.INPUT_STATE == shell::PENDING_NONE) {
-        shell::WRITE_OUT("View Utility - Driving to first view position");
+    core::CommandState& cs = COMMAND_STATE;
+    if (cs.INPUT_STATE == core::PENDING_NONE) {
+        core::WRITE_OUT("View Utility - Driving to first view position");
         DRIVE_VIEW(1);
         if (aborted()) return;
-        view_position = 1;
-        cs.INPUT_STATE = shell::PENDING_VIEW;
-        shell::WRITE_OUT("Type Number or <CR> for next phi, 9 to EXIT:");
+        view_dialogue.position = 1;
+        cs.INPUT_STATE = core::PENDING_VIEW;
+        core::WRITE_OUT("Type Number or <CR> for next phi, 9 to EXIT:");
     } else {
         const int k = view_answer();
-        if (k != 0) view_position = k;
+        if (k != 0) view_dialogue.position = k;
     }
-    if (cs.INPUT_STATE != shell::PENDING_VIEW) return;
-    DRIVE_VIEW(view_position);
+    if (cs.INPUT_STATE != core::PENDING_VIEW) return;
+    DRIVE_VIEW(view_dialogue.position);
     if (aborted()) {
         leave_question();
         return;
@@ -232,7 +228,7 @@ void RUN_VIEW() {
         leave_question();
         return;
     }
-    shell::SET_PROMPT("CURRENTLY AT POSITION " + runtime::I(view_position, 1) + " NEXT? ");
+    core::SET_PROMPT("CURRENTLY AT POSITION " + runtime::I(view_dialogue.position, 1) + " NEXT? ");
 }
 
 // The eight settings of one DEMO cycle at 2theta t.
@@ -257,32 +253,32 @@ static Setting demo_setting(int position, float t) {
 // One DEMO cycle; returns with ABORT set after a failure.
 static void demo_cycle(int cycle, bool shutter) {
     const float t = 5.0F * static_cast<float>(cycle);
-    Setting& tang = TARGET_BLOCK.TANG;
+    Setting& tang = core::TARGET_BLOCK.TANG;
     tang = demo_setting(1, t);
-    shell::WRITE_OUT("  Starting cycle " + runtime::I(cycle, 2) + " at " +
-                     runtime::F(tang(1), 8, 3) + runtime::F(tang(2), 8, 3) +
-                     runtime::F(tang(3), 8, 3) + runtime::F(tang(4), 8, 3));
+    core::WRITE_OUT("  Starting cycle " + runtime::I(cycle, 2) + " at " +
+                    runtime::F(tang(1), 8, 3) + runtime::F(tang(2), 8, 3) +
+                    runtime::F(tang(3), 8, 3) + runtime::F(tang(4), 8, 3));
     for (int p = 1; p <= 8; ++p) {
         WAIT();
         if (shutter && !aborted()) ONBEAM();
         if (aborted()) return;
-        shell::DELAY(DEMO_DWELL);
+        core::DELAY(DEMO_DWELL);
         tang = demo_setting(p, t);
-        if (SOFTLIMITS(tang) == LIMITS_REFUSED) continue;
+        if (core::SOFTLIMITS(tang) == core::LIMITS_REFUSED) continue;
         DRIVEP();
         if (aborted()) return;
     }
 }
 
 void RUN_DEMO() {
-    shell::CommandState& cs = COMMAND_STATE;
-    if (cs.INPUT_STATE == shell::PENDING_NONE) {
-        shell::WRITE_OUT_CR(1);
-        cs.INPUT_STATE = shell::PENDING_DEMO;
-        shell::SET_PROMPT(DEMO_QUESTION);
+    core::CommandState& cs = COMMAND_STATE;
+    if (cs.INPUT_STATE == core::PENDING_NONE) {
+        core::WRITE_OUT_CR(1);
+        cs.INPUT_STATE = core::PENDING_DEMO;
+        core::SET_PROMPT(DEMO_QUESTION);
         return;
     }
-    cs.INPUT_STATE = shell::PENDING_NONE;
+    cs.INPUT_STATE = core::PENDING_NONE;
     const char first = cs.INPUT_LINE(1);
     const bool shutter = first == 'Y' || first == 'y';
     for (int cycle = 1; cycle <= DEMO_CYCLES; ++cycle) {

@@ -18,4 +18,16 @@ void DRIV();         // DRIV: the drive to TANG, where the limits in force allow
 // Drives to viewing position n (1 to 8).
 void DRIVE_VIEW(int n);
 
+// What VIEW keeps from one answer to the next.
+struct ViewDialogue {
+    int position = 1;  // the viewing position, 1 to 8
+};
+
+inline ViewDialogue view_dialogue{};
+
+// Restores the start-up state (tests start each case from it).
+inline void reset_view_dialogue() {
+    view_dialogue = {};
+}
+
 }  // namespace control

@@ -6,14 +6,14 @@
 #include "control/link_timing.h"
 #include "control/port_settings.h"
 #include "control/shutter.h"
+#include "core/command_state.h"
+#include "core/file_names.h"
+#include "core/log_switches.h"
+#include "core/output.h"
+#include "core/window.h"
 #include "runtime/fixed_text.h"
 #include "runtime/format.h"
 #include "serial/serial_port.h"
-#include "shell/command_state.h"
-#include "shell/file_names.h"
-#include "shell/log_switches.h"
-#include "shell/output.h"
-#include "shell/window.h"
 
 namespace control {
 
@@ -23,9 +23,6 @@ constexpr char ACK = 6;
 // Replies of one "?GETP" listing read at most: a controller that never ends it cannot hold the
 // dialogue.
 constexpr int GETP_MAX_LINES = 200;
-
-// Whether the port is open and configured: from OPEN_DIF's success to FINISH.
-bool port_configured = false;
 
 std::string com_name() {
     return "COM" + runtime::I(PORT_SETTINGS.IPORT, 1);
@@ -43,26 +40,26 @@ std::string state_fields(const serial::PortState& s) {
 }
 
 void open_error() {
-    shell::ERRORLOG("****Error opening " + com_name() +
-                    " port***** ires=" + runtime::I(PORT_SETTINGS.IRES, 4));
+    core::ERRORLOG("****Error opening " + com_name() +
+                   " port***** ires=" + runtime::I(PORT_SETTINGS.IRES, 4));
 }
 
 // The port's device and what the system says of the failure, so that a wrong COMPOR record or
 // a missing link is plain to see.
 void explain_open_failure() {
     const std::string device =
-        serial::device_path(PORT_SETTINGS.IPORT, shell::FILE_NAMES.PROGDIR.trimmed());
-    shell::WRITE_OUT_LONG(runtime::X(1) + com_name() + " is " + device + ": " +
-                          std::strerror(PORT_SETTINGS.IRES));
+        serial::device_path(PORT_SETTINGS.IPORT, core::FILE_NAMES.PROGDIR.trimmed());
+    core::WRITE_OUT_LONG(runtime::X(1) + com_name() + " is " + device + ": " +
+                         std::strerror(PORT_SETTINGS.IRES));
 }
 
 // Connects, purges and configures the port; 0, or 1 after its ERRORLOG.
 int configure_port() {
     PortSettings& p = PORT_SETTINGS;
-    p.IRES = serial::serial_connect(p.IPORT, shell::FILE_NAMES.PROGDIR.trimmed());
+    p.IRES = serial::serial_connect(p.IPORT, core::FILE_NAMES.PROGDIR.trimmed());
     if (p.IRES == PORT_IN_USE) {
-        shell::ERRORLOG("Error opening " + com_name() +
-                        " Check that no other version of the program is ruuning");
+        core::ERRORLOG("Error opening " + com_name() +
+                       " Check that no other version of the program is ruuning");
         return 1;
     }
     if (p.IRES != 0) {
@@ -80,13 +77,13 @@ int configure_port() {
     serial::PortState got;
     p.IRES = serial::serial_get_state(p.IPORT, got);
     if (!(got == wanted)) {
-        shell::ERRORLOG(
+        core::ERRORLOG(
             " Error opening comm port,   Requested port parameters: " + state_fields(wanted) +
             "       Returned port parameters: " + state_fields(got));
         return 1;
     }
     if (p.IRES != 0) {
-        shell::ERRORLOG("ERROR OPENING " + com_name() + " IRES = " + runtime::I(p.IRES, 5));
+        core::ERRORLOG("ERROR OPENING " + com_name() + " IRES = " + runtime::I(p.IRES, 5));
         return 1;
     }
     return 0;
@@ -103,15 +100,15 @@ std::string signed_field(float x, int w, int d) {
 void echo_reply(const std::string& text) {
     const int n = static_cast<int>(text.size());
     if (n < 50) {
-        shell::WRITE_OUT_LONG(" RETURNED STRING IS:" + text);
+        core::WRITE_OUT_LONG(" RETURNED STRING IS:" + text);
         return;
     }
-    shell::WRITE_OUT_LONG(" RETURNED STRING IS:" + text.substr(0, 50));
-    shell::WRITE_OUT_LONG("                   :" + text.substr(50));
+    core::WRITE_OUT_LONG(" RETURNED STRING IS:" + text.substr(0, 50));
+    core::WRITE_OUT_LONG("                   :" + text.substr(50));
 }
 
 void show_reply(const ReplyLine& r) {
-    shell::WRITE_OUT_LONG("Returned" + runtime::I(r.n, 5) + " characters:" + r.text);
+    core::WRITE_OUT_LONG("Returned" + runtime::I(r.n, 5) + " characters:" + r.text);
 }
 
 // The end line of a "?GETP" listing: characters 2 to 5 are "END;".
@@ -128,23 +125,23 @@ void show_answer(const runtime::FixedText<LINE_LENGTH>& text) {
     }
     for (int lines = 0; lines < GETP_MAX_LINES; ++lines) {
         const ReplyLine r = READ9000();
-        if (shell::COMMAND_STATE.ABORT != 0) return;
+        if (core::COMMAND_STATE.ABORT != 0) return;
         show_reply(r);
         if (ends_listing(r)) return;
     }
-    shell::ERRORLOG("Listing from controller not ended after" + runtime::I(GETP_MAX_LINES, 4) +
-                    " lines");
+    core::ERRORLOG("Listing from controller not ended after" + runtime::I(GETP_MAX_LINES, 4) +
+                   " lines");
     drain_line();
 }
 
 }  // namespace
 
 void OPEN_DIF() {
-    shell::WRITE_OUT(runtime::X(5) + "*****OPENING COMMUNICATIONS ON " + com_name() +
-                     ":....please wait.....");
+    core::WRITE_OUT(runtime::X(5) + "*****OPENING COMMUNICATIONS ON " + com_name() +
+                    ":....please wait.....");
     if (configure_port() != 0) return;
     PortSettings& p = PORT_SETTINGS;
-    shell::WRITE_OUT("  Opened " + com_name() + ":");
+    core::WRITE_OUT("  Opened " + com_name() + ":");
     // A program ended by a signal (an interrupt at the terminal, the terminal closed) stops all
     // motion and closes the shutter first: a scan or a drive never goes on with the beam open.
     // The first line end closes a command line the signal may have cut short (a move line only
@@ -152,24 +149,24 @@ void OPEN_DIF() {
     p.IRES = serial::serial_set_termination_message(p.IPORT, "\r\nQ;\r\n\x06\r\nIO0;\r\n");
     p.IRES = serial::serial_set_timeouts(p.IPORT, 100, 0, 1000);
     // The window stays drawn while a reply is awaited.
-    p.IRES = serial::serial_set_wait_hook(p.IPORT, shell::keep_window_drawn);
-    port_configured = true;
+    p.IRES = serial::serial_set_wait_hook(p.IPORT, core::keep_window_drawn);
+    LINK_STATE.port_configured = true;
     for (const int level : {3, 901}) {
         std::string report;
         p.IRES = serial::serial_show_state(p.IPORT, level, report);
-        if (p.IRES == 0) shell::INSTLOG(report);
+        if (p.IRES == 0) core::INSTLOG(report);
     }
     OFBEAM();
 }
 
 void FINISH() {
     PortSettings& p = PORT_SETTINGS;
-    if (port_configured) close_shutter_at_end();
-    port_configured = false;
+    if (LINK_STATE.port_configured) close_shutter_at_end();
+    LINK_STATE.port_configured = false;
     p.IRES = serial::serial_release(p.IPORT);
     if (p.IRES != 0) {
-        shell::ERRORLOG("Error closing com" + runtime::I(p.IPORT, 1) +
-                        " ires =" + runtime::I(p.IRES, 4));
+        core::ERRORLOG("Error closing com" + runtime::I(p.IPORT, 1) +
+                       " ires =" + runtime::I(p.IRES, 4));
     }
 }
 
@@ -180,25 +177,25 @@ void SEND9000(std::string_view text, int n) {
     for (const char c : sent) {
         p.IRES = serial::serial_write_data(p.IPORT, std::string_view(&c, 1));
         if (p.IRES != 0) {
-            shell::WARNING("*****SEND9000 RETURNED ERROR IRES= " + runtime::I(p.IRES, 4) +
-                           "     STRING SENT WAS: " + runtime::A(sent, 40) +
-                           "ERROR AT N= " + runtime::I(n, 3) + "CHARACTER = " + std::string(1, c));
+            core::WARNING("*****SEND9000 RETURNED ERROR IRES= " + runtime::I(p.IRES, 4) +
+                          "     STRING SENT WAS: " + runtime::A(sent, 40) +
+                          "ERROR AT N= " + runtime::I(n, 3) + "CHARACTER = " + std::string(1, c));
             return;
         }
     }
     p.IRES = serial::serial_write_data(p.IPORT, "\r");
     if (p.IRES != 0) {
-        shell::WARNING("***SEND9000 RETURNED ERROR IRES= " + runtime::I(p.IRES, 4) +
-                       " WHEN <cr> SENT");
+        core::WARNING("***SEND9000 RETURNED ERROR IRES= " + runtime::I(p.IRES, 4) +
+                      " WHEN <cr> SENT");
         return;
     }
     p.IRES = serial::serial_write_data(p.IPORT, "\n");
     if (p.IRES != 0) {
-        shell::WARNING("***SEND9000 RETURNED ERROR IRES= " + runtime::I(p.IRES, 4) +
-                       " WHEN <LF> SENT");
+        core::WARNING("***SEND9000 RETURNED ERROR IRES= " + runtime::I(p.IRES, 4) +
+                      " WHEN <LF> SENT");
         return;
     }
-    if (shell::LOG_SWITCHES.COMMECHO == 1) shell::WRITE_OUT_LONG(" SENT:" + std::string(sent));
+    if (core::LOG_SWITCHES.COMMECHO == 1) core::WRITE_OUT_LONG(" SENT:" + std::string(sent));
 }
 
 void SEND9000(std::string_view text) {
@@ -215,7 +212,7 @@ ReplyLine READ9000() {
     p.IRES = serial::serial_read_line(p.IPORT, r.text, LINK_TIMING.REPLY_MS);
     p.NREAD = static_cast<int>(r.text.size());
     if (p.IRES != 0) {
-        shell::ERRORLOG("****ERROR IN READ9000:  IRES = " + runtime::I(p.IRES, 4));
+        core::ERRORLOG("****ERROR IN READ9000:  IRES = " + runtime::I(p.IRES, 4));
         r.text.clear();
         // A reply that comes late is discarded here, not taken for the next query's answer.
         const LinkTiming& t = LINK_TIMING;
@@ -224,7 +221,7 @@ ReplyLine READ9000() {
     }
     r.n = p.NREAD;
     if (r.n == 0) return r;
-    if (shell::LOG_SWITCHES.COMMECHO == 1) echo_reply(r.text);
+    if (core::LOG_SWITCHES.COMMECHO == 1) echo_reply(r.text);
     return r;
 }
 
@@ -234,25 +231,25 @@ void drain_line() {
 }
 
 void DIRECT_COMM() {
-    shell::CommandState& cs = shell::COMMAND_STATE;
-    if (cs.INPUT_STATE == shell::PENDING_NONE) {
-        cs.INPUT_STATE = shell::PENDING_DCOM;
+    core::CommandState& cs = core::COMMAND_STATE;
+    if (cs.INPUT_STATE == core::PENDING_NONE) {
+        cs.INPUT_STATE = core::PENDING_DCOM;
     } else {
         const runtime::FixedText<LINE_LENGTH> text(cs.INPUT_LINE.view());
         const std::string_view word = text.columns(1, 4);
         if (word == "exit" || word == "EXIT") {
-            cs.INPUT_STATE = shell::PENDING_NONE;
+            cs.INPUT_STATE = core::PENDING_NONE;
             return;
         }
         const int n = static_cast<int>(text.view().find("     "));
         if (n > 0) {
-            shell::WRITE_OUT_LONG("  The " + runtime::I(n, 2) + " characters in alph are: " +
-                                  runtime::X(5) + std::string(text.view().substr(0, n)));
+            core::WRITE_OUT_LONG("  The " + runtime::I(n, 2) + " characters in alph are: " +
+                                 runtime::X(5) + std::string(text.view().substr(0, n)));
             SEND9000(text.view(), n);
             if (text(1) == '?') show_answer(text);
         }
     }
-    if (cs.INPUT_STATE == shell::PENDING_DCOM) shell::SET_PROMPT("INPUT STRING TO BE TRANSMITTED>");
+    if (cs.INPUT_STATE == core::PENDING_DCOM) core::SET_PROMPT("INPUT STRING TO BE TRANSMITTED>");
 }
 
 int IFORMAT(float x) {

@@ -58,4 +58,16 @@ std::string position_field(float x);
 std::string time_field(float t);
 std::string integer_field(int i);
 
+// What the link keeps from opening the port to closing it.
+struct LinkState {
+    bool port_configured = false;  // the port is open and set up: from OPEN_DIF's success to FINISH
+};
+
+inline LinkState LINK_STATE{};
+
+// Restores the start-up state (tests start each case from it).
+inline void reset_link_state() {
+    LINK_STATE = {};
+}
+
 }  // namespace control

@@ -14,4 +14,9 @@ struct LinkTiming {
 
 inline LinkTiming LINK_TIMING{};
 
+// Restores the start-up state (tests start each case from it).
+inline void reset_link_timing() {
+    LINK_TIMING = {};
+}
+
 }  // namespace control

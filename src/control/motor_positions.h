@@ -12,4 +12,9 @@ struct MotorPositions {
 
 inline MotorPositions MOTOR_POSITIONS{};
 
+// Restores the start-up state (tests start each case from it).
+inline void reset_motor_positions() {
+    MOTOR_POSITIONS = {};
+}
+
 }  // namespace control

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "control/motor_params.h"
-#include "shell/device_block.h"
+#include "core/device_block.h"
+#include "core/motor_params.h"
 
 namespace control {
 
@@ -14,30 +14,30 @@ static void default_if_zero(float& limit, float fallback) {
 
 // A circle whose two limits are both (almost) zero turns freely.
 static int restricted(int m) {
-    return std::fabs(LOLIM(m)) > 0.01F || std::fabs(HILIM(m)) > 0.01F ? 1 : 0;
+    return std::fabs(core::LOLIM(m)) > 0.01F || std::fabs(core::HILIM(m)) > 0.01F ? 1 : 0;
 }
 
 void CHECK_MOTOR(int m, const std::array<float, 10>& par) {
-    MotorParams& p = MOTOR_PARAMS;
+    core::MotorParams& p = core::MOTOR_PARAMS;
     p.SPD[m - 1] = par[0];
     for (int k = 0; k < 4; ++k) p.MPAR[m - 1][k] = par[1 + k];
-    LOLIM(m) = par[5];
-    HILIM(m) = par[6];
+    core::LOLIM(m) = par[5];
+    core::HILIM(m) = par[6];
     if (m == 1) {
-        default_if_zero(HILIM(1), 90.0F);
-        default_if_zero(LOLIM(1), -50.0F);
+        default_if_zero(core::HILIM(1), 90.0F);
+        default_if_zero(core::LOLIM(1), -50.0F);
     } else if (m == 2) {
         p.CLEAR = par[7];
-        default_if_zero(HILIM(2), 90.0F);
-        default_if_zero(LOLIM(2), -90.0F);
+        default_if_zero(core::HILIM(2), 90.0F);
+        default_if_zero(core::LOLIM(2), -90.0F);
         default_if_zero(p.CLEAR, 40.0F);
     } else if (m == 3) {
-        shell::DEVICE_BLOCK.CHILIM = shell::DEVICE_BLOCK.CHILIM0 = restricted(3);
+        core::DEVICE_BLOCK.CHILIM = core::DEVICE_BLOCK.CHILIM0 = restricted(3);
     } else if (m == 4) {
-        shell::DEVICE_BLOCK.PHILIM = shell::DEVICE_BLOCK.PHILIM0 = restricted(4);
+        core::DEVICE_BLOCK.PHILIM = core::DEVICE_BLOCK.PHILIM0 = restricted(4);
     }
-    p.LOLIM0[m - 1] = LOLIM(m);
-    p.HILIM0[m - 1] = HILIM(m);
+    p.LOLIM0[m - 1] = core::LOLIM(m);
+    p.HILIM0[m - 1] = core::HILIM(m);
 }
 
 }  // namespace control

@@ -1,24 +1,24 @@
 #include "control/motors.h"
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <span>
 #include <string>
 
-#include "control/config_words.h"
+#include "control/expected_motion.h"
 #include "control/link.h"
 #include "control/link_timing.h"
-#include "control/motor_params.h"
 #include "control/motor_positions.h"
 #include "control/profile_positions.h"
 #include "control/replies.h"
 #include "control/shutter.h"
+#include "core/command_state.h"
+#include "core/config_words.h"
+#include "core/motor_params.h"
+#include "core/output.h"
+#include "core/timing.h"
+#include "core/window.h"
 #include "runtime/format.h"
-#include "shell/command_state.h"
-#include "shell/main_program.h"
-#include "shell/output.h"
-#include "shell/window.h"
 
 namespace control {
 
@@ -28,33 +28,28 @@ namespace {
 constexpr int MAX_REPEATS = 5;
 constexpr int POLL_MS = 50;
 
-using Clock = std::chrono::steady_clock;
-
-// Seconds the motion or program started last should take; 0 when nothing is expected.
-double expected_seconds = 0.0;
-
 float& pos(int m) {
     return MOTOR_POSITIONS.MOTOR_POS[static_cast<std::size_t>(m - 1)];
 }
 
 // 2theta, omega (motor 2 less its share of 2theta), chi, phi of the known positions.
-crystal::Setting known_angles() {
-    return {{pos(1), pos(2) - theta_axis_share(pos(1)), pos(3), pos(4)}};
+core::Setting known_angles() {
+    return {{pos(1), pos(2) - core::theta_axis_share(pos(1)), pos(3), pos(4)}};
 }
 
 void show_positions() {
-    shell::DISPLAY_ACTION(shell::ACTION_WAITING, known_angles());
+    core::DISPLAY_ACTION(core::ACTION_WAITING, known_angles());
     const float slits[2] = {pos(5), pos(6)};
-    shell::DISPLAY_SLITS(slits);
+    core::DISPLAY_SLITS(slits);
 }
 
 // One failed reply of a repeated query: a warning each time, the last one also an error.
 // True when the query may be repeated.
 bool may_repeat(int& count, const std::string& text) {
     ++count;
-    shell::WARNING(text);
+    core::WARNING(text);
     if (count <= MAX_REPEATS) return true;
-    shell::ERRORLOG(text);
+    core::ERRORLOG(text);
     return false;
 }
 
@@ -73,20 +68,17 @@ void query_positions() {
         SEND_ACK();
         std::string reply = r.text;
         reply.resize(LINE_LENGTH, ' ');
-        std::array<float, 6> read{};
-        int decoded = 0;
-        const int status = decode_positions(
-            reply, std::span<float>(read.data(), static_cast<std::size_t>(nmot())), decoded);
-        for (int m = 1; m <= decoded; ++m) {
-            pos(m) = read[m - 1] - PROFILE_POSITIONS.MOTOR_OFFSET[m - 1];
+        const PositionReply p = decode_positions(reply, core::nmot());
+        for (int m = 1; m <= p.decoded; ++m) {
+            pos(m) = p.positions[m - 1] - PROFILE_POSITIONS.MOTOR_OFFSET[m - 1];
             MOTOR_POSITIONS.VALID[m - 1] = 1;
         }
-        if (status == 0) {
+        if (p.status == 0) {
             show_positions();
             return;
         }
         if (!may_repeat(count, "Decode Error in read_interface. String was:" +
-                                   std::string(runtime::trimmed(reply))))
+                                   std::string(runtime::trimmed(p.scanned))))
             break;
         drain_line();
     }
@@ -105,38 +97,38 @@ void stop_all_motion() {
 // report, and read back where they are.
 void wait_timed_out(double waited) {
     stop_all_motion();
-    shell::ERRORLOG("Wait timed out: motors not idle after" + runtime::I(std::lround(waited), 6) +
-                    " seconds, all motion stopped");
+    core::ERRORLOG("Wait timed out: motors not idle after" + runtime::I(std::lround(waited), 6) +
+                   " seconds, all motion stopped");
     query_positions();
 }
 
 }  // namespace
 
 void expect_motion(double seconds) {
-    expected_seconds = seconds > 0.0 ? seconds : 0.0;
+    EXPECTED_MOTION.seconds = seconds > 0.0 ? seconds : 0.0;
 }
 
 void INIT_MOTORS() {
     READ_INTERFACE();
-    if (shell::COMMAND_STATE.ABORT != 0) return;
-    shell::WRITE_OUT_CR(2);
-    shell::WRITE_OUT("Checking motor positions, please wait:");
+    if (core::COMMAND_STATE.ABORT != 0) return;
+    core::WRITE_OUT_CR(2);
+    core::WRITE_OUT("Checking motor positions, please wait:");
     bool reported = false;
-    for (int m = 1; m <= nmot(); ++m) {
+    for (int m = 1; m <= core::nmot(); ++m) {
         const float p = RDMTR(m);
         const float park = PROFILE_POSITIONS.PARK_POS[m - 1];
-        const float tolerance = 2.0F / MOTOR_PARAMS.SPD[m - 1];  // two motor steps
+        const float tolerance = 2.0F / core::MOTOR_PARAMS.SPD[m - 1];  // two motor steps
         if (std::fabs(p - park) > tolerance) {
-            shell::MESSAGE(" *****WARNING: Motor " + runtime::I(m, 1) + " at" +
-                           runtime::F(p, 8, 3) + " Park position is: " + runtime::F(park, 8, 3));
+            core::MESSAGE(" *****WARNING: Motor " + runtime::I(m, 1) + " at" + runtime::F(p, 8, 3) +
+                          " Park position is: " + runtime::F(park, 8, 3));
             reported = true;
         } else {
-            shell::WRITE_OUT(runtime::X(6) + "MOTOR " + runtime::I(m, 1) + runtime::X(5) + "OK");
+            core::WRITE_OUT(runtime::X(6) + "MOTOR " + runtime::I(m, 1) + runtime::X(5) + "OK");
         }
     }
     if (reported) {
-        shell::WRITE_OUT(runtime::X(5) + "Check odometers. If necessary use LDMT to" +
-                         " reinitialise motor positions");
+        core::WRITE_OUT(runtime::X(5) + "Check odometers. If necessary use LDMT to" +
+                        " reinitialise motor positions");
     }
 }
 
@@ -149,34 +141,30 @@ void LDMTR(int m, float x) {
     const float v = x + PROFILE_POSITIONS.MOTOR_OFFSET[m - 1];
     SEND9000("POS" + runtime::I(m, 1) + ":" + position_field(v) + ";");
     READ_INTERFACE();
-    if (shell::COMMAND_STATE.ABORT != 0) return;
-    crystal::Setting a;
+    if (core::COMMAND_STATE.ABORT != 0) return;
+    core::Setting a;
     RDALLMTR(a);
-    if (shell::COMMAND_STATE.ABORT != 0) return;
-    shell::DISPLAY_ACTION(shell::ACTION_WAITING, a);
+    if (core::COMMAND_STATE.ABORT != 0) return;
+    core::DISPLAY_ACTION(core::ACTION_WAITING, a);
     const float slits[2] = {RDMTR(5), RDMTR(6)};
-    shell::DISPLAY_SLITS(slits);
+    core::DISPLAY_SLITS(slits);
 }
 
 float RDMTR(int m) {
-    if ((m == 5 || m == 6) && CONFIG_WORDS.NSLIT != 1) return pos(m);
+    if ((m == 5 || m == 6) && core::CONFIG_WORDS.NSLIT != 1) return pos(m);
     WAIT();
-    return m == 2 ? pos(2) - theta_axis_share(pos(1)) : pos(m);
+    return m == 2 ? pos(2) - core::theta_axis_share(pos(1)) : pos(m);
 }
 
-void RDALLMTR(crystal::Setting& a) {
+void RDALLMTR(core::Setting& a) {
     WAIT();
-    if (shell::COMMAND_STATE.ABORT != 0) return;
+    if (core::COMMAND_STATE.ABORT != 0) return;
     a = known_angles();
 }
 
 void WAIT() {
-    const double expected = expected_seconds;
-    expected_seconds = 0.0;
-    const auto start = Clock::now();
-    const auto deadline =
-        start + std::chrono::duration_cast<Clock::duration>(
-                    std::chrono::duration<double>(expected + LINK_TIMING.IDLE_MARGIN_S));
+    const WaitDeadline deadline(EXPECTED_MOTION.seconds, LINK_TIMING.IDLE_MARGIN_S);
+    EXPECTED_MOTION.seconds = 0.0;
     int count = 0;
     while (true) {
         SEND9000("?S;");
@@ -189,15 +177,14 @@ void WAIT() {
         }
         std::string reply = r.text;
         reply.resize(LINE_LENGTH, ' ');
-        int limit_motor = 0;
-        const int status = decode_status(reply, nmot(), limit_motor);
-        if (status == STATUS_IDLE) return;
-        if (status == STATUS_LIMIT) {
-            shell::ERRORLOG("Limit switch active for motor" + runtime::I(limit_motor, 2));
+        const StatusReply s = decode_status(reply, core::nmot());
+        if (s.status == STATUS_IDLE) return;
+        if (s.status == STATUS_LIMIT) {
+            core::ERRORLOG("Limit switch active for motor" + runtime::I(s.limit_motor, 2));
             command_shutter_closed();
             return;
         }
-        if (status == STATUS_DECODE_ERROR) {
+        if (s.status == STATUS_DECODE_ERROR) {
             if (!may_repeat(count, "Decode Error in wait. String was:" +
                                        std::string(runtime::trimmed(r.text)))) {
                 command_shutter_closed();
@@ -206,11 +193,11 @@ void WAIT() {
             drain_line();
             continue;
         }
-        if (Clock::now() >= deadline) {
-            wait_timed_out(std::chrono::duration<double>(Clock::now() - start).count());
+        if (deadline.passed()) {
+            wait_timed_out(deadline.seconds_waited());
             return;
         }
-        shell::DELAY(POLL_MS);
+        core::DELAY(POLL_MS);
     }
 }
 

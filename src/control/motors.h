@@ -2,7 +2,7 @@
 // for idle motors, and the stop of all motion.
 #pragma once
 
-#include "crystal/vectors.h"
+#include "core/vectors.h"
 
 namespace control {
 
@@ -22,7 +22,7 @@ void LDMTR(int m, float x);
 float RDMTR(int m);
 
 // WAIT, then 2theta, omega, chi, phi from the known positions; unchanged when the wait failed.
-void RDALLMTR(crystal::Setting& a);
+void RDALLMTR(core::Setting& a);
 
 // Returns when every motor reports idle, or with ABORT set. The wait is bounded: when the
 // motors are still busy LINK_TIMING.IDLE_MARGIN_S seconds after the expected end of what was

@@ -4,24 +4,25 @@
 #include <cmath>
 #include <string>
 
-#include "control/config_words.h"
+#include "control/expected_motion.h"
 #include "control/link.h"
-#include "control/motor_params.h"
 #include "control/motor_positions.h"
 #include "control/motors.h"
 #include "control/profile_positions.h"
 #include "control/shutter.h"
-#include "control/softlimits.h"
-#include "control/target_block.h"
+#include "core/command_state.h"
+#include "core/config_words.h"
+#include "core/device_block.h"
+#include "core/motor_params.h"
+#include "core/output.h"
+#include "core/softlimits.h"
+#include "core/target_block.h"
+#include "core/window.h"
 #include "runtime/format.h"
-#include "shell/command_state.h"
-#include "shell/device_block.h"
-#include "shell/output.h"
-#include "shell/window.h"
 
 namespace control {
 
-using crystal::Setting;
+using core::Setting;
 
 static constexpr float SLOW_CLASS = 1.0F;              // degrees: below, the creeping speed S200
 static constexpr float FAST_CLASS = 5.0F;              // degrees: from here, the fast pair
@@ -36,17 +37,14 @@ static constexpr int MAX_WRAP_TURNS = 10;
 // Start speed of a ramped move ("S500L..."), steps per second.
 static constexpr float START_SPEED = 500.0F;
 
-// Seconds the moves loaded since the last start are expected to take (they run together).
-static float batch_seconds = 0.0F;
-
-using shell::aborted;
+using core::aborted;
 
 static float& motor_pos(int m) {
     return MOTOR_POSITIONS.MOTOR_POS[m - 1];
 }
 
 static float spd(int m) {
-    return MOTOR_PARAMS.SPD[m - 1];
+    return core::MOTOR_PARAMS.SPD[m - 1];
 }
 
 float travel_seconds(int m, float distance, float speed) {
@@ -55,7 +53,8 @@ float travel_seconds(int m, float distance, float speed) {
 }
 
 void expect_batch_seconds(float seconds) {
-    if (seconds > batch_seconds) batch_seconds = seconds;
+    float& batch = EXPECTED_MOTION.batch_seconds;
+    if (seconds > batch) batch = seconds;
 }
 
 float R_ANGLE(float x, int m) {
@@ -74,8 +73,8 @@ void START_LOAD() {
 
 void START_DRIVE() {
     SEND9000("START:;");
-    expect_motion(batch_seconds);
-    batch_seconds = 0.0F;
+    expect_motion(EXPECTED_MOTION.batch_seconds);
+    EXPECTED_MOTION.batch_seconds = 0.0F;
 }
 
 static void invalidate(int m) {
@@ -95,7 +94,7 @@ void LOAD_DRIVE(int m, float pos, float d) {
         expect_batch_seconds(travel_seconds(m, d, CREEP_SPEED));
         return;
     }
-    const auto& par = MOTOR_PARAMS.MPAR[m - 1];
+    const auto& par = core::MOTOR_PARAMS.MPAR[m - 1];
     const bool fast = d >= FAST_CLASS;
     const int speed = static_cast<int>(fast ? par[0] : par[2]);
     const int ramp = static_cast<int>(fast ? par[1] : par[3]);
@@ -105,7 +104,7 @@ void LOAD_DRIVE(int m, float pos, float d) {
 
 void LOAD_DRIVE_REL(int m, float step) {
     if (m < 1 || m > 4) {
-        shell::WARNING("Attempt to drive motor" + runtime::I(m, 3) + "in relative motion");
+        core::WARNING("Attempt to drive motor" + runtime::I(m, 3) + "in relative motion");
         return;
     }
     motor_pos(m) += step;
@@ -115,7 +114,7 @@ void LOAD_DRIVE_REL(int m, float step) {
 }
 
 static bool unrestricted(int m) {
-    const shell::DeviceBlock& dev = shell::DEVICE_BLOCK;
+    const core::DeviceBlock& dev = core::DEVICE_BLOCK;
     return (m == 3 && dev.CHILIM != 1) || (m == 4 && dev.PHILIM != 1);
 }
 
@@ -127,9 +126,9 @@ void WRAP(int m, float a) {
         const float d = a - c;
         if (std::fabs(d) <= HALF_TURN) return;
         if (turns == MAX_WRAP_TURNS || !(std::fabs(d) <= HALF_TURN + 360.0F * MAX_WRAP_TURNS)) {
-            shell::ERRORLOG("Target angle " + runtime::F(a, 12, 3) + " of motor" +
-                            runtime::I(m, 2) + " is more than" + runtime::I(MAX_WRAP_TURNS, 3) +
-                            " turns from its position " + runtime::F(c, 12, 3));
+            core::ERRORLOG("Target angle " + runtime::F(a, 12, 3) + " of motor" + runtime::I(m, 2) +
+                           " is more than" + runtime::I(MAX_WRAP_TURNS, 3) +
+                           " turns from its position " + runtime::F(c, 12, 3));
             return;
         }
         c += 360.0F * (d > 0.0001F ? 1.0F : -1.0F);
@@ -149,14 +148,14 @@ static void drive_circles() {
     Setting cur;
     RDALLMTR(cur);
     if (aborted()) return;
-    const Setting& tang = TARGET_BLOCK.TANG;
+    const Setting& tang = core::TARGET_BLOCK.TANG;
     WRAP(3, tang(3));
     if (aborted()) return;
     WRAP(4, tang(4));
     if (aborted()) return;
-    shell::DISPLAY_ACTION(shell::ACTION_MOVING, tang);
+    core::DISPLAY_ACTION(core::ACTION_MOVING, tang);
     Setting t = tang;
-    if (CONFIG_WORDS.THETA_AXIS != 0) {
+    if (core::CONFIG_WORDS.THETA_AXIS != 0) {
         t(2) = tang(2) + tang(1) / 2.0F;
         cur(2) = cur(2) + cur(1) / 2.0F;
     }
@@ -177,7 +176,7 @@ static void drive_circles() {
     START_DRIVE();
     WAIT();
     if (aborted()) return;
-    shell::DISPLAY_ACTION(shell::ACTION_WAITING, tang);
+    core::DISPLAY_ACTION(core::ACTION_WAITING, tang);
 }
 
 void DRIVEP() {
@@ -189,21 +188,21 @@ static int drive_motor(int m, float angle, int icheck) {
     Setting cur;
     RDALLMTR(cur);
     if (aborted()) return 0;
-    if (m >= 5) return CONFIG_WORDS.NSLIT > 0 ? SLIT_DRIVE(m, angle) : 0;
+    if (m >= 5) return core::CONFIG_WORDS.NSLIT > 0 ? SLIT_DRIVE(m, angle) : 0;
     // Less than one motor step: nothing to do.
     if (std::fabs(angle - cur(m)) < 1.0F / spd(m)) return 0;
     Setting target = cur;
     target(m) = angle;
-    int ifail = LIMITS_ALLOWED;
+    int ifail = core::LIMITS_ALLOWED;
     if (icheck != 0) {
-        ifail = SOFTLIMITS(target);
-        if (ifail == LIMITS_REFUSED) return ifail;
-        if (icheck == 2 && ifail == LIMITS_DEVICE) return ifail;
+        ifail = core::SOFTLIMITS(target);
+        if (ifail == core::LIMITS_REFUSED) return ifail;
+        if (icheck == 2 && ifail == core::LIMITS_DEVICE) return ifail;
     }
     if (m == 3 || m == 4) WRAP(m, target(m));
     if (aborted()) return ifail;
-    shell::DISPLAY_ACTION(shell::ACTION_MOVING, target);
-    const bool theta_axis = CONFIG_WORDS.THETA_AXIS != 0;
+    core::DISPLAY_ACTION(core::ACTION_MOVING, target);
+    const bool theta_axis = core::CONFIG_WORDS.THETA_AXIS != 0;
     if (theta_axis) {
         target(2) = target(2) + target(1) / 2.0F;
         cur(2) = cur(2) + cur(1) / 2.0F;
@@ -219,23 +218,23 @@ static int drive_motor(int m, float angle, int icheck) {
     WAIT();
     if (aborted()) return ifail;
     if (theta_axis) target(2) = target(2) - target(1) / 2.0F;
-    shell::DISPLAY_ACTION(shell::ACTION_WAITING, target);
+    core::DISPLAY_ACTION(core::ACTION_WAITING, target);
     return ifail;
 }
 
 int DRIVE(int m, float angle, int icheck) {
     if (m < 1 || m > 6) return 0;
     // A target that is not a number is never driven, whatever the check asked for.
-    if (!std::isfinite(angle)) return LIMITS_REFUSED;
+    if (!std::isfinite(angle)) return core::LIMITS_REFUSED;
     const int ifail = drive_motor(m, angle, icheck);
     if (aborted()) command_shutter_closed();
     return ifail;
 }
 
 int SLIT_DRIVE(int m, float w) {
-    if (CONFIG_WORDS.NSLIT == 0) return 0;
+    if (core::CONFIG_WORDS.NSLIT == 0) return 0;
     if (m != 5 && m != 6) return 1;
-    if (!std::isfinite(w) || w > HILIM(m) || w < LOLIM(m)) return 1;
+    if (!std::isfinite(w) || w > core::HILIM(m) || w < core::LOLIM(m)) return 1;
     START_LOAD();
     if (aborted()) return 0;
     const float p = R_ANGLE(w, m);
@@ -249,7 +248,7 @@ int SLIT_DRIVE(int m, float w) {
     WAIT();
     if (aborted()) return 0;
     const float slits[2] = {RDMTR(5), RDMTR(6)};
-    shell::DISPLAY_SLITS(slits);
+    core::DISPLAY_SLITS(slits);
     return 0;
 }
 

@@ -15,6 +15,11 @@ struct PortSettings {
 
 inline PortSettings PORT_SETTINGS{};
 
+// Restores the start-up state (tests start each case from it).
+inline void reset_port_settings() {
+    PORT_SETTINGS = {};
+}
+
 // Serial status of a port held by another program.
 inline constexpr int PORT_IN_USE = 5;
 

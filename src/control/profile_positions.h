@@ -15,4 +15,9 @@ struct ProfilePositions {
 
 inline ProfilePositions PROFILE_POSITIONS{};
 
+// Restores the start-up state (tests start each case from it).
+inline void reset_profile_positions() {
+    PROFILE_POSITIONS = {};
+}
+
 }  // namespace control

@@ -1,17 +1,10 @@
 // Parsing the controller's replies: the position line, the status line and the shutter state.
 #pragma once
 
-#include <span>
+#include <array>
 #include <string>
 
 namespace control {
-
-// Reads motor positions from a "?P;" reply: for each motor in turn the first ":" and the first
-// "." after it mark the field, whose first eight characters from the ":" on are read as F8.3; the
-// ":" and "." found are then blanked so that the next motor's pair is found next. Fills
-// positions[0..n-1] (controller coordinates); `decoded` counts the motors read. 0, or 1 on a
-// decode error (the reply keeps the blanks of the motors decoded before it).
-[[nodiscard]] int decode_positions(std::string& reply, std::span<float> positions, int& decoded);
 
 // Results of decode_status.
 inline constexpr int STATUS_IDLE = 0;          // every motor idle
@@ -19,9 +12,33 @@ inline constexpr int STATUS_BUSY = 1;          // some motor still moving
 inline constexpr int STATUS_LIMIT = 2;         // a limit switch active on motor `limit_motor`
 inline constexpr int STATUS_DECODE_ERROR = 3;  // the reply cannot be read
 
-// Reads the ":status;" fields of a "?S;" reply for n motors (the ":" and ";" found are blanked).
-// Bit 0 of a status is idle, bit 2 or 3 a limit switch; a limit ends the decoding at once.
-[[nodiscard]] int decode_status(std::string& reply, int n, int& limit_motor);
+// Most motors a reply reports.
+inline constexpr int MAX_MOTORS = 6;
+
+// A "?P;" reply as read: the positions of the motors in order (controller coordinates).
+struct PositionReply {
+    int status = 0;                             // 0, or 1 on a decode error
+    int decoded = 0;                            // motors read, from motor 1 on
+    std::array<float, MAX_MOTORS> positions{};  // positions[0..decoded-1]
+    std::string scanned;  // the reply with the ":" and "." of the motors read blanked
+};
+
+// Reads the positions of n motors (at most MAX_MOTORS) from a "?P;" reply: for each motor in
+// turn the first ":" and the first "." after it mark the field, whose first eight characters from
+// the ":" on are read as F8.3; the ":" and "." found are then blanked so that the next motor's
+// pair is found next. A decode error keeps the motors decoded before it.
+[[nodiscard]] PositionReply decode_positions(std::string reply, int n);
+
+// A "?S;" reply as read.
+struct StatusReply {
+    int status = STATUS_IDLE;  // one of the results above
+    int limit_motor = 0;       // the motor whose limit switch is active, 0 for none
+};
+
+// Reads the ":status;" fields of a "?S;" reply for n motors (each ":" and ";" found is blanked
+// so that the next motor's pair is found next). Bit 0 of a status is idle, bit 2 or 3 a limit
+// switch; a limit ends the decoding at once.
+[[nodiscard]] StatusReply decode_status(std::string reply, int n);
 
 // Results of decode_shutter besides the state 0 or 1 it returns.
 inline constexpr int SHUTTER_EMPTY = -1;   // nothing received

@@ -6,30 +6,30 @@
 #include <string>
 #include <string_view>
 
-#include "control/config_words.h"
 #include "control/link.h"
 #include "control/motor_positions.h"
 #include "control/motors.h"
 #include "control/moves.h"
 #include "control/shutter.h"
-#include "control/softlimits.h"
+#include "core/command_state.h"
+#include "core/config_words.h"
+#include "core/output.h"
+#include "core/scan_plot.h"
+#include "core/softlimits.h"
+#include "core/window.h"
 #include "runtime/fixed_read.h"
 #include "runtime/format.h"
-#include "shell/command_state.h"
-#include "shell/output.h"
-#include "shell/scan_plot.h"
-#include "shell/window.h"
 
 namespace control {
 
-using crystal::Setting;
+using core::Setting;
 
 static constexpr int MAX_REPEATS = 4;   // repeated count queries of one call
 static constexpr int MAX_XCOUNT = 100;  // one-second counts of XCOUNT
 // Lines of one count reply read at most: a controller that never ends its reply is a read error.
 static constexpr int MAX_REPLY_LINES = 4 * MAXSCAN;
 
-using shell::aborted;
+using core::aborted;
 
 static float& motor_pos(int m) {
     return MOTOR_POSITIONS.MOTOR_POS[m - 1];
@@ -119,7 +119,7 @@ static int read_count_lines(std::array<int, MAXSCAN>& got, int& lines) {
         if (lines < MAXSCAN) got[lines] = count;
         ++lines;
     }
-    shell::WARNING(" Error in reading count array");
+    core::WARNING(" Error in reading count array");
     // The rest of the reply never answers the next query (a failed read has drained already).
     if (!aborted()) drain_line();
     return 1;
@@ -135,18 +135,18 @@ void READ_COUNT_ARRAY(int n, std::span<int> counts) {
         if (read_count_lines(got, lines) == 0) {
             if (lines == n && n <= MAXSCAN) {
                 if (repeats > 0) {
-                    shell::MESSAGE("Recovered from Read Error in Read Count: " + runtime::I(n, 3) +
-                                   " counts recovered");
+                    core::MESSAGE("Recovered from Read Error in Read Count: " + runtime::I(n, 3) +
+                                  " counts recovered");
                 }
                 std::copy_n(got.begin(), std::min<std::size_t>(n, counts.size()), counts.begin());
                 SEND_ACK();
                 return;
             }
-            shell::WARNING("Error in Read Count: Recovered " + runtime::I(lines, 3) +
-                           " step counts, expected " + runtime::I(n, 3));
+            core::WARNING("Error in Read Count: Recovered " + runtime::I(lines, 3) +
+                          " step counts, expected " + runtime::I(n, 3));
         }
         if (repeats == MAX_REPEATS) {
-            shell::ERRORLOG("Unable to recover from read error of count array");
+            core::ERRORLOG("Unable to recover from read error of count array");
             SEND_ACK();
             return;
         }
@@ -175,7 +175,7 @@ void XCOUNT(float tcount, float& rate, float& tused) {
     long long sum = 0;
     for (int i = 0; i < k; ++i) sum += c[i];
     rate = static_cast<float>(sum) / tused;
-    shell::DISPLAY_COUNTER(rate);
+    core::DISPLAY_COUNTER(rate);
 }
 
 // The motor a scan type steps (type 1 steps motor 2 as well).
@@ -222,11 +222,11 @@ static Setting shifted(Setting a, int itype, float delta) {
 // only pass folded by a turn is outside, since the scan steps there without folding.
 static bool inside_limits(const Setting& a) {
     Setting tested = a;
-    return SOFTLIMITS(tested) != LIMITS_REFUSED && tested == a;
+    return core::SOFTLIMITS(tested) != core::LIMITS_REFUSED && tested == a;
 }
 
 static void refuse(const std::string& why) {
-    shell::WARNING("*** Error calling runscan: " + why);
+    core::WARNING("*** Error calling runscan: " + why);
 }
 
 // The request itself: points, scan type, count time. 0, or 1 after the warning.
@@ -264,7 +264,7 @@ static float rounded_step(int itype, float step, float& h) {
     if (itype != SCAN_OMEGA_2THETA && itype != SCAN_2THETA) {
         return R_ANGLE(step, scanned_motor(itype));
     }
-    const bool theta_axis = CONFIG_WORDS.THETA_AXIS != 0;
+    const bool theta_axis = core::CONFIG_WORDS.THETA_AXIS != 0;
     const bool with_motor_2 = (itype == SCAN_OMEGA_2THETA) == theta_axis;
     if (!with_motor_2) return R_ANGLE(step, 1);
     const float half = itype == SCAN_OMEGA_2THETA ? step / 2.0F : -step / 2.0F;
@@ -295,8 +295,10 @@ static void step_through(int itype, float s, float h, float tout, int n, float& 
     }
 }
 
-static int run_scan(int itype, float step, float tpoint, int n, ScanCounts& counts, float& tout,
-                    ScanPoints& x) {
+static int run_scan(int itype, float step, float tpoint, int n, ScanResult& scan) {
+    ScanCounts& counts = scan.counts;
+    float& tout = scan.tout;
+    ScanPoints& x = scan.x;
     if (check_request(itype, tpoint, n) != 0) return 1;
     float h = 0.0F;
     const float s = rounded_step(itype, step, h);
@@ -314,7 +316,7 @@ static int run_scan(int itype, float step, float tpoint, int n, ScanCounts& coun
         refuse("the scan would leave the software limits");
         return 1;
     }
-    shell::DISPLAY_ACTION(itype, a);
+    core::DISPLAY_ACTION(itype, a);
     ONBEAM();
     if (aborted()) return 1;
     float p0 = 0.0F;
@@ -331,18 +333,17 @@ static int run_scan(int itype, float step, float tpoint, int n, ScanCounts& coun
         y[i] = static_cast<float>(counts[i]);
         largest = std::max(largest, counts[i]);
     }
-    shell::PLOTSCAN(a, x, y, n, itype);
-    shell::DISPLAY_COUNTER(static_cast<float>(largest) / tout);
-    shell::DISPLAY_ACTION(shell::ACTION_WAITING, a);
+    core::PLOTSCAN(a, x, y, n, itype);
+    core::DISPLAY_COUNTER(static_cast<float>(largest) / tout);
+    core::DISPLAY_ACTION(core::ACTION_WAITING, a);
     return 0;
 }
 
-int RUNSCAN(int itype, float step, float tpoint, int n, ScanCounts& counts, float& tout,
-            ScanPoints& x) {
-    counts.fill(0);
-    const int status = run_scan(itype, step, tpoint, n, counts, tout, x);
+ScanResult RUNSCAN(int itype, float step, float tpoint, int n) {
+    ScanResult scan;
+    scan.status = run_scan(itype, step, tpoint, n, scan);
     if (aborted()) command_shutter_closed();
-    return status;
+    return scan;
 }
 
 }  // namespace control

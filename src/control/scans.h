@@ -21,14 +21,20 @@ inline constexpr int MAXSCAN = 200;
 using ScanCounts = std::array<int, MAXSCAN>;    // counts of the points, in order
 using ScanPoints = std::array<float, MAXSCAN>;  // positions of the points, degrees
 
+// A step scan made: the counts and positions of its points and the count time used per point.
+struct ScanResult {
+    int status = 1;       // 0 done; 1 refused, or failed with ABORT set
+    ScanCounts counts{};  // counts of the points, in order (0 where none was read)
+    ScanPoints x{};       // positions of the points, degrees
+    float tout = 0.0F;    // count time used per point, seconds: the one the count line carries
+};
+
 // A step scan of n points centred on the present position: step in degrees of the scanned circle
-// (the 2theta step for type 1), count time tpoint seconds per point. Fills counts and x, the
-// count time used per point in tout, plots the scan, and leaves the shutter open and the circle(s)
-// at the last point; the counts are those of the time the count line carries (tout). Returns 0,
-// or 1 when the scan was refused (n, step or time out of range, a time the count line carries
-// as 0.0, an end outside the software limits) or failed (ABORT set).
-[[nodiscard]] int RUNSCAN(int itype, float step, float tpoint, int n, ScanCounts& counts,
-                          float& tout, ScanPoints& x);
+// (the 2theta step for type 1), count time tpoint seconds per point. Plots the scan and leaves
+// the shutter open and the circle(s) at the last point. Refused (status 1, nothing sent) for n,
+// step or time out of range, a time the count line carries as 0.0, or an end outside the
+// software limits; failed (status 1, ABORT set) when the controller fails.
+[[nodiscard]] ScanResult RUNSCAN(int itype, float step, float tpoint, int n);
 
 // The count time used for a requested time t (above 0): the table value at or below t.
 float SET_COUNTTIME(float t);

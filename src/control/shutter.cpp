@@ -4,15 +4,15 @@
 #include <cmath>
 #include <string>
 
-#include "control/config_words.h"
 #include "control/link.h"
 #include "control/motors.h"
 #include "control/replies.h"
 #include "control/shutter_state.h"
+#include "core/command_state.h"
+#include "core/config_words.h"
+#include "core/output.h"
+#include "core/window.h"
 #include "runtime/format.h"
-#include "shell/command_state.h"
-#include "shell/output.h"
-#include "shell/window.h"
 
 namespace control {
 
@@ -22,7 +22,7 @@ constexpr int MAX_QUERY_REPEATS = 5;
 constexpr int MAX_ATTEMPTS = 5;
 constexpr int SHUTTER_ERROR = 2;  // the panel's shutter field shows an error
 
-using shell::aborted;
+using core::aborted;
 
 // The text of a failed shutter reply.
 std::string failure_text(int result, const std::string& reply, int value) {
@@ -57,7 +57,7 @@ void SET_SHUTTER_STATUS(int s) {
 }
 
 int GET_SHUTTER_STATUS() {
-    if (CONFIG_WORDS.SHUTTER_QUERY == 0) return SHUTTER_STATE.SHUT_SET;
+    if (core::CONFIG_WORDS.SHUTTER_QUERY == 0) return SHUTTER_STATE.SHUT_SET;
     int count = 0;
     while (true) {
         SEND9000("?IO;");
@@ -69,10 +69,10 @@ int GET_SHUTTER_STATUS() {
         const std::string text = failure_text(result, r.text, value);
         ++count;
         if (count > MAX_QUERY_REPEATS) {
-            shell::ERRORLOG(text);
+            core::ERRORLOG(text);
             return -1;
         }
-        shell::WARNING(text);
+        core::WARNING(text);
         if (result != SHUTTER_EMPTY) drain_line();
     }
 }
@@ -84,7 +84,7 @@ void command_shutter_closed() {
     SET_SHUTTER_STATUS(0);
     s.SHUT_OK = 0;
     s.CLOSE_SENT = 1;
-    shell::DISPLAY_SHUTTER(0);
+    core::DISPLAY_SHUTTER(0);
 }
 
 void OFBEAM() {
@@ -103,19 +103,19 @@ void OFBEAM() {
         SET_SHUTTER_STATUS(0);
         const int s = GET_SHUTTER_STATUS();
         if (s == 0 && !aborted()) {
-            shell::DISPLAY_SHUTTER(0);
+            core::DISPLAY_SHUTTER(0);
             SHUTTER_STATE.SHUT_OK = 1;
             return;
         }
         SHUTTER_STATE.SHUT_OK = 0;
         if (aborted()) {
-            shell::DISPLAY_SHUTTER(SHUTTER_ERROR);
+            core::DISPLAY_SHUTTER(SHUTTER_ERROR);
             return;
         }
-        shell::WARNING(" Shutter did not close on attempt " + runtime::I(attempt, 3));
+        core::WARNING(" Shutter did not close on attempt " + runtime::I(attempt, 3));
         if (attempt >= MAX_ATTEMPTS) {
-            shell::ERRORLOG("Shutter failed to close after 5 attempts");
-            shell::DISPLAY_SHUTTER(SHUTTER_ERROR);
+            core::ERRORLOG("Shutter failed to close after 5 attempts");
+            core::DISPLAY_SHUTTER(SHUTTER_ERROR);
             return;
         }
     }
@@ -125,7 +125,7 @@ void OFBEAM() {
 // shows the error.
 static void close_unknown_shutter() {
     command_shutter_closed();
-    shell::DISPLAY_SHUTTER(SHUTTER_ERROR);
+    core::DISPLAY_SHUTTER(SHUTTER_ERROR);
 }
 
 void ONBEAM() {
@@ -138,7 +138,7 @@ void ONBEAM() {
     const float two_theta = RDMTR(1);
     if (aborted()) return;  // never opened after a failed wait
     if (std::fabs(two_theta) < 1.0F) {
-        shell::WARNING(" **** TOO CLOSE TO DIRECT BEAM TO OPEN SHUTTER! ****");
+        core::WARNING(" **** TOO CLOSE TO DIRECT BEAM TO OPEN SHUTTER! ****");
         return;
     }
     for (int attempt = 1;; ++attempt) {
@@ -150,15 +150,15 @@ void ONBEAM() {
             return;
         }
         if (s == 1) {
-            shell::DISPLAY_SHUTTER(1);
+            core::DISPLAY_SHUTTER(1);
             SHUTTER_STATE.SHUT_OK = 1;
             return;
         }
-        shell::WARNING(" Shutter did not open on attempt " + runtime::I(attempt, 3));
+        core::WARNING(" Shutter did not open on attempt " + runtime::I(attempt, 3));
         command_shutter_closed();
         if (attempt >= MAX_ATTEMPTS) {
-            shell::ERRORLOG("Shutter failed to open after 5 attempts");
-            shell::DISPLAY_SHUTTER(SHUTTER_ERROR);
+            core::ERRORLOG("Shutter failed to open after 5 attempts");
+            core::DISPLAY_SHUTTER(SHUTTER_ERROR);
             return;
         }
     }

@@ -11,4 +11,9 @@ struct ShutterState {
 
 inline ShutterState SHUTTER_STATE{};
 
+// Restores the start-up state (tests start each case from it).
+inline void reset_shutter_state() {
+    SHUTTER_STATE = {};
+}
+
 }  // namespace control

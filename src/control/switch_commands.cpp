@@ -2,20 +2,20 @@
 #include <cmath>
 #include <string>
 
-#include "control/config_words.h"
 #include "control/instrument_commands.h"
-#include "control/motor_params.h"
 #include "control/motors.h"
 #include "control/question_mode.h"
 #include "control/shutter.h"
+#include "core/command_state.h"
+#include "core/config_words.h"
+#include "core/device_block.h"
+#include "core/motor_params.h"
+#include "core/output.h"
+#include "core/window.h"
 #include "runtime/fixed_text.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
 #include "runtime/read_status.h"
-#include "shell/command_state.h"
-#include "shell/device_block.h"
-#include "shell/output.h"
-#include "shell/window.h"
 
 namespace control {
 
@@ -24,8 +24,8 @@ namespace {
 // Largest position given to a circle that turns freely: one turn either way.
 constexpr float FREE_CIRCLE_BOUND = 360.0F;
 
-shell::CommandState& cs() {
-    return shell::COMMAND_STATE;
+core::CommandState& cs() {
+    return core::COMMAND_STATE;
 }
 
 // Whether x may become motor m's position: a finite value within its software limits (within
@@ -33,64 +33,64 @@ shell::CommandState& cs() {
 bool position_allowed(int m, float x) {
     if (!std::isfinite(x)) return false;
     const bool free_circle =
-        (m == 3 && shell::DEVICE_BLOCK.CHILIM == 0) || (m == 4 && shell::DEVICE_BLOCK.PHILIM == 0);
+        (m == 3 && core::DEVICE_BLOCK.CHILIM == 0) || (m == 4 && core::DEVICE_BLOCK.PHILIM == 0);
     if (free_circle) return std::fabs(x) <= FREE_CIRCLE_BOUND;
-    return x >= LOLIM(m) && x <= HILIM(m);
+    return x >= core::LOLIM(m) && x <= core::HILIM(m);
 }
 
 void redefine_position(int m, float x) {
-    const bool theta_axis = CONFIG_WORDS.THETA_AXIS != 0 && m == 2;
+    const bool theta_axis = core::CONFIG_WORDS.THETA_AXIS != 0 && m == 2;
     if (theta_axis) {
         x += RDMTR(1) / 2.0F;  // the typed omega as the theta-axis position
         if (cs().ABORT != 0) return;
     }
     if (!position_allowed(m, x)) {
-        shell::WRITE_OUT("Target angle OUT OF BOUNDS");
+        core::WRITE_OUT("Target angle OUT OF BOUNDS");
         return;
     }
     LDMTR(m, x);
     if (cs().ABORT != 0) return;
     float p = RDMTR(m);
     if (theta_axis) p += RDMTR(1) / 2.0F;
-    shell::WRITE_OUT(" Motor position is now: " + runtime::F(p, 8, 3));
+    core::WRITE_OUT(" Motor position is now: " + runtime::F(p, 8, 3));
 }
 
 }  // namespace
 
 void MTINIT() {
-    if (!question_entered_or_left(shell::PENDING_LDMT)) {
+    if (!question_entered_or_left(core::PENDING_LDMT)) {
         int m = 0;
         float x = 0.0F;
         if (runtime::read_given(cs().INPUT_LINE.view(), {m, x}) != runtime::READ_OK) {
             input_not_read("motor number and position");
         } else if (m < 1 || m > 6) {
-            cs().INPUT_STATE = shell::PENDING_NONE;
+            cs().INPUT_STATE = core::PENDING_NONE;
         } else {
             redefine_position(m, x);
-            if (cs().ABORT != 0) cs().INPUT_STATE = shell::PENDING_NONE;
+            if (cs().ABORT != 0) cs().INPUT_STATE = core::PENDING_NONE;
         }
     }
-    ask_while_pending(shell::PENDING_LDMT, "LDMT: Enter imot,angle>");
+    ask_while_pending(core::PENDING_LDMT, "LDMT: Enter imot,angle>");
 }
 
 void FILTER() {
-    if (!question_entered_or_left(shell::PENDING_FILT)) {
+    if (!question_entered_or_left(core::PENDING_FILT)) {
         int n = 0;
         if (runtime::read_given(cs().INPUT_LINE.view(), {n}) != runtime::READ_OK) {
             input_not_read("filter number");
         } else if (n >= 1 && n <= 8) {
             SET_FILTER(n);
         } else {
-            cs().INPUT_STATE = shell::PENDING_NONE;
+            cs().INPUT_STATE = core::PENDING_NONE;
         }
     }
-    ask_while_pending(shell::PENDING_FILT, "FILT: Enter filter no.>");
+    ask_while_pending(core::PENDING_FILT, "FILT: Enter filter no.>");
 }
 
 void HALF_SLITS() {
-    if (question_entered_or_left(shell::PENDING_HALF)) {
-        if (cs().INPUT_STATE == shell::PENDING_HALF)
-            shell::WRITE_OUT(" Half Slit Utility - Enter T,B,L,R OR O; E to Exit");
+    if (question_entered_or_left(core::PENDING_HALF)) {
+        if (cs().INPUT_STATE == core::PENDING_HALF)
+            core::WRITE_OUT(" Half Slit Utility - Enter T,B,L,R OR O; E to Exit");
     } else {
         runtime::FixedText<10> word;
         if (runtime::read_given(cs().INPUT_LINE.view(), {word}) != runtime::READ_OK) {
@@ -100,13 +100,13 @@ void HALF_SLITS() {
             const auto first = letters.find_first_not_of(' ');
             const char c = first == std::string_view::npos ? 'E' : letters[first];
             if (c == 'E' || c == 'e') {
-                cs().INPUT_STATE = shell::PENDING_NONE;
+                cs().INPUT_STATE = core::PENDING_NONE;
             } else {
                 SET_SLIT(c);
             }
         }
     }
-    ask_while_pending(shell::PENDING_HALF, "HALF: Enter slit name>");
+    ask_while_pending(core::PENDING_HALF, "HALF: Enter slit name>");
 }
 
 }  // namespace control

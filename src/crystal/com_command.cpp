@@ -4,62 +4,42 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/command_state.h"
+#include "core/output.h"
+#include "core/reflection_list.h"
+#include "core/shell_hooks.h"
+#include "core/window.h"
 #include "crystal/crystal_block.h"
 #include "crystal/crystal_commands.h"
 #include "crystal/geometry.h"
 #include "crystal/matrix.h"
-#include "measure/reflection_list.h"
 #include "runtime/fixed_text.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
-#include "shell/command_state.h"
-#include "shell/dispatcher.h"
-#include "shell/matfile.h"
-#include "shell/output.h"
-#include "shell/window.h"
 
 namespace crystal {
 
 static constexpr std::string_view DEGENERATE_TEXT = " DEGENERATE SYSTEM";
 
-// Dialogue steps of COM.
-enum ComStep : int {
-    COM_NUMBERS_GIVEN = 0,  // list numbers on the keyword line; also outside the dialogue
-    COM_NUMBERS_ASKED = 1,
-    COM_FIRST_HKL = 2,
-    COM_SECOND_HKL = 3,
-    COM_CONFIRM = 4,
-};
-
-// What COM keeps between the lines of its dialogue.
-struct ComDialogue {
-    int step = COM_NUMBERS_GIVEN;
-    int first = 0;   // list number of the first reflection
-    int second = 0;  // list number of the second reflection
-    IndexPair hkl{};
-    Mat3 matrix{};  // the matrix offered for the update
-};
-static ComDialogue com_dialogue;
-
 static void ask_com_question() {
     const ComDialogue& com = com_dialogue;
     switch (com.step) {
         case COM_FIRST_HKL:
-            shell::SET_PROMPT("COM: Input hkl for reflection" + runtime::I(com.first, 3) + ">");
+            core::SET_PROMPT("COM: Input hkl for reflection" + runtime::I(com.first, 3) + ">");
             break;
         case COM_SECOND_HKL:
-            shell::SET_PROMPT("COM: Input hkl for reflection" + runtime::I(com.second, 3) + ">");
+            core::SET_PROMPT("COM: Input hkl for reflection" + runtime::I(com.second, 3) + ">");
             break;
         case COM_CONFIRM:
-            shell::SET_PROMPT("COM: Do You Wish to Update Matrix<Y,N>?");
+            core::SET_PROMPT("COM: Do You Wish to Update Matrix<Y,N>?");
             break;
         default:
-            shell::SET_PROMPT("COM: Input List Numbers of 2 Reflections>");
+            core::SET_PROMPT("COM: Input List Numbers of 2 Reflections>");
     }
 }
 
 static const Hkl& list_indices(int number) {
-    return measure::REFLECTION_LIST.HKL[static_cast<std::size_t>(number - 1)];
+    return core::REFLECTION_LIST.HKL[static_cast<std::size_t>(number - 1)];
 }
 
 // A list entry carries indices when |h| + |k| + |l| truncated to an integer is not 0.
@@ -94,12 +74,12 @@ static void take_list_numbers(std::string_view line) {
     ComDialogue& com = com_dialogue;
     if (runtime::read_list(line, {com.first, com.second}) != 0) return;
     if (com.first <= 0 || com.second <= 0) {
-        shell::WRITE_OUT(" *****INVALID INPUT: REFLN NUMBERS MUST BE POSITIVE");
+        core::WRITE_OUT(" *****INVALID INPUT: REFLN NUMBERS MUST BE POSITIVE");
         return;
     }
-    const int nref = measure::REFLECTION_LIST.NREF;
+    const int nref = core::REFLECTION_LIST.NREF;
     if (com.first > nref || com.second > nref) {
-        shell::WRITE_OUT(" *****INVALID INPUT: REFLN NUMBERSMUST =< NLIST");
+        core::WRITE_OUT(" *****INVALID INPUT: REFLN NUMBERSMUST =< NLIST");
         return;
     }
     const Hkl& h = list_indices(com.first);
@@ -139,46 +119,46 @@ static void offer_matrix() {
     float observed = 0.0F;
     float calculated = 0.0F;
     if (CALCOM(com.first, com.second, com.hkl, observed, calculated, com.matrix) != 0) {
-        shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
+        core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
         return;
     }
-    shell::WRITE_OUT(" Observed Angle:" + F(observed, 8, 2) +
-                     ",    Calculated:" + F(calculated, 8, 2));
-    shell::WRITE_OUT_CR(1);
-    shell::WRITE_OUT(" Orientation Matrix:");
+    core::WRITE_OUT(" Observed Angle:" + F(observed, 8, 2) +
+                    ",    Calculated:" + F(calculated, 8, 2));
+    core::WRITE_OUT_CR(1);
+    core::WRITE_OUT(" Orientation Matrix:");
     const Mat3& m = com.matrix;
     for (int i = 1; i <= 3; ++i) {
-        shell::WRITE_OUT(F(m(i, 1), 12, 5) + F(m(i, 2), 12, 5) + F(m(i, 3), 12, 5));
+        core::WRITE_OUT(F(m(i, 1), 12, 5) + F(m(i, 2), 12, 5) + F(m(i, 3), 12, 5));
     }
 }
 
 static void confirm_update(const runtime::FixedText<80>& line) {
     if (answered_yes(line)) {
         CRYSTAL_BLOCK.UB = com_dialogue.matrix;
-        shell::WRITE_MATFILE();
+        core::WRITE_MATFILE();
     }
-    shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
 }
 
 void RUN_CALCOM() {
-    shell::CommandState& cs = shell::COMMAND_STATE;
+    core::CommandState& cs = core::COMMAND_STATE;
     ComDialogue& com = com_dialogue;
     // Columns 1-5 of INPUT_LINE decide emptiness for an answer as for a keyword line.
-    const bool empty = !shell::has_arguments();
-    if (cs.INPUT_STATE == shell::PENDING_NONE) {
+    const bool empty = !core::has_arguments();
+    if (cs.INPUT_STATE == core::PENDING_NONE) {
         // A keyword line always starts afresh, also after a dialogue abandoned from outside.
         com.step = empty ? COM_NUMBERS_ASKED : COM_NUMBERS_GIVEN;
-        cs.INPUT_STATE = shell::PENDING_COM;
+        cs.INPUT_STATE = core::PENDING_COM;
         if (!empty) take_answer(cs.INPUT_LINE.view());
     } else if (com.step == COM_CONFIRM) {
         confirm_update(cs.INPUT_LINE);
     } else if (empty) {
-        cs.INPUT_STATE = shell::PENDING_NONE;
+        cs.INPUT_STATE = core::PENDING_NONE;
     } else {
         take_answer(cs.INPUT_LINE.view());
     }
-    if (cs.INPUT_STATE == shell::PENDING_COM && com.step == COM_CONFIRM) offer_matrix();
-    if (cs.INPUT_STATE == shell::PENDING_COM) {
+    if (cs.INPUT_STATE == core::PENDING_COM && com.step == COM_CONFIRM) offer_matrix();
+    if (cs.INPUT_STATE == core::PENDING_COM) {
         ask_com_question();
     } else {
         com.step = COM_NUMBERS_GIVEN;
@@ -206,7 +186,7 @@ static bool directions_distinct(float angle) {
 int CALCOM(int first, int second, const IndexPair& hkl, float& observed, float& calculated,
            Mat3& matrix) {
     const CrystalBlock& cb = CRYSTAL_BLOCK;
-    const auto& list = measure::REFLECTION_LIST;
+    const auto& list = core::REFLECTION_LIST;
     std::array<Setting, 2> ang{list.ANG[static_cast<std::size_t>(first - 1)],
                                list.ANG[static_cast<std::size_t>(second - 1)]};
     // The direction does not depend on the size of 2theta, but a zero 2theta would give a zero
@@ -219,14 +199,14 @@ int CALCOM(int first, int second, const IndexPair& hkl, float& observed, float& 
     observed = acos_degrees(dot(u1, u2) / std::sqrt(dot(u1, u1) * dot(u2, u2)));
     // No cell: B of no cell, tested on B itself (any index pair passes a test on B times h).
     if (!orientation_is_valid(cb.BMAT)) {
-        shell::WRITE_OUT(" INVALID UB MATRIX OR NO UNIT CELL GIVEN");
+        core::WRITE_OUT(" INVALID UB MATRIX OR NO UNIT CELL GIVEN");
         return 1;
     }
     const Vec3 c1 = calculated_vector(cb.BMAT, hkl[0]);
     const Vec3 c2 = calculated_vector(cb.BMAT, hkl[1]);
     calculated = acos_degrees(dot(c1, c2) / (std::sqrt(dot(c1, c1)) * std::sqrt(dot(c2, c2))));
     if (!directions_distinct(observed) || !directions_distinct(calculated)) {
-        shell::WRITE_OUT(DEGENERATE_TEXT);
+        core::WRITE_OUT(DEGENERATE_TEXT);
         return 1;
     }
     const Mat3 to = ORTHOG(u1, u2);
@@ -234,7 +214,7 @@ int CALCOM(int first, int second, const IndexPair& hkl, float& observed, float& 
     Mat3 tc_inverse;
     float det = 0.0F;
     if (MINV(tc, tc_inverse, det) != 0 || det == 0.0F) {
-        shell::WRITE_OUT(DEGENERATE_TEXT);
+        core::WRITE_OUT(DEGENERATE_TEXT);
         return 1;
     }
     // A rotation from the crystal's Cartesian frame into the phi-axis frame, times B.

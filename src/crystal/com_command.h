@@ -22,4 +22,29 @@ using IndexPair = std::array<std::array<int, 3>, 2>;
 [[nodiscard]] int CALCOM(int first, int second, const IndexPair& hkl, float& observed,
                          float& calculated, Mat3& matrix);
 
+// Dialogue steps of COM.
+enum ComStep : int {
+    COM_NUMBERS_GIVEN = 0,  // list numbers on the keyword line; also outside the dialogue
+    COM_NUMBERS_ASKED = 1,
+    COM_FIRST_HKL = 2,
+    COM_SECOND_HKL = 3,
+    COM_CONFIRM = 4,
+};
+
+// What COM keeps between the lines of its dialogue.
+struct ComDialogue {
+    int step = COM_NUMBERS_GIVEN;
+    int first = 0;   // list number of the first reflection
+    int second = 0;  // list number of the second reflection
+    IndexPair hkl{};
+    Mat3 matrix{};  // the matrix offered for the update
+};
+
+inline ComDialogue com_dialogue{};
+
+// Restores the start-up state (tests start each case from it).
+inline void reset_com_dialogue() {
+    com_dialogue = {};
+}
+
 }  // namespace crystal

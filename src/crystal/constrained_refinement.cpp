@@ -7,18 +7,17 @@
 #include <string>
 #include <utility>
 
+#include "core/command_state.h"
+#include "core/output.h"
+#include "core/reflection_list.h"
+#include "core/window.h"
+#include "crystal/cell_report.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
 #include "crystal/lsq.h"
 #include "crystal/matrix.h"
-#include "measure/reflection_list.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
-#include "shell/command_state.h"
-#include "shell/dispatcher.h"
-#include "shell/output.h"
-#include "shell/reports.h"
-#include "shell/window.h"
 
 namespace crystal {
 
@@ -305,7 +304,7 @@ struct Observation {
 };
 
 struct Fit {
-    std::array<Observation, measure::MAX_REFLECTIONS> obs{};
+    std::array<Observation, core::MAX_REFLECTIONS> obs{};
     int n = 0;
     Mat3 a{};  // sum of h h-transposed
     Mat3 r{};  // sum of h x-transposed
@@ -332,7 +331,7 @@ static Vec3 times(const Mat3& m, const Hkl& h) {
 // The used reflections with their observed vectors, and the sums of the free fit; those that
 // carry nothing to fit are left out, as LSQ leaves them out.
 static void collect(Fit& fit) {
-    const measure::ReflectionList& list = measure::REFLECTION_LIST;
+    const core::ReflectionList& list = core::REFLECTION_LIST;
     for (int i = 1; i <= list.NREF; ++i) {
         if (list.USE[static_cast<std::size_t>(i - 1)] == 0) continue;
         Observation& o = fit.obs[static_cast<std::size_t>(fit.n)];
@@ -368,11 +367,11 @@ static float two_theta(const Vec3& x) {
 
 // The residual table; returns the sum of squared residuals in the start matrix's basis.
 static float residual_table(const Fit& fit, const Mat3& d) {
-    shell::WRITE_OUT_CR(2);
-    shell::WRITE_OUT(X(18) + "OBS" + X(5) + "CAL" + X(13) + "Vector Deltas");
-    shell::WRITE_OUT("   N   h   k   l" + X(2) + "2TH" + X(5) + "2TH" + X(8) + "Del X" + X(5) +
-                     "Del Y" + X(5) + "Del Z" + X(5) + "Length");
-    shell::WRITE_OUT_CR(1);
+    core::WRITE_OUT_CR(2);
+    core::WRITE_OUT(X(18) + "OBS" + X(5) + "CAL" + X(13) + "Vector Deltas");
+    core::WRITE_OUT("   N   h   k   l" + X(2) + "2TH" + X(5) + "2TH" + X(8) + "Del X" + X(5) +
+                    "Del Y" + X(5) + "Del Z" + X(5) + "Length");
+    core::WRITE_OUT_CR(1);
     float s = 0.0F;
     for (int n = 0; n < fit.n; ++n) {
         const Observation& o = fit.obs[static_cast<std::size_t>(n)];
@@ -391,7 +390,7 @@ static float residual_table(const Fit& fit, const Mat3& d) {
             length += delta * delta;
             line += F(delta, 10, 5);
         }
-        shell::WRITE_OUT(line + X(2) + F(std::sqrt(length), 10, 5));
+        core::WRITE_OUT(line + X(2) + F(std::sqrt(length), 10, 5));
     }
     return s;
 }
@@ -478,8 +477,8 @@ static int start_matrix(int system, Mat3& ub1, Mat3& ub1inv) {
 
 static void report_cell(int system, const Fit& fit, const Mat3& ub1, const Mat3& d, float s,
                         int nfree) {
-    shell::WRITE_OUT_CR(1);
-    shell::WRITE_OUT(X(5) + I(fit.n, 3) + " Reflections used ");
+    core::WRITE_OUT_CR(1);
+    core::WRITE_OUT(X(5) + I(fit.n, 3) + " Reflections used ");
     const float s2 = s / static_cast<float>(3 * fit.n - nfree);
     const std::array<float, 7> kept = kept_values();
     CrystalBlock& cb = CRYSTAL_BLOCK;
@@ -488,9 +487,9 @@ static void report_cell(int system, const Fit& fit, const Mat3& ub1, const Mat3&
         cb.CELL[k + 3] = CLSQ_BLOCK.WORK_CELL[k + 6];
     }
     cb.CELL[6] = CLSQ_BLOCK.WORK_VOL;
-    shell::DISPLAY_CELL();
+    crystal::DISPLAY_CELL();
     cb.CELLESD = deviations(system, kept, derivatives(ub1, d), s2);
-    shell::DISPLAY_CELL_ESD();
+    crystal::DISPLAY_CELL_ESD();
 }
 
 void LSVEC(int system) {
@@ -507,20 +506,20 @@ void LSVEC(int system) {
     float det = 0.0F;
     static_cast<void>(MINV(fit.a, ainv, det));
     if (det < 1.0E-6F) {
-        shell::WRITE_OUT("Matrix is Singular");
+        core::WRITE_OUT("Matrix is Singular");
         return;
     }
     w.WORK_UB = transposed(LWMATMUL(ainv, fit.r));
     PARAMS();
     if (!orientation_is_valid(w.WORK_UB) || !working_cell_exists()) {
-        shell::WRITE_OUT("Matrix is Singular");
+        core::WRITE_OUT("Matrix is Singular");
         return;
     }
-    shell::WRITE_OUT("Results for Constrained Refinement");
+    core::WRITE_OUT("Results for Constrained Refinement");
     Mat3 ub1;
     Mat3 ub1inv;
     if (start_matrix(system, ub1, ub1inv) != 0) {
-        shell::WRITE_OUT("Normal Equations Matrix is Singular.");
+        core::WRITE_OUT("Normal Equations Matrix is Singular.");
         return;
     }
     for (int n = 0; n < fit.n; ++n) {
@@ -533,7 +532,7 @@ void LSVEC(int system) {
     }
     int nfree = 0;
     if (CONSTR(system, nfree) != 0) {
-        shell::WRITE_OUT("Normal Equations Matrix is Singular.");
+        core::WRITE_OUT("Normal Equations Matrix is Singular.");
         return;
     }
     const Mat3 d = d_matrix();
@@ -541,7 +540,7 @@ void LSVEC(int system) {
     PARAMS();
     // A correction that flattens the start matrix (indices that fit no lattice) leaves no cell.
     if (!orientation_is_valid(w.WORK_UB) || !working_cell_exists()) {
-        shell::WRITE_OUT("Normal Equations Matrix is Singular.");
+        core::WRITE_OUT("Normal Equations Matrix is Singular.");
         return;
     }
     const float s = residual_table(fit, d);
@@ -549,36 +548,36 @@ void LSVEC(int system) {
 }
 
 void RUN_LSVEC() {
-    shell::CommandState& cs = shell::COMMAND_STATE;
-    if (!shell::has_arguments()) {
-        if (cs.INPUT_STATE == shell::PENDING_CLSQ) {
-            cs.INPUT_STATE = shell::PENDING_NONE;
+    core::CommandState& cs = core::COMMAND_STATE;
+    if (!core::has_arguments()) {
+        if (cs.INPUT_STATE == core::PENDING_CLSQ) {
+            cs.INPUT_STATE = core::PENDING_NONE;
             return;
         }
         int used = 0;
-        for (int i = 0; i < measure::REFLECTION_LIST.NREF; ++i)
-            used += measure::REFLECTION_LIST.USE[static_cast<std::size_t>(i)];
+        for (int i = 0; i < core::REFLECTION_LIST.NREF; ++i)
+            used += core::REFLECTION_LIST.USE[static_cast<std::size_t>(i)];
         if (used < 3) {
-            shell::WRITE_OUT("Too Few Reflections with use flags set for Least Squares");
+            core::WRITE_OUT("Too Few Reflections with use flags set for Least Squares");
             return;
         }
-        cs.INPUT_STATE = shell::PENDING_CLSQ;
-        shell::WRITE_OUT_CR(1);
-        shell::WRITE_OUT("Crystal Systems: 1-Monoclinic (B-unique), 2-Monoclinic (C-unique)");
-        shell::WRITE_OUT("3-Orthorhombic, 4-Tetragonal, 5-Hexagonal, 6-Cubic");
+        cs.INPUT_STATE = core::PENDING_CLSQ;
+        core::WRITE_OUT_CR(1);
+        core::WRITE_OUT("Crystal Systems: 1-Monoclinic (B-unique), 2-Monoclinic (C-unique)");
+        core::WRITE_OUT("3-Orthorhombic, 4-Tetragonal, 5-Hexagonal, 6-Cubic");
     } else {
         int system = 0;
         if (runtime::read_list(cs.INPUT_LINE.view(), {system}) == runtime::READ_OK) {
             if (system < MONOCLINIC_B || system > CUBIC) {
-                shell::WRITE_OUT(" INVALID INPUT");
+                core::WRITE_OUT(" INVALID INPUT");
             } else {
                 LSVEC(system);
             }
-            shell::WRITE_OUT_CR(1);
-            cs.INPUT_STATE = shell::PENDING_NONE;
+            core::WRITE_OUT_CR(1);
+            cs.INPUT_STATE = core::PENDING_NONE;
         }
     }
-    if (cs.INPUT_STATE == shell::PENDING_CLSQ) shell::SET_PROMPT("CLSQ: Input choice>");
+    if (cs.INPUT_STATE == core::PENDING_CLSQ) core::SET_PROMPT("CLSQ: Input choice>");
 }
 
 }  // namespace crystal

@@ -16,4 +16,9 @@ struct CrystalBlock {
 
 inline CrystalBlock CRYSTAL_BLOCK{};
 
+// Restores the start-up state (tests start each case from it).
+inline void reset_crystal_block() {
+    CRYSTAL_BLOCK = {};
+}
+
 }  // namespace crystal

@@ -8,6 +8,7 @@
 // its pending-command code is set.
 #pragma once
 
+#include "crystal/vectors.h"
 #include "runtime/fixed_text.h"
 
 namespace crystal {
@@ -29,5 +30,18 @@ float acos_degrees(float cosine);
 
 // A confirmation: the answer's first character is Y or y.
 bool answered_yes(const runtime::FixedText<80>& line);
+
+// What OM keeps between the lines of its dialogue.
+struct OmDialogue {
+    int row = 1;  // the row of UB asked for
+    Mat3 held{};  // the rows typed so far
+};
+
+inline OmDialogue om_dialogue{};
+
+// Restores the start-up state (tests start each case from it).
+inline void reset_om_dialogue() {
+    om_dialogue = {};
+}
 
 }  // namespace crystal

@@ -6,16 +6,17 @@
 #include <cmath>
 #include <string>
 
-#include "control/softlimits.h"
+#include "core/device_block.h"
+#include "core/instrument.h"
+#include "core/matfile_layout.h"
+#include "core/output.h"
+#include "core/shell_hooks.h"
+#include "core/softlimits.h"
+#include "core/wavel.h"
+#include "crystal/cell_report.h"
 #include "crystal/crystal_block.h"
 #include "crystal/matrix.h"
 #include "runtime/format.h"
-#include "shell/device_block.h"
-#include "shell/instrument.h"
-#include "shell/matfile.h"
-#include "shell/output.h"
-#include "shell/reports.h"
-#include "shell/wavel.h"
 
 namespace crystal {
 
@@ -31,9 +32,9 @@ struct CircleTrig {
 
 static CircleTrig circle_trig(const Setting& a, float f) {
     const float w = a(2) / f, c = a(3) / f, p = a(4) / f;
-    return {shell::sense(2) * std::sin(w),
-            shell::sense(3) * std::sin(c),
-            shell::sense(4) * std::sin(p),
+    return {core::sense(2) * std::sin(w),
+            core::sense(3) * std::sin(c),
+            core::sense(4) * std::sin(p),
             std::cos(w),
             std::cos(c),
             std::cos(p)};
@@ -45,7 +46,7 @@ Vec3 CALCH(Setting& angles) {
     }
     const CircleTrig t = circle_trig(angles, DEG);
     const float st = std::sin(angles(1) * 0.5F / DEG);
-    const float q = (st + st) / shell::WAVEL.WAVE;
+    const float q = (st + st) / core::WAVEL.WAVE;
     Vec3 x;
     x(1) = (t.co * t.cc * t.cp - t.so * t.sp) * q;
     x(2) = (t.so * t.cp + t.co * t.cc * t.sp) * q;
@@ -55,24 +56,24 @@ Vec3 CALCH(Setting& angles) {
 
 int CALCA(const Vec3& x, Setting& angles) {
     const float d = std::sqrt(x(2) * x(2) + x(1) * x(1) + x(3) * x(3));
-    const float s = d * shell::WAVEL.WAVE * 0.5F;  // sine of theta
+    const float s = d * core::WAVEL.WAVE * 0.5F;  // sine of theta
     // The negated test also refuses a vector that is not a finite number.
     if (!(d > 1.0E-6F && s <= 1.0F)) {
         angles = Setting{};
-        return control::LIMITS_REFUSED;
+        return core::LIMITS_REFUSED;
     }
     angles(1) = std::asin(s) * (DEG + DEG);
-    if (shell::DEVICE_BLOCK.GEOMODE == 0) {
+    if (core::DEVICE_BLOCK.GEOMODE == 0) {
         angles(2) = 0.0F;
-        angles(3) = std::atan2(x(3), std::sqrt(x(1) * x(1) + x(2) * x(2))) * DEG * shell::sense(3);
-        angles(4) = std::atan2(x(2), x(1)) * DEG * shell::sense(4);
+        angles(3) = std::atan2(x(3), std::sqrt(x(1) * x(1) + x(2) * x(2))) * DEG * core::sense(3);
+        angles(4) = std::atan2(x(2), x(1)) * DEG * core::sense(4);
     } else {
-        angles(2) = std::asin(x(2) / d) * DEG * shell::sense(2);
-        angles(3) = std::atan2(x(3), x(1)) * DEG * shell::sense(3);
+        angles(2) = std::asin(x(2) / d) * DEG * core::sense(2);
+        angles(3) = std::atan2(x(3), x(1)) * DEG * core::sense(3);
         angles(4) = 0.0F;
     }
-    const int status = control::SOFTLIMITS(angles);
-    if (status != control::LIMITS_ALLOWED) angles = Setting{};
+    const int status = core::SOFTLIMITS(angles);
+    if (status != core::LIMITS_ALLOWED) angles = Setting{};
     return status;
 }
 
@@ -186,11 +187,11 @@ int OMTOB(int flag) {
     CrystalBlock& cb = CRYSTAL_BLOCK;
     std::array<float, 7> cell{};
     if (cell_of_matrix(cb.UB, cell) != 0) {
-        shell::WRITE_OUT(INVALID_UB_TEXT);
+        core::WRITE_OUT(INVALID_UB_TEXT);
         return 1;
     }
     cb.CELL = cell;
-    if (flag == OMTOB_SHOW) shell::DISPLAY_CELL();
+    if (flag == OMTOB_SHOW) crystal::DISPLAY_CELL();
     // The cell of a valid matrix is possible; CALCB writes its own message otherwise.
     return CALCB(cb.CELL, cb.BMAT);
 }
@@ -233,8 +234,8 @@ int CALCB(std::span<const float> cell, Mat3& b) {
     float det = 0.0F;
     if (!b_matrix(cell, b, det)) {
         // A determinant that is no finite number is too wide for its field.
-        shell::WRITE_OUT(" Error in Cell: Determinant of G = " +
-                         runtime::F(runtime::finite_or_wide(det), 12, 3));
+        core::WRITE_OUT(" Error in Cell: Determinant of G = " +
+                        runtime::F(runtime::finite_or_wide(det), 12, 3));
         return 1;
     }
     return 0;
@@ -258,10 +259,10 @@ bool orientation_beyond_reals(const Mat3& ub) {
 
 bool orientation_beyond_records(const Mat3& ub) {
     if (orientation_beyond_reals(ub)) return true;
-    if (!orientation_is_valid(ub)) return !shell::matfile_holds(ub, {});
+    if (!orientation_is_valid(ub)) return !core::matfile_holds(ub, {});
     std::array<float, 7> cell{};
     static_cast<void>(cell_in_reals(ub, cell));  // a cell in reals, as just found
-    return !shell::matfile_holds(ub, cell);
+    return !core::matfile_holds(ub, cell);
 }
 
 Mat3 PSIMAT(const Setting& angles) {
@@ -286,18 +287,18 @@ static void degenerate_setting(const Mat3& r, Setting& angles) {
     const float f = DEG_PSI;
     const float r33 = std::clamp(r(3, 3), -1.0F, 1.0F);
     angles(2) = 0.0F;
-    angles(3) = std::acos(r33) * f * shell::sense(3);
+    angles(3) = std::acos(r33) * f * core::sense(3);
     const float direction =
         r33 > 0.0F ? std::atan2(r(1, 2), r(1, 1)) : std::atan2(-r(1, 2), -r(1, 1));
-    angles(4) = direction * f * shell::sense(4);
+    angles(4) = direction * f * core::sense(4);
 }
 
 static void general_setting(const Mat3& r, Setting& angles) {
     const float f = DEG_PSI;
     const float s = std::sqrt(r(3, 1) * r(3, 1) + r(3, 2) * r(3, 2));
-    angles(2) = std::atan2(-r(2, 3), r(1, 3)) * f * shell::sense(2);
-    angles(3) = std::atan2(s, r(3, 3)) * f * shell::sense(3);
-    angles(4) = std::atan2(-r(3, 2), -r(3, 1)) * f * shell::sense(4);
+    angles(2) = std::atan2(-r(2, 3), r(1, 3)) * f * core::sense(2);
+    angles(3) = std::atan2(s, r(3, 3)) * f * core::sense(3);
+    angles(4) = std::atan2(-r(3, 2), -r(3, 1)) * f * core::sense(4);
 }
 
 int PSIANG(const Mat3& r0, float psi, Setting& angles) {
@@ -323,7 +324,7 @@ int PSIANG(const Mat3& r0, float psi, Setting& angles) {
     for (int i = 2; i <= 4; ++i) {
         if (angles(i) > 180.0F) angles(i) = angles(i) - 360.0F;
     }
-    return control::SOFTLIMITS(angles);
+    return core::SOFTLIMITS(angles);
 }
 
 }  // namespace crystal

@@ -16,17 +16,17 @@
 #include <thread>
 #include <vector>
 
+#include "core/command_state.h"
+#include "core/instrument.h"
+#include "core/output.h"
+#include "core/reflection_list.h"
+#include "core/wavel.h"
+#include "core/window.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
 #include "crystal/matrix.h"
-#include "measure/reflection_list.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
-#include "shell/command_state.h"
-#include "shell/instrument.h"
-#include "shell/output.h"
-#include "shell/wavel.h"
-#include "shell/window.h"
 
 namespace crystal {
 
@@ -61,17 +61,6 @@ static constexpr long long MAX_TRIALS = 3000000000;
 
 static constexpr std::string_view TOLERANCE_PROMPT =
     "Tolerance for 2Theta and Eulerian angles  <1.0,1.0>: ";
-
-// What INDC keeps from the keyword to the answer, and its tolerances for the whole run.
-struct IndcState {
-    std::array<int, measure::MAX_REFLECTIONS> IPOINT{};  // list numbers of the selected entries
-    int NSEL = 0;                                        // number of selected entries
-    float TOL_2THETA = 0.0F;                             // degrees; 0 until the first answer
-    float TOL_ANGLE = 0.0F;                              // degrees between two directions
-    Mat3 GSTAR{};                                        // reciprocal metric of the cell
-    int THREADS = 0;  // threads of the search over pairs; 0: one per core
-};
-static IndcState INDC_STATE;
 
 // A trial: two index triples given to two selected reflections, and what it indexes.
 struct Candidate {
@@ -139,7 +128,7 @@ struct PairResult {
 // The state of one search. The pairs are searched by several threads at once; the answer is
 // still the first trial in the search's order that indexes most, as one thread finds it.
 struct Search {
-    std::array<Observed, measure::MAX_REFLECTIONS> obs{};
+    std::array<Observed, core::MAX_REFLECTIONS> obs{};
     std::array<int, 3> box{};  // index limits of every pair together
     bool boxed = false;
     // The most reflections a trial can index: the search that reaches it has found what the
@@ -178,8 +167,8 @@ struct PairFrame {
     int i1 = 0;
     int i2 = 0;
     Mat3 tphi{};
-    std::array<Vec3, measure::MAX_REFLECTIONS> w{};
-    std::array<int, measure::MAX_REFLECTIONS> order{};
+    std::array<Vec3, core::MAX_REFLECTIONS> w{};
+    std::array<int, core::MAX_REFLECTIONS> order{};
 };
 
 static std::array<float, 3> MULTMV(const Mat3& m, const std::array<float, 3>& v) {
@@ -214,15 +203,15 @@ static float arccos_degrees(float c) {
 }
 
 static const Setting& selected_angles(int n) {
-    return measure::REFLECTION_LIST.ANG[INDC_STATE.IPOINT[n - 1] - 1];
+    return core::REFLECTION_LIST.ANG[INDC_STATE.IPOINT[n - 1] - 1];
 }
 
 // Unit direction of the scattering vector of a setting in the phi-axis frame, the sines of
 // omega, chi and phi carrying the circle senses as in the rest of the geometry.
 static Vec3 ICALCH(const Setting& a) {
-    const float so = shell::sense(2) * std::sin(a(2) / DEG);
-    const float sc = shell::sense(3) * std::sin(a(3) / DEG);
-    const float sp = shell::sense(4) * std::sin(a(4) / DEG);
+    const float so = core::sense(2) * std::sin(a(2) / DEG);
+    const float sc = core::sense(3) * std::sin(a(3) / DEG);
+    const float sp = core::sense(4) * std::sin(a(4) / DEG);
     const float co = std::cos(a(2) / DEG);
     const float cc = std::cos(a(3) / DEG);
     const float cp = std::cos(a(4) / DEG);
@@ -242,7 +231,7 @@ static Observed observed(int n) {
     UNITL(o.unit);
     o.u_length = RLENGTH(o.u);
     const float s = std::sin(o.angles(1) * 0.5F / DEG);
-    if (s != 0.0F) o.d = shell::WAVEL.WAVE / (2.0F * s);
+    if (s != 0.0F) o.d = core::WAVEL.WAVE / (2.0F * s);
     return o;
 }
 
@@ -342,7 +331,7 @@ static bool is_zero(const Hkl& h) {
 // 2theta in degrees of a reflection with the squared reciprocal length q; false (and 180) when
 // the wavelength cannot reach it.
 static bool two_theta_of(float q, float& tth) {
-    const float s = std::sqrt(std::max(q, 0.0F)) * shell::WAVEL.WAVE / 2.0F;
+    const float s = std::sqrt(std::max(q, 0.0F)) * core::WAVEL.WAVE / 2.0F;
     tth = 2.0F * std::asin(std::min(s, 1.0F)) * DEG;
     return s <= 1.0F;
 }
@@ -401,7 +390,7 @@ static bool index_limits(float max_two_theta, std::array<int, 3>& lim) {
     const float theta_max = max_two_theta / 2.0F + 1.0F;
     for (int k = 1; k <= 3; ++k) {
         const float limit = 2.0F * std::sin(theta_max / DEG) /
-                                (shell::WAVEL.WAVE * std::sqrt(INDC_STATE.GSTAR(k, k))) +
+                                (core::WAVEL.WAVE * std::sqrt(INDC_STATE.GSTAR(k, k))) +
                             1.0F;
         if (!(limit >= 0.0F && limit < static_cast<float>(MAX_INDEX_LIMIT + 1))) return false;
         lim[k - 1] = static_cast<int>(limit);
@@ -417,8 +406,8 @@ static void stop_at_next_pair(Search& search, const std::string& why, bool toler
 
 // The search ends before its report: UB stays as it was before INDC.
 static void stop_search(const std::string& why, bool tolerances_help) {
-    shell::WRITE_OUT(" INDC stopped: " + why);
-    shell::WRITE_OUT(
+    core::WRITE_OUT(" INDC stopped: " + why);
+    core::WRITE_OUT(
         tolerances_help
             ? " Orientation matrix unchanged; narrower tolerances make the search smaller."
             : " Orientation matrix unchanged.");
@@ -446,7 +435,7 @@ static bool search_box(Search& search) {
 // Squared reciprocal length at the given 2theta (degrees, the search's factor), in double.
 static double q_at(double two_theta) {
     const double s = std::sin(std::clamp(two_theta, 0.0, 180.0) / 2.0 / DEG);
-    const double r = 2.0 * s / shell::WAVEL.WAVE;
+    const double r = 2.0 * s / core::WAVEL.WAVE;
     return r * r;
 }
 
@@ -503,7 +492,7 @@ static bool countable(const Observed& o, const Mat3& g) {
         box[static_cast<std::size_t>(k - 1)] = static_cast<int>(extent);
     }
     for (int h = box[0]; h >= -box[0]; --h) {
-        shell::keep_window_drawn();
+        core::keep_window_drawn();
         for (int k = box[1]; k >= -box[1]; --k) {
             LRange r;
             if (!l_range(h, k, box[2], o.q_low, o.q_high, r)) continue;
@@ -574,7 +563,7 @@ static bool fitting_triples(Search& search, int n) {
     const double qhi = q_at(static_cast<double>(tth) + tol);
     const std::array<int, 3>& lim = search.box;
     for (int h = lim[0]; h >= -lim[0]; --h) {
-        shell::keep_window_drawn();  // a large search may take a while
+        core::keep_window_drawn();  // a large search may take a while
         for (int k = lim[1]; k >= -lim[1]; --k) {
             LRange r;
             if (!l_range(h, k, lim[2], qlo, qhi, r)) continue;
@@ -812,8 +801,8 @@ static PairEnd search_pair(Search& search, std::size_t task) {
 static void report_line(const Observed& o, int n, const Mat3& ubinv) {
     const Hkl h = indices_of(o, ubinv);
     if (is_zero(h)) {
-        shell::WRITE_OUT(" List entry" + I(INDC_STATE.IPOINT[n - 1], 3) +
-                         " indexes as 0 0 0 and is skipped");
+        core::WRITE_OUT(" List entry" + I(INDC_STATE.IPOINT[n - 1], 3) +
+                        " indexes as 0 0 0 and is skipped");
         return;
     }
     float tth = 0.0F;
@@ -823,23 +812,23 @@ static void report_line(const Observed& o, int n, const Mat3& ubinv) {
     for (int i = 1; i <= 4; ++i) line += F(o.angles(i), 10, 3);
     const Vec3 v = times(CRYSTAL_BLOCK.UB, h);
     line += F(static_cast<float>(printed_deviation(o.unit, v)), 10, 3);
-    shell::WRITE_OUT(line + X(2) + F(tth, 10, 2));
+    core::WRITE_OUT(line + X(2) + F(tth, 10, 2));
 }
 
 static void report(const Search& search, const Candidate& best) {
-    shell::WRITE_OUT_CR(1);
-    shell::WRITE_OUT(" The best solution matches" + I(best.count, 3) + " of" +
-                     I(INDC_STATE.NSEL, 3) + " reflections, as follows:");
-    shell::WRITE_OUT_CR(1);
-    shell::WRITE_OUT(X(59) + "angular" + X(6) + "calc");
-    shell::WRITE_OUT(
+    core::WRITE_OUT_CR(1);
+    core::WRITE_OUT(" The best solution matches" + I(best.count, 3) + " of" +
+                    I(INDC_STATE.NSEL, 3) + " reflections, as follows:");
+    core::WRITE_OUT_CR(1);
+    core::WRITE_OUT(X(59) + "angular" + X(6) + "calc");
+    core::WRITE_OUT(
         "    h    k    l    2theta     omega      chi      phi     deviation    2theta");
-    shell::WRITE_OUT_CR(1);
+    core::WRITE_OUT_CR(1);
     if (best.count > 0) CRYSTAL_BLOCK.UB = best.ub;
     // Without a candidate the matrix from before INDC stays; one that cannot give indices
     // (a singular matrix typed with OM) has no table to show.
     if (!orientation_is_valid(CRYSTAL_BLOCK.UB)) {
-        shell::WRITE_OUT(INVALID_UB_TEXT);
+        core::WRITE_OUT(INVALID_UB_TEXT);
         return;
     }
     Mat3 ubinv;
@@ -924,7 +913,7 @@ static std::size_t run_pairs(Search& search) {
         if (!search.results[next].done.load()) {
             search.finished.wait_for(lock, std::chrono::milliseconds(20));
             lock.unlock();
-            shell::keep_window_drawn();  // the threads never touch the window
+            core::keep_window_drawn();  // the threads never touch the window
             lock.lock();
             continue;
         }
@@ -971,7 +960,7 @@ static void GENUB() {
     search->cos_tol = std::cos(INDC_STATE.TOL_ANGLE / DEG);
     count_margins(*search);
     if (REFPICK(*search) == 0) {
-        shell::WRITE_OUT("  Error in Picking Two Reflections - Job aborted.");
+        core::WRITE_OUT("  Error in Picking Two Reflections - Job aborted.");
         return;
     }
     plan_pairs(*search);
@@ -982,8 +971,8 @@ static void GENUB() {
     } else if (ending.close == Close::stopped) {
         stop_search(ending.why, ending.tolerances_help);
     } else if (ending.close == Close::zero_two_theta) {
-        shell::WRITE_OUT_CR(1);
-        shell::WRITE_OUT(" Maximum 2Theta is ZERO.  Job aborted.");
+        core::WRITE_OUT_CR(1);
+        core::WRITE_OUT(" Maximum 2Theta is ZERO.  Job aborted.");
     } else {
         report(*search, best_of(*search, end));
     }
@@ -992,25 +981,25 @@ static void GENUB() {
 // The keyword: select the used reflections, form the reciprocal metric and ask.
 static void select_and_ask() {
     IndcState& s = INDC_STATE;
-    const measure::ReflectionList& list = measure::REFLECTION_LIST;
+    const core::ReflectionList& list = core::REFLECTION_LIST;
     s.NSEL = 0;
     for (int i = 1; i <= list.NREF; ++i) {
         if (list.USE[i - 1] != 0) s.IPOINT[s.NSEL++] = i;
     }
     if (s.NSEL < 3) {
-        shell::WRITE_OUT("Number of Reflections is too small for INDC");
+        core::WRITE_OUT("Number of Reflections is too small for INDC");
         return;
     }
     const float det = METR(CRYSTAL_BLOCK.CELL, s.GSTAR);
     const bool finite =
         std::all_of(s.GSTAR.e.begin(), s.GSTAR.e.end(), [](float x) { return std::isfinite(x); });
     if (!(det > 0.0F) || !finite) {
-        shell::WRITE_OUT(" Error in Cell: Determinant of G = " +
-                         F(runtime::finite_or_wide(det), 12, 3));
+        core::WRITE_OUT(" Error in Cell: Determinant of G = " +
+                        F(runtime::finite_or_wide(det), 12, 3));
         return;
     }
-    shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_INDC;
-    shell::SET_PROMPT(TOLERANCE_PROMPT);
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_INDC;
+    core::SET_PROMPT(TOLERANCE_PROMPT);
 }
 
 // The answer: two tolerances; an item not given keeps its value from the last INDC, and 0
@@ -1018,24 +1007,24 @@ static void select_and_ask() {
 static void answer() {
     float tol_2theta = INDC_STATE.TOL_2THETA;
     float tol_angle = INDC_STATE.TOL_ANGLE;
-    if (runtime::read_list(shell::COMMAND_STATE.INPUT_LINE.view(), {tol_2theta, tol_angle}) > 0) {
-        shell::SET_PROMPT(TOLERANCE_PROMPT);
+    if (runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {tol_2theta, tol_angle}) > 0) {
+        core::SET_PROMPT(TOLERANCE_PROMPT);
         return;
     }
     if (tol_2theta == 0.0F) tol_2theta = 1.0F;
     if (tol_angle == 0.0F) tol_angle = 1.0F;
     if (!(tol_2theta > 0.0F && tol_2theta <= MAX_TOL_2THETA) ||
         !(tol_angle > 0.0F && tol_angle <= MAX_TOL_ANGLE)) {
-        shell::WRITE_OUT(" Tolerances refused: 2Theta above 0 up to" + F(MAX_TOL_2THETA, 5, 1) +
-                         ", angles above 0 up to" + F(MAX_TOL_ANGLE, 5, 1));
-        shell::WRITE_OUT(" degrees: a negative one lets no index fit, a wider one nearly any.");
-        shell::SET_PROMPT(TOLERANCE_PROMPT);
+        core::WRITE_OUT(" Tolerances refused: 2Theta above 0 up to" + F(MAX_TOL_2THETA, 5, 1) +
+                        ", angles above 0 up to" + F(MAX_TOL_ANGLE, 5, 1));
+        core::WRITE_OUT(" degrees: a negative one lets no index fit, a wider one nearly any.");
+        core::SET_PROMPT(TOLERANCE_PROMPT);
         return;
     }
     INDC_STATE.TOL_2THETA = tol_2theta;
     INDC_STATE.TOL_ANGLE = tol_angle;
     GENUB();
-    shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
 }
 
 void use_search_threads(int count) {
@@ -1043,7 +1032,7 @@ void use_search_threads(int count) {
 }
 
 void INDXC() {
-    if (shell::COMMAND_STATE.INPUT_STATE == shell::PENDING_INDC) {
+    if (core::COMMAND_STATE.INPUT_STATE == core::PENDING_INDC) {
         answer();
     } else {
         select_and_ask();

@@ -8,6 +8,11 @@
 // the MAT file saves the new matrix and derives the cell from it again.
 #pragma once
 
+#include <array>
+
+#include "core/reflection_list.h"
+#include "crystal/vectors.h"
+
 namespace crystal {
 
 // The command INDC, pending code 31. The keyword selects the used reflections and asks for the
@@ -22,5 +27,22 @@ void INDXC();
 // answer is the same for any number.
 void use_search_threads(int count);
 void use_search_threads(int count);
+
+// What INDC keeps from the keyword to the answer, and its tolerances for the whole run.
+struct IndcState {
+    std::array<int, core::MAX_REFLECTIONS> IPOINT{};  // list numbers of the selected entries
+    int NSEL = 0;                                     // number of selected entries
+    float TOL_2THETA = 0.0F;                          // degrees; 0 until the first answer
+    float TOL_ANGLE = 0.0F;                           // degrees between two directions
+    Mat3 GSTAR{};                                     // reciprocal metric of the cell
+    int THREADS = 0;  // threads of the search over pairs; 0: one per core
+};
+
+inline IndcState INDC_STATE{};
+
+// Restores the start-up state (tests start each case from it).
+inline void reset_indc_state() {
+    INDC_STATE = {};
+}
 
 }  // namespace crystal

@@ -7,15 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "core/output.h"
+#include "core/reflection_list.h"
+#include "core/shell_hooks.h"
+#include "core/wavel.h"
+#include "crystal/cell_report.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
 #include "crystal/matrix.h"
-#include "measure/reflection_list.h"
 #include "runtime/format.h"
-#include "shell/matfile.h"
-#include "shell/output.h"
-#include "shell/reports.h"
-#include "shell/wavel.h"
 
 namespace crystal {
 
@@ -45,7 +45,7 @@ struct Observation {
 // Working storage, rebuilt by every LSQ.
 struct Work {
     int n = 0;  // used reflections
-    std::array<Observation, measure::MAX_REFLECTIONS> obs{};
+    std::array<Observation, core::MAX_REFLECTIONS> obs{};
     Mat3d m;                    // normal matrix: sum of h h-transposed
     Mat3d minv;                 // its inverse
     Mat3d r;                    // right-hand side: sum of x h-transposed
@@ -65,16 +65,16 @@ constexpr double TWO_DEGREES = 114.5916;  // 2theta from the arcsine of sin(thet
 constexpr float TOO_WIDE = std::numeric_limits<float>::max();
 
 void say(bool show, std::string_view text) {
-    if (show) shell::WRITE_OUT(text);
+    if (show) core::WRITE_OUT(text);
 }
 
 void say_blank(bool show, int n) {
-    if (show) shell::WRITE_OUT_CR(n);
+    if (show) core::WRITE_OUT_CR(n);
 }
 
 // The used entries in list order, those that carry nothing to fit left out.
 void collect(bool show) {
-    const measure::ReflectionList& list = measure::REFLECTION_LIST;
+    const core::ReflectionList& list = core::REFLECTION_LIST;
     WORK.n = 0;
     for (int i = 1; i <= list.NREF; ++i) {
         const auto k = static_cast<std::size_t>(i - 1);
@@ -126,7 +126,7 @@ std::array<double, 3> product(const Mat3d& a, const std::array<double, 3>& v) {
 // 2theta of a scattering vector in degrees; an unreachable one (sine of theta above 1) has
 // none and is given a value too wide for any field, so that it prints as asterisks.
 double two_theta(const std::array<double, 3>& x) {
-    const double s = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]) * shell::WAVEL.WAVE / 2.0;
+    const double s = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]) * core::WAVEL.WAVE / 2.0;
     if (s > 1.0) return TOO_WIDE;
     return std::asin(s) * TWO_DEGREES;
 }
@@ -242,7 +242,7 @@ void cell_deviations(bool show) {
     for (std::size_t k = 0; k < 7; ++k) {
         CRYSTAL_BLOCK.CELLESD[k] = bounded ? static_cast<float>(std::sqrt(acc[k])) : TOO_WIDE;
     }
-    if (show) shell::DISPLAY_CELL_ESD();
+    if (show) crystal::DISPLAY_CELL_ESD();
 }
 
 }  // namespace
@@ -275,7 +275,7 @@ void LSQ(int flag) {
     if (WORK.n >= 4) residual_table(show);
     say_blank(show, 1);
     say(show, "     " + I(WORK.n, 3) + " Reflections used ");
-    if (show) shell::DISPLAY_UB();
+    if (show) crystal::DISPLAY_UB();
     const int cell_status = OMTOB(show ? OMTOB_SHOW : OMTOB_SILENT);
     if (WORK.n >= 4 && cell_status == 0) cell_deviations(show);
 }
@@ -284,7 +284,7 @@ void LSQ(int flag) {
 // the new matrix (the standard deviations are not saved).
 void lsq_command() {
     LSQ(LSQ_SHOW);
-    shell::WRITE_MATFILE();
+    core::WRITE_MATFILE();
 }
 
 }  // namespace crystal

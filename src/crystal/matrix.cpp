@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "shell/output.h"
+#include "core/output.h"
 
 namespace crystal {
 
@@ -120,7 +120,7 @@ int LUDCMP(std::span<double> a, int np, std::span<int> piv, int n, double& d) {
     d = 1.0;
     std::array<double, MAX_ORDER> scale{};
     if (!row_scales(a, np, n, scale)) {
-        shell::WRITE_OUT("  Singular matrix.");
+        core::WRITE_OUT("  Singular matrix.");
         return 1;
     }
     for (int j = 1; j <= n; ++j) {

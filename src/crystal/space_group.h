@@ -24,4 +24,9 @@ struct SpaceGroup {
 
 inline SpaceGroup SPACE_GROUP{};
 
+// Restores the start-up state (tests start each case from it).
+inline void reset_space_group() {
+    SPACE_GROUP = {};
+}
+
 }  // namespace crystal

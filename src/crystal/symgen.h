@@ -32,6 +32,11 @@ struct SymgenOps {
 
 inline SymgenOps SYMGEN_OPS{};
 
+// Restores the start-up state (tests start each case from it).
+inline void reset_symgen_ops() {
+    SYMGEN_OPS = {};
+}
+
 // Reads the lower-case symbol (up to 20 characters) and rebuilds SYMGEN_OPS. On success gives
 // the operator count (1, 2, 3, 4, 6, 8, 12 or 24) and the centric flag (1 = the inversion is
 // implied) and returns 0; returns 1 for a symbol it cannot read, leaving count and flag alone.

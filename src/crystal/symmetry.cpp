@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
+#include "core/output.h"
 #include "crystal/space_group.h"
 #include "crystal/symgen.h"
-#include "shell/output.h"
 
 namespace crystal {
 
@@ -73,7 +73,7 @@ static void use_p_minus_1() {
 void build_space_group() {
     SPACE_GROUP.UNREADABLE = "";  // the operator's symbol replaces any stored one
     if (SYMMETRY() == 0) return;
-    shell::WRITE_OUT("Error in Space Group Processing: set P-1");
+    core::WRITE_OUT("Error in Space Group Processing: set P-1");
     use_p_minus_1();
 }
 
@@ -85,8 +85,8 @@ void build_stored_space_group() {
         return;
     }
     if (sg.UNREADABLE.view() != stored.view()) {
-        shell::WRITE_OUT("Error in Space Group Processing: " + std::string(stored.trimmed()) +
-                         " kept, P-1 used");
+        core::WRITE_OUT("Error in Space Group Processing: " + std::string(stored.trimmed()) +
+                        " kept, P-1 used");
     }
     use_p_minus_1();
     sg.SPG = stored;

@@ -5,41 +5,25 @@
 #include <cmath>
 #include <string>
 
+#include "core/command_state.h"
+#include "core/output.h"
+#include "core/reflection_list.h"
+#include "core/shell_hooks.h"
+#include "core/window.h"
 #include "crystal/crystal_block.h"
 #include "crystal/crystal_commands.h"
 #include "crystal/geometry.h"
 #include "crystal/matrix.h"
-#include "measure/reflection_list.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
-#include "shell/command_state.h"
-#include "shell/matfile.h"
-#include "shell/output.h"
-#include "shell/window.h"
 
 namespace crystal {
 
 using runtime::F;
 using runtime::I;
 
-// Dialogue steps of TRAN.
-enum TranStep : int {
-    TRAN_IDLE = 0,
-    TRAN_ROWS = 1,         // the rows of T asked for
-    TRAN_LEFT_HANDED = 2,  // a left-handed T to be confirmed
-    TRAN_APPLY = 3,        // the final confirmation
-};
-
-// What TRAN keeps between the lines of its dialogue.
-struct TranDialogue {
-    int step = TRAN_IDLE;
-    int row = 1;  // the row of T asked for
-    Mat3 t{};
-};
-static TranDialogue tran_dialogue;
-
 static void ask_row() {
-    shell::SET_PROMPT("TRAN: Input Row " + I(tran_dialogue.row, 1) + " of matrix>");
+    core::SET_PROMPT("TRAN: Input Row " + I(tran_dialogue.row, 1) + " of matrix>");
 }
 
 static Mat3 transposed(const Mat3& m) {
@@ -56,7 +40,7 @@ static Mat3 transposed(const Mat3& m) {
 [[nodiscard]] static int show_transformed_lattice(const Mat3& t) {
     const Mat3& ub = CRYSTAL_BLOCK.UB;
     if (!orientation_is_valid(ub)) {
-        shell::WRITE_OUT(INVALID_UB_TEXT);
+        core::WRITE_OUT(INVALID_UB_TEXT);
         return 1;
     }
     // The matrix that TRANS would store must give a cell the records hold.
@@ -64,8 +48,8 @@ static Mat3 transposed(const Mat3& m) {
     float t_det = 0.0F;
     static_cast<void>(MINV(t, inverse, t_det));  // T was judged regular by its determinant
     if (orientation_beyond_records(LWMATMUL(ub, inverse))) {
-        shell::WRITE_OUT(" Transformation gives an impossible cell: Try Again.");
-        shell::WRITE_OUT_CR(1);
+        core::WRITE_OUT(" Transformation gives an impossible cell: Try Again.");
+        core::WRITE_OUT_CR(1);
         return 1;
     }
     Mat3 g;
@@ -81,8 +65,8 @@ static Mat3 transposed(const Mat3& m) {
     std::string line = " Transformed Lattice Values: ";
     for (const float length : {a, b, c}) line += F(runtime::finite_or_wide(length), 8, 4);
     for (const float angle : {alpha, beta, gamma}) line += F(runtime::finite_or_wide(angle), 8, 2);
-    shell::WRITE_OUT(line);
-    shell::SET_PROMPT(" Do You Wish to Apply Transformation<Y,N>?  ");
+    core::WRITE_OUT(line);
+    core::SET_PROMPT(" Do You Wish to Apply Transformation<Y,N>?  ");
     return 0;
 }
 
@@ -90,25 +74,25 @@ static Mat3 transposed(const Mat3& m) {
 static void ask_apply() {
     tran_dialogue.step = TRAN_APPLY;
     if (show_transformed_lattice(tran_dialogue.t) != 0) {
-        shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
+        core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
     }
 }
 
 // All three rows typed: the determinant decides.
 static void judge_matrix() {
-    shell::WRITE_OUT_CR(1);
+    core::WRITE_OUT_CR(1);
     Mat3 inverse;
     float det = 0.0F;
     static_cast<void>(MINV(tran_dialogue.t, inverse, det));  // the determinant decides
-    shell::WRITE_OUT(" Modulus of Transformation:" + F(runtime::finite_or_wide(det), 8, 2));
+    core::WRITE_OUT(" Modulus of Transformation:" + F(runtime::finite_or_wide(det), 8, 2));
     if (std::fabs(det) <= 0.1F) {
-        shell::WRITE_OUT(" Transformation Matrix is Singular: Try Again.");
-        shell::WRITE_OUT_CR(1);
-        shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
+        core::WRITE_OUT(" Transformation Matrix is Singular: Try Again.");
+        core::WRITE_OUT_CR(1);
+        core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
     } else if (det < 0.0F) {
-        shell::WRITE_OUT(" Transformation to a Left-handed System");
+        core::WRITE_OUT(" Transformation to a Left-handed System");
         tran_dialogue.step = TRAN_LEFT_HANDED;
-        shell::SET_PROMPT("      Is That What You Really Wish (Y,<N>)?");
+        core::SET_PROMPT("      Is That What You Really Wish (Y,<N>)?");
     } else {
         ask_apply();
     }
@@ -125,7 +109,7 @@ static void take_row(std::string_view line) {
     }
     for (int j = 1; j <= 3; ++j) t(tran.row, j) = r[static_cast<std::size_t>(j - 1)];
     if (std::fabs(r[0]) + std::fabs(r[1]) + std::fabs(r[2]) < 1.0F) {
-        shell::WRITE_OUT(" *****INVALID INPUT: TRY AGAIN");
+        core::WRITE_OUT(" *****INVALID INPUT: TRY AGAIN");
         ask_row();
         return;
     }
@@ -138,15 +122,15 @@ static void take_row(std::string_view line) {
 }
 
 void RUN_TRANS() {
-    shell::CommandState& cs = shell::COMMAND_STATE;
+    core::CommandState& cs = core::COMMAND_STATE;
     TranDialogue& tran = tran_dialogue;
-    if (cs.INPUT_STATE == shell::PENDING_NONE) {
+    if (cs.INPUT_STATE == core::PENDING_NONE) {
         tran.step = TRAN_ROWS;
-        cs.INPUT_STATE = shell::PENDING_TRAN;
+        cs.INPUT_STATE = core::PENDING_TRAN;
         tran.row = 1;
-        shell::WRITE_OUT_CR(1);
-        shell::WRITE_OUT(" Cell Transformation, Type Matrix by Row:");
-        shell::WRITE_OUT_CR(1);
+        core::WRITE_OUT_CR(1);
+        core::WRITE_OUT(" Cell Transformation, Type Matrix by Row:");
+        core::WRITE_OUT_CR(1);
         ask_row();
         return;
     }
@@ -158,22 +142,22 @@ void RUN_TRANS() {
             if (answered_yes(cs.INPUT_LINE)) {
                 ask_apply();
             } else {
-                cs.INPUT_STATE = shell::PENDING_NONE;
+                cs.INPUT_STATE = core::PENDING_NONE;
             }
             break;
         default:
             if (answered_yes(cs.INPUT_LINE)) {
-                shell::WRITE_OUT(" Transforming Cell and List Indices");
+                core::WRITE_OUT(" Transforming Cell and List Indices");
                 TRANS(tran.t);
             }
-            cs.INPUT_STATE = shell::PENDING_NONE;
+            cs.INPUT_STATE = core::PENDING_NONE;
     }
-    if (cs.INPUT_STATE == shell::PENDING_NONE) tran.step = TRAN_IDLE;
+    if (cs.INPUT_STATE == core::PENDING_NONE) tran.step = TRAN_IDLE;
 }
 
 // The entries of the list (its count kept within the list's size).
 static int list_count() {
-    return std::clamp(measure::REFLECTION_LIST.NREF, 0, measure::MAX_REFLECTIONS);
+    return std::clamp(core::REFLECTION_LIST.NREF, 0, core::MAX_REFLECTIONS);
 }
 
 static Hkl transformed(const Mat3& t, const Hkl& h) {
@@ -190,10 +174,10 @@ void TRANS(const Mat3& t) {
     cb.UB = LWMATMUL(cb.UB, inverse);
     static_cast<void>(OMTOB(OMTOB_SHOW));  // a matrix without a cell is reported
     for (int i = 0; i < list_count(); ++i) {
-        Hkl& h = measure::REFLECTION_LIST.HKL[static_cast<std::size_t>(i)];
+        Hkl& h = core::REFLECTION_LIST.HKL[static_cast<std::size_t>(i)];
         h = transformed(t, h);
     }
-    shell::WRITE_MATFILE();
+    core::WRITE_MATFILE();
 }
 
 // ---- the angle table --------------------------------------------------------------------------
@@ -203,21 +187,21 @@ static constexpr int BLOCK_COLUMNS = 12;
 // The entries in use with their scattering vectors, in list order.
 struct UsedEntries {
     int m = 0;
-    std::array<int, measure::MAX_REFLECTIONS> number{};  // list numbers p(1..m)
-    std::array<Vec3, measure::MAX_REFLECTIONS> x{};      // their scattering vectors
+    std::array<int, core::MAX_REFLECTIONS> number{};  // list numbers p(1..m)
+    std::array<Vec3, core::MAX_REFLECTIONS> x{};      // their scattering vectors
 };
 
 // Gathers the entries in use; CALCH sets their tiny angles to 0 in the list itself. An entry at
 // 2theta 0 has no scattering vector, so no angle to any other: it is left out with a message.
 static UsedEntries used_entries() {
     UsedEntries used;
-    measure::ReflectionList& list = measure::REFLECTION_LIST;
+    core::ReflectionList& list = core::REFLECTION_LIST;
     for (int i = 0; i < list_count(); ++i) {
         const std::size_t k = static_cast<std::size_t>(i);
         if (list.USE[k] == 0) continue;
         const Vec3 x = CALCH(list.ANG[k]);
         if (!(std::sqrt(dot(x, x)) > 1.0E-6F)) {
-            shell::WRITE_OUT(" Reflection" + I(i + 1, 3) + " has 2theta 0: left out of the table");
+            core::WRITE_OUT(" Reflection" + I(i + 1, 3) + " has 2theta 0: left out of the table");
             continue;
         }
         used.number[static_cast<std::size_t>(used.m)] = i + 1;
@@ -237,16 +221,16 @@ static float angle_between(const Vec3& x, const Vec3& y) {
 // The block with columns f..l (0-based places in the entries in use) and its rows f+1..m-1.
 static void print_block(const UsedEntries& used, int f, int l) {
     const auto at = [](int place) { return static_cast<std::size_t>(place); };
-    shell::WRITE_OUT_CR(1);
+    core::WRITE_OUT_CR(1);
     std::string header = "    ";
     for (int c = f; c <= l; ++c) header += I(used.number[at(c)], 6);
-    shell::WRITE_OUT(header);
+    core::WRITE_OUT(header);
     for (int j = f + 1; j < used.m; ++j) {
         std::string row = I(used.number[at(j)], 3) + ":";
         for (int c = f; c <= std::min(j - 1, l); ++c) {
             row += F(angle_between(used.x[at(j)], used.x[at(c)]), 6, 1);
         }
-        shell::WRITE_OUT(row);
+        core::WRITE_OUT(row);
     }
 }
 

@@ -23,4 +23,26 @@ void TRANS(const Mat3& t);
 // in use, in blocks of at most twelve columns.
 void ANGLETABLE();
 
+// Dialogue steps of TRAN.
+enum TranStep : int {
+    TRAN_IDLE = 0,
+    TRAN_ROWS = 1,         // the rows of T asked for
+    TRAN_LEFT_HANDED = 2,  // a left-handed T to be confirmed
+    TRAN_APPLY = 3,        // the final confirmation
+};
+
+// What TRAN keeps between the lines of its dialogue.
+struct TranDialogue {
+    int step = TRAN_IDLE;
+    int row = 1;  // the row of T asked for
+    Mat3 t{};
+};
+
+inline TranDialogue tran_dialogue{};
+
+// Restores the start-up state (tests start each case from it).
+inline void reset_tran_dialogue() {
+    tran_dialogue = {};
+}
+
 }  // namespace crystal

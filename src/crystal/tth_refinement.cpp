@@ -6,14 +6,14 @@
 #include <span>
 #include <string>
 
+#include "core/command_state.h"
+#include "core/output.h"
+#include "core/reflection_list.h"
+#include "core/wavel.h"
+#include "core/window.h"
 #include "crystal/matrix.h"
-#include "measure/reflection_list.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
-#include "shell/command_state.h"
-#include "shell/output.h"
-#include "shell/wavel.h"
-#include "shell/window.h"
 
 namespace crystal {
 
@@ -32,9 +32,6 @@ static constexpr int MAX_PASSES = 51;
 static constexpr double CONVERGED_SHIFT = 1.0E-14;
 
 static constexpr std::string_view PROMPT = "TLSQ: Input choice>";
-
-// The crystal system last given to the question; kept from one TLSQ to the next.
-static int LAST_SYSTEM = TRICLINIC;
 
 using Row = std::array<double, NP>;
 using Square = std::array<double, NP * NP>;  // NP x NP, stored by columns
@@ -74,13 +71,13 @@ static std::size_t ix(int i) {
 }
 
 static void skip_message(int number, std::string_view why) {
-    shell::WRITE_OUT(" List entry" + I(number, 3) + " " + std::string(why) + " is skipped");
+    core::WRITE_OUT(" List entry" + I(number, 3) + " " + std::string(why) + " is skipped");
 }
 
 // Used entries (USE 1) with their d; an entry at 2theta 0 (infinite d) or with indices 0 0 0
 // (no lattice plane) cannot enter and is skipped with a message.
 static void collect(Observations& obs) {
-    const measure::ReflectionList& list = measure::REFLECTION_LIST;
+    const core::ReflectionList& list = core::REFLECTION_LIST;
     for (int i = 1; i <= list.NREF && obs.n < MAXOBS; ++i) {
         if (list.USE[ix(i - 1)] != 1) continue;
         const Hkl& hkl = list.HKL[ix(i - 1)];
@@ -101,7 +98,7 @@ static void collect(Observations& obs) {
         obs.number[k] = i;
         obs.h[k] = h;
         obs.tth[k] = tth;
-        obs.dobs[k] = shell::WAVEL.WAVE / (2.0 * s);
+        obs.dobs[k] = core::WAVEL.WAVE / (2.0 * s);
         obs.q[k] = 1.0 / (obs.dobs[k] * obs.dobs[k]);
     }
 }
@@ -172,8 +169,8 @@ static std::array<double, 6> CLGEOM(int isys, const Row& s) {
 }
 
 static void no_valid_cell() {
-    shell::WRITE_OUT("  NO VALID CELL FROM THESE REFLECTIONS IN THIS CRYSTAL SYSTEM");
-    shell::WRITE_OUT_CR(1);
+    core::WRITE_OUT("  NO VALID CELL FROM THESE REFLECTIONS IN THIS CRYSTAL SYSTEM");
+    core::WRITE_OUT_CR(1);
 }
 
 // Starting reciprocal cell (angles as cosines) from the linear fit of 1/d^2. Status 1 refused.
@@ -187,8 +184,8 @@ static int ESTIMATE(const Observations& obs, Refinement& ref) {
         design[ix(n)] = row;
     }
     if (obs.n < ref.npar || (ref.isys == TRICLINIC && obs.n < 7)) {
-        shell::WRITE_OUT("  INSUFFICIENT REFLECTIONS SET FOR LEAST-SQUARES IN THIS CRYSTAL SYSTEM");
-        shell::WRITE_OUT_CR(1);
+        core::WRITE_OUT("  INSUFFICIENT REFLECTIONS SET FOR LEAST-SQUARES IN THIS CRYSTAL SYSTEM");
+        core::WRITE_OUT_CR(1);
         return 1;
     }
     Row x{};
@@ -358,10 +355,10 @@ static double arccos_degrees(double c) {
 // reciprocal metric cannot be inverted into a cell.
 static int CALCVAL(const Observations& obs, Refinement& ref) {
     QCALC(obs, ref);
-    shell::WRITE_OUT_CR(1);
-    shell::WRITE_OUT("  N   TTHobs     Dobs   h  k  l    TTHcal      Dcal    delTTH      delD");
-    shell::WRITE_OUT_CR(1);
-    const double wave = shell::WAVEL.WAVE;
+    core::WRITE_OUT_CR(1);
+    core::WRITE_OUT("  N   TTHobs     Dobs   h  k  l    TTHcal      Dcal    delTTH      delD");
+    core::WRITE_OUT_CR(1);
+    const double wave = core::WAVEL.WAVE;
     for (int n = 0; n < obs.n; ++n) {
         const std::size_t k = ix(n);
         const double tthc = 2.0 * std::asin(std::min(wave / (2.0 * ref.dcal[k]), 1.0)) / DTR;
@@ -371,7 +368,7 @@ static int CALCVAL(const Observations& obs, Refinement& ref) {
             line += I(static_cast<long long>(std::clamp(i, -1.0e9, 1.0e9)), 3);
         line += F(tthc, 10, 4) + F(ref.dcal[k], 10, 4) + F(tthc - obs.tth[k], 10, 4) +
                 F(obs.dobs[k] - ref.dcal[k], 10, 4);
-        shell::WRITE_OUT(line);
+        core::WRITE_OUT(line);
     }
     Square gs = MGSTAR(ref.p);
     Square g{};
@@ -524,13 +521,13 @@ static void STAT(const Observations& obs, const Refinement& ref) {
     const double v =
         a * b * c *
         std::sqrt(std::max(0.0, 1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg));
-    shell::WRITE_OUT_CR(2);
-    shell::WRITE_OUT("   Unit Cell refined to 2theta values only:");
-    shell::WRITE_OUT(cell_line(" Cell   ", ref.cell, v));
+    core::WRITE_OUT_CR(2);
+    core::WRITE_OUT("   Unit Cell refined to 2theta values only:");
+    core::WRITE_OUT(cell_line(" Cell   ", ref.cell, v));
     if (obs.n <= ref.npar) return;
     std::array<double, 6> esd{};
     const Square cellcov = CELLERR(ref.s2, ERRPROP(ref), RECAST(ref), esd);
-    shell::WRITE_OUT(cell_line(" Sigmas ", esd, VOLERR(cellcov, ref.cell, v)));
+    core::WRITE_OUT(cell_line(" Sigmas ", esd, VOLERR(cellcov, ref.cell, v)));
 }
 
 void TTHREFINE(int isys) {
@@ -540,7 +537,7 @@ void TTHREFINE(int isys) {
     ref.isys = isys;
     if (ESTIMATE(obs, ref) != 0) return;
     if (NONLIN(obs, ref) != 0) {
-        shell::WARNING("SUBROUTINE NONLIN IN TLSQ RETURNED IERR=1");
+        core::WARNING("SUBROUTINE NONLIN IN TLSQ RETURNED IERR=1");
         return;
     }
     if (!valid_cell(ref.p)) {
@@ -548,36 +545,36 @@ void TTHREFINE(int isys) {
         return;
     }
     if (CALCVAL(obs, ref) != 0) {
-        shell::WARNING("SUBROUTINE CALCVAL IN TLSQ RETURNED IERR=1");
+        core::WARNING("SUBROUTINE CALCVAL IN TLSQ RETURNED IERR=1");
         return;
     }
     STAT(obs, ref);
 }
 
 void RUN_TTHREFINE() {
-    shell::CommandState& cs = shell::COMMAND_STATE;
-    if (cs.INPUT_STATE != shell::PENDING_TLSQ) {
-        cs.INPUT_STATE = shell::PENDING_TLSQ;
-        shell::WRITE_OUT_CR(1);
-        shell::WRITE_OUT(" Unit-cell refinement to 2Theta only");
-        shell::WRITE_OUT(
+    core::CommandState& cs = core::COMMAND_STATE;
+    if (cs.INPUT_STATE != core::PENDING_TLSQ) {
+        cs.INPUT_STATE = core::PENDING_TLSQ;
+        core::WRITE_OUT_CR(1);
+        core::WRITE_OUT(" Unit-cell refinement to 2Theta only");
+        core::WRITE_OUT(
             "Crystal Systems:  0 - Triclinic 1-Monoclinic (B-unique), 2-Monoclinic (C-unique)");
-        shell::WRITE_OUT("3-Orthorhombic, 4-Tetragonal, 5-Hexagonal, 6-Cubic");
-        shell::SET_PROMPT(PROMPT);
+        core::WRITE_OUT("3-Orthorhombic, 4-Tetragonal, 5-Hexagonal, 6-Cubic");
+        core::SET_PROMPT(PROMPT);
         return;
     }
-    int isys = LAST_SYSTEM;
+    int isys = tlsq_dialogue.last_system;
     if (runtime::read_list(cs.INPUT_LINE.view(), {isys}) > 0) {
-        shell::SET_PROMPT(PROMPT);
+        core::SET_PROMPT(PROMPT);
         return;
     }
-    LAST_SYSTEM = isys;
+    tlsq_dialogue.last_system = isys;
     if (isys >= TRICLINIC && isys <= CUBIC) {
         TTHREFINE(isys);
     } else {
-        shell::WRITE_OUT("INVALID INPUT");
+        core::WRITE_OUT("INVALID INPUT");
     }
-    cs.INPUT_STATE = shell::PENDING_NONE;
+    cs.INPUT_STATE = core::PENDING_NONE;
 }
 
 }  // namespace crystal

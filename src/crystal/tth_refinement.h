@@ -18,4 +18,16 @@ void RUN_TTHREFINE();
 // The refinement for crystal system 0 to 6, with everything it prints.
 void TTHREFINE(int isys);
 
+// What TLSQ keeps from one run to the next.
+struct TlsqDialogue {
+    int last_system = TRICLINIC;  // the crystal system last given to the question
+};
+
+inline TlsqDialogue tlsq_dialogue{};
+
+// Restores the start-up state (tests start each case from it).
+inline void reset_tlsq_dialogue() {
+    tlsq_dialogue = {};
+}
+
 }  // namespace crystal

@@ -4,37 +4,37 @@
 #include <cmath>
 #include <string>
 
-#include "control/config_words.h"
-#include "control/motor_params.h"
 #include "control/motors.h"
 #include "control/moves.h"
 #include "control/scans.h"
 #include "control/shutter.h"
-#include "control/softlimits.h"
+#include "core/center_parms.h"
+#include "core/command_state.h"
+#include "core/config_words.h"
+#include "core/log_switches.h"
+#include "core/motor_params.h"
+#include "core/output.h"
+#include "core/reflection_list.h"
+#include "core/scan_plot.h"
+#include "core/shell_hooks.h"
+#include "core/softlimits.h"
+#include "core/wavel.h"
+#include "core/window.h"
 #include "crystal/geometry.h"
 #include "measure/centring_steps.h"
 #include "measure/peak_fit.h"
-#include "measure/reflection_list.h"
 #include "measure/std_data.h"
 #include "runtime/format.h"
-#include "shell/center_parms.h"
-#include "shell/command_state.h"
-#include "shell/log_switches.h"
-#include "shell/matfile.h"
-#include "shell/output.h"
-#include "shell/scan_plot.h"
-#include "shell/wavel.h"
-#include "shell/window.h"
 
 namespace measure {
 
 namespace {
 
-using crystal::Setting;
+using core::Setting;
 using runtime::F;
 using runtime::I;
 
-using shell::aborted;
+using core::aborted;
 
 // The motor a search follows: 2theta for the omega/2theta and 2theta scans.
 int followed_motor(int itype) {
@@ -45,8 +45,8 @@ int followed_motor(int itype) {
 // was refused (or failed: ABORT set).
 bool refused_drive(int m, float target, int icheck) {
     const int ifail = control::DRIVE(m, target, icheck);
-    return aborted() || ifail == control::LIMITS_REFUSED ||
-           (icheck == 2 && ifail == control::LIMITS_DEVICE);
+    return aborted() || ifail == core::LIMITS_REFUSED ||
+           (icheck == 2 && ifail == core::LIMITS_DEVICE);
 }
 
 // The searches drive with the device test off, as they move within a peak; the limits hold.
@@ -56,7 +56,7 @@ constexpr int CENTRE_CHECK = 2;
 
 // The slit position that sets the chi width.
 float centring_slit() {
-    return control::CONFIG_WORDS.NSLIT == 1 ? control::GETSLIT(1) : SLIT_WITHOUT_MOTORS;
+    return core::CONFIG_WORDS.NSLIT == 1 ? control::GETSLIT(1) : SLIT_WITHOUT_MOTORS;
 }
 
 // A step scan: its points, counts (also as reals, for the fits and the plot), the count time
@@ -72,8 +72,11 @@ struct StepScan {
 // Scans n points centred on the present position. False when the scan was refused or failed
 // (ABORT set).
 bool step_scan(int itype, float step, float time, int n, StepScan& s) {
-    const int refused = control::RUNSCAN(itype, step, time, n, s.counts, s.tout, s.x);
-    if (aborted() || refused != 0) return false;
+    const control::ScanResult scan = control::RUNSCAN(itype, step, time, n);
+    if (aborted() || scan.status != 0) return false;
+    s.counts = scan.counts;
+    s.x = scan.x;
+    s.tout = scan.tout;
     for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
         s.y[i] = static_cast<float>(s.counts[i]);
         if (s.y[i] > s.y[s.imax]) s.imax = i;
@@ -88,14 +91,14 @@ bool found_in_fit(const StepScan& s, int n, std::span<const float> params, float
     const float peak_rate = s.y[s.imax] / s.tout;
     if (fitted_peak_found(params, fwhm, area, centre, std::span(s.x).first(points), peak_rate))
         return true;
-    shell::WRITE_OUT(" No peak in the final " + std::string(scan) + " scan");
+    core::WRITE_OUT(" No peak in the final " + std::string(scan) + " scan");
     return false;
 }
 
 bool refuse_points(int n, bool valid, std::string_view scan) {
     if (valid) return false;
-    shell::WRITE_OUT(" Number of steps of the final " + std::string(scan) +
-                     " scan out of range:" + I(n, 8));
+    core::WRITE_OUT(" Number of steps of the final " + std::string(scan) +
+                    " scan out of range:" + I(n, 8));
     return true;
 }
 
@@ -110,17 +113,17 @@ void center_failed(int& ifnd) {
     Setting a;
     control::RDALLMTR(a);
     if (aborted()) return;
-    shell::WRITE_OUT("MOTOR POSITIONS AFTER FAILURE OF CENTER: ");
-    shell::WRITE_OUT(F(a(1), 10, 4) + F(a(2), 10, 4) + F(a(3), 10, 4) + F(a(4), 10, 4));
+    core::WRITE_OUT("MOTOR POSITIONS AFTER FAILURE OF CENTER: ");
+    core::WRITE_OUT(F(a(1), 10, 4) + F(a(2), 10, 4) + F(a(3), 10, 4) + F(a(4), 10, 4));
     control::OFBEAM();
 }
 
 // A search's rates against MINRATE and the ratio MAXMIN.
 bool too_weak(float cmax) {
-    return cmax < shell::CENTER_PARMS.MINRATE;
+    return cmax < core::CENTER_PARMS.MINRATE;
 }
 bool too_flat(float cmax, float cmin) {
-    return cmin / cmax > 1.0F / shell::CENTER_PARMS.MAXMIN;
+    return cmin / cmax > 1.0F / core::CENTER_PARMS.MAXMIN;
 }
 
 // The searches at the present side: omega, omega/2theta, omega again with half the step, and
@@ -171,7 +174,7 @@ void search_this_side(int& ifnd, float step1) {
         }
     }
     if (fail == nullptr) return;
-    shell::WRITE_OUT(fail);
+    core::WRITE_OUT(fail);
     mark_failed(ifnd);
 }
 
@@ -217,7 +220,7 @@ void other_side(int& ifnd, bool& profile_failed, float step1, float& zero, float
     float step = final_omega_step(tth);
     float ompos = 0.0F;
     float fwhm = 0.0F;  // the width at the present side stands
-    OMSTEP(ifnd, ompos, time, fwhm, step, shell::CENTER_PARMS.NOM, eta, chi2);
+    OMSTEP(ifnd, ompos, time, fwhm, step, core::CENTER_PARMS.NOM, eta, chi2);
     if (aborted()) return;
     if (ifnd != 0) {
         profile_failed = true;
@@ -239,48 +242,37 @@ void other_side(int& ifnd, bool& profile_failed, float step1, float& zero, float
     control::ONBEAM();
 }
 
-// What CNTR holds from its question to the answer.
-struct CentredReflection {
-    Setting ang;     // centred angles, 2theta corrected by the zero
-    crystal::Hkl h;  // indices from them
-    float rate = 0.0F;
-    int mode = CENTRE_BOTH_SIDES;
-};
-
-CentredReflection centred;
-float held_eta = 0.0F;  // eta of the last profile fit, shown after a parabola's centring
-
 void add_to_list() {
-    const std::string_view line = shell::COMMAND_STATE.INPUT_LINE.view();
-    shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
+    const std::string_view line = core::COMMAND_STATE.INPUT_LINE.view();
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
     if (!line.empty() && (line[0] == 'N' || line[0] == 'n')) return;
-    ReflectionList& list = REFLECTION_LIST;
-    if (list.NREF >= MAX_REFLECTIONS) {
-        shell::WRITE_OUT(" Maximum Number of List Items, Not Added.");
+    core::ReflectionList& list = core::REFLECTION_LIST;
+    if (list.NREF >= core::MAX_REFLECTIONS) {
+        core::WRITE_OUT(" Maximum Number of List Items, Not Added.");
         return;
     }
     const auto i = static_cast<std::size_t>(list.NREF);
     ++list.NREF;
-    list.HKL[i] = centred.h;
-    list.ANG[i] = centred.ang;
-    list.REF[i] = centred.mode == CENTRE_BOTH_SIDES ? KIND_CNTR : KIND_CENT;
+    list.HKL[i] = centring_dialogue.h;
+    list.ANG[i] = centring_dialogue.ang;
+    list.REF[i] = centring_dialogue.mode == CENTRE_BOTH_SIDES ? core::KIND_CNTR : core::KIND_CENT;
     list.USE[i] = 1;
-    list.INTENSITY[i] = truncated(centred.rate);
-    shell::WRITE_MATFILE();
+    list.INTENSITY[i] = truncated(centring_dialogue.rate);
+    core::WRITE_MATFILE();
 }
 
 void report_centred(float zero, float fwhm, float eta) {
-    const Setting& a = centred.ang;
-    shell::WRITE_OUT(" Angles: " + F(a(1), 9, 3) + F(a(2), 9, 3) + F(a(3), 9, 3) + F(a(4), 9, 3) +
-                     ", Rate:" + F(centred.rate, 10, 3));
+    const Setting& a = centring_dialogue.ang;
+    core::WRITE_OUT(" Angles: " + F(a(1), 9, 3) + F(a(2), 9, 3) + F(a(3), 9, 3) + F(a(4), 9, 3) +
+                    ", Rate:" + F(centring_dialogue.rate, 10, 3));
     const std::string width = "Width: " + F(fwhm, 6, 3) + " Eta: " + F(eta, 6, 3);
-    if (centred.mode == CENTRE_BOTH_SIDES) {
-        shell::WRITE_OUT("   Zero: " + F(zero, 9, 3) + ", " + width);
+    if (centring_dialogue.mode == CENTRE_BOTH_SIDES) {
+        core::WRITE_OUT("   Zero: " + F(zero, 9, 3) + ", " + width);
     } else {
-        shell::WRITE_OUT(std::string(20, ' ') + width);
+        core::WRITE_OUT(std::string(20, ' ') + width);
     }
-    const crystal::Hkl& h = centred.h;
-    shell::WRITE_OUT(" Calculated indices:" + F(h(1), 7, 2) + F(h(2), 7, 2) + F(h(3), 7, 2));
+    const core::Hkl& h = centring_dialogue.h;
+    core::WRITE_OUT(" Calculated indices:" + F(h(1), 7, 2) + F(h(2), 7, 2) + F(h(3), 7, 2));
 }
 
 }  // namespace
@@ -321,15 +313,15 @@ void MTSTEP(int itype, float step, float& cmax, float& cmin, float time, int& if
                 ifnd = CENTRE_BEYOND_LIMITS;
                 return;
             }
-            shell::PLOT_MARKER(top);
+            core::PLOT_MARKER(top);
             return;
         }
         if (d.move == SEARCH_EDGE) {
             const float distance = static_cast<float>(d.imax - 5) * step;
             if (!walk.take(distance)) {
                 cmax = 0.0F;
-                shell::WRITE_OUT(" CENTERING FAILURE IN MTSTEP, MOTOR = " + I(itype, 2) +
-                                 ", PEAK NOT FOUND WITHIN THE SEARCH RANGE");
+                core::WRITE_OUT(" CENTERING FAILURE IN MTSTEP, MOTOR = " + I(itype, 2) +
+                                ", PEAK NOT FOUND WITHIN THE SEARCH RANGE");
                 return;
             }
             x0 += distance;
@@ -337,8 +329,8 @@ void MTSTEP(int itype, float step, float& cmax, float& cmin, float time, int& if
             step *= 1.5F;
             if (++tries == 3) {
                 cmax = 0.0F;
-                shell::WRITE_OUT(" CENTERING FAILURE IN MTSTEP, MOTOR = " + I(itype, 2) +
-                                 " COEFA = " + runtime::E(d.fit.c, 13, 5));
+                core::WRITE_OUT(" CENTERING FAILURE IN MTSTEP, MOTOR = " + I(itype, 2) +
+                                " COEFA = " + runtime::E(d.fit.c, 13, 5));
                 return;
             }
         }
@@ -350,7 +342,7 @@ void MTSTEP(int itype, float step, float& cmax, float& cmin, float time, int& if
 }
 
 void CHISTEP(int& ifnd, float& chipos, float time) {
-    const int n = shell::CENTER_PARMS.NCHI;
+    const int n = core::CENTER_PARMS.NCHI;
     if (refuse_points(n, chi_points_valid(n), "chi")) {
         ifnd = 1;
         return;
@@ -360,7 +352,7 @@ void CHISTEP(int& ifnd, float& chipos, float time) {
     const float slit = centring_slit();
     if (aborted()) return;
     if (near_direct_beam(tth)) {
-        shell::WRITE_OUT(CENTRING_DIRECT_BEAM);
+        core::WRITE_OUT(CENTRING_DIRECT_BEAM);
         ifnd = 1;
         return;
     }
@@ -380,15 +372,15 @@ void CHISTEP(int& ifnd, float& chipos, float time) {
         ifnd = 1;
         return;
     }
-    shell::PLOT_DATA_LINE(s.x, ycalc, n, shell::PLOT_COLOUR_FIT);
+    core::PLOT_DATA_LINE(s.x, ycalc, n, core::PLOT_COLOUR_FIT);
     chipos = p[3];
-    shell::PLOT_MARKER(chipos);
+    core::PLOT_MARKER(chipos);
 }
 
 void OMSTEP(int& ifnd, float& ompos, float& time, float& fwhm, float& step, int n, float& eta,
             float& chi2) {
-    const shell::CenterParms& cp = shell::CENTER_PARMS;
-    const shell::Wavel& w = shell::WAVEL;
+    const core::CenterParms& cp = core::CENTER_PARMS;
+    const core::Wavel& w = core::WAVEL;
     if (refuse_points(n, omega_points_valid(n), "omega")) {
         ifnd = 1;
         return;
@@ -398,7 +390,7 @@ void OMSTEP(int& ifnd, float& ompos, float& time, float& fwhm, float& step, int 
         ifnd = 1;
         return;
     }
-    const float one_step = 1.0F / control::MOTOR_PARAMS.SPD[1];
+    const float one_step = 1.0F / core::MOTOR_PARAMS.SPD[1];
     if (step < one_step) step = one_step;
     step = control::R_ANGLE(step, 2);
     if (w.NWAVE == 2) {
@@ -440,13 +432,13 @@ void OMSTEP(int& ifnd, float& ompos, float& time, float& fwhm, float& step, int 
     fwhm = p[1];
     eta = p[4];
     chi2 = fit_chi2;
-    shell::PLOT_DATA_LINE(s.x, ycalc, n, shell::PLOT_COLOUR_FIT);
-    shell::PLOT_MARKER(ompos);
-    if (shell::LOG_SWITCHES.LOGSCANS == 1) WRITE_OMEGASCAN_TOFILE(a, n, step, s.tout, s.counts);
+    core::PLOT_DATA_LINE(s.x, ycalc, n, core::PLOT_COLOUR_FIT);
+    core::PLOT_MARKER(ompos);
+    if (core::LOG_SWITCHES.LOGSCANS == 1) WRITE_OMEGASCAN_TOFILE(a, n, step, s.tout, s.counts);
 }
 
 void MINICENTER(int& ifnd, float& fwhm, float& eta, float& chi2) {
-    const shell::CenterParms& cp = shell::CENTER_PARMS;
+    const core::CenterParms& cp = core::CENTER_PARMS;
     const float tth = control::RDMTR(1);
     if (aborted()) return;
     float cmax = 0.0F, cmin = 0.0F;
@@ -496,7 +488,7 @@ void CENTER(int& ifnd, int mode, float& fwhm, float& zero, float& eta, float& ch
     if (aborted()) return;
     // the chi widths divide by sin(theta)
     if (near_direct_beam(tth)) {
-        shell::WRITE_OUT(CENTRING_DIRECT_BEAM);
+        core::WRITE_OUT(CENTRING_DIRECT_BEAM);
         ifnd = 1;
         return;
     }
@@ -506,7 +498,7 @@ void CENTER(int& ifnd, int mode, float& fwhm, float& zero, float& eta, float& ch
     if (ifnd == 0) {
         MINICENTER(ifnd, fwhm, eta, chi2);
         if (aborted()) return;
-        if (ifnd != 0) shell::WRITE_OUT("Failure in Center: Minicenter flagged ifnd=1");
+        if (ifnd != 0) core::WRITE_OUT("Failure in Center: Minicenter flagged ifnd=1");
     }
     if (ifnd == 0 && mode == CENTRE_THIS_SIDE) return;
     bool profile_failed = false;
@@ -524,7 +516,7 @@ void CENTER(int& ifnd, int mode, float& fwhm, float& zero, float& eta, float& ch
 }
 
 void CNTR(int mode) {
-    if (shell::COMMAND_STATE.INPUT_STATE == shell::PENDING_CNTR) {
+    if (core::COMMAND_STATE.INPUT_STATE == core::PENDING_CNTR) {
         add_to_list();
         return;
     }
@@ -534,28 +526,28 @@ void CNTR(int mode) {
     if (aborted()) return close_after_abort();
     int ifnd = 1;
     float fwhm = 0.0F, zero = 0.0F, chi2 = 0.0F;
-    CENTER(ifnd, mode, fwhm, zero, held_eta, chi2);
+    CENTER(ifnd, mode, fwhm, zero, centring_dialogue.held_eta, chi2);
     if (aborted()) return close_after_abort();
     if (ifnd != 0) {
         control::OFBEAM();
         if (aborted()) return close_after_abort();
-        shell::WRITE_OUT(" Peak Not Centered.");
+        core::WRITE_OUT(" Peak Not Centered.");
         return;
     }
     float tused = 0.0F;
-    control::XCOUNT(5.0F, centred.rate, tused);
+    control::XCOUNT(5.0F, centring_dialogue.rate, tused);
     if (aborted()) return close_after_abort();
-    control::RDALLMTR(centred.ang);
+    control::RDALLMTR(centring_dialogue.ang);
     if (aborted()) return close_after_abort();
     if (mode == CENTRE_THIS_SIDE) zero = 0.0F;
-    centred.ang(1) -= zero;
-    centred.mode = mode;
+    centring_dialogue.ang(1) -= zero;
+    centring_dialogue.mode = mode;
     control::OFBEAM();
     if (aborted()) return close_after_abort();
-    (void)crystal::HCALC(centred.ang, centred.h);
-    report_centred(zero, fwhm, held_eta);
-    shell::SET_PROMPT("Add to Reflection List<Y,N>,<Y>? ");
-    shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_CNTR;
+    (void)crystal::HCALC(centring_dialogue.ang, centring_dialogue.h);
+    report_centred(zero, fwhm, centring_dialogue.held_eta);
+    core::SET_PROMPT("Add to Reflection List<Y,N>,<Y>? ");
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_CNTR;
 }
 
 }  // namespace measure

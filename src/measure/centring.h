@@ -3,10 +3,17 @@
 // a parabola), at one or both signs of 2theta; and the commands CNTR and CENT.
 #pragma once
 
+#include "core/vectors.h"
+
 namespace measure {
 
 // Omega of the last successful profile fit of a final omega scan (not saved).
 inline float LASTOM = 0.0F;
+
+// Restores the start-up state (tests start each case from it).
+inline void reset_lastom() {
+    LASTOM = 0.0F;
+}
 
 // Modes of CENTER and CNTR.
 inline constexpr int CENTRE_BOTH_SIDES = 0;  // CNTR: centred at +2theta and -2theta
@@ -49,5 +56,22 @@ void OMSTEP(int& ifnd, float& ompos, float& time, float& fwhm, float& step, int 
 
 // Ends a command on ABORT: the shutter is closed without verification, so it is never left open.
 void close_after_abort();
+
+// What CNTR and CENT keep between lines: the reflection centred, offered for the list by their
+// question, and the eta shown after a centring by the parabola.
+struct CentringDialogue {
+    core::Setting ang{};           // centred angles, 2theta corrected by the zero
+    core::Hkl h{};                 // indices from them
+    float rate = 0.0F;             // counts per second at the centre
+    int mode = CENTRE_BOTH_SIDES;  // the command that asked
+    float held_eta = 0.0F;         // eta of the last profile fit
+};
+
+inline CentringDialogue centring_dialogue{};
+
+// Restores the start-up state (tests start each case from it).
+inline void reset_centring_dialogue() {
+    centring_dialogue = {};
+}
 
 }  // namespace measure

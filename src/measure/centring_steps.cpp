@@ -4,7 +4,7 @@
 #include <climits>
 #include <cmath>
 
-#include "shell/center_parms.h"
+#include "core/center_parms.h"
 
 namespace measure {
 
@@ -57,17 +57,17 @@ bool near_direct_beam(float tth) {
 }
 
 float initial_omega_step(float tth) {
-    const shell::CenterParms& p = shell::CENTER_PARMS;
+    const core::CenterParms& p = core::CENTER_PARMS;
     return (p.OMW_A + p.OMW_B * std::tan(theta_of(tth))) / 8.0F;
 }
 
 float final_omega_step(float tth) {
-    const shell::CenterParms& p = shell::CENTER_PARMS;
+    const core::CenterParms& p = core::CENTER_PARMS;
     return (p.FOM_A + p.FOM_B * std::tan(theta_of(tth))) / static_cast<float>(p.NOM);
 }
 
 float chi_width(float tth, float slit) {
-    return shell::CENTER_PARMS.CHIW * std::sqrt(slit) / std::sin(std::fabs(tth) * 0.00873F);
+    return core::CENTER_PARMS.CHIW * std::sqrt(slit) / std::sin(std::fabs(tth) * 0.00873F);
 }
 
 float initial_chi_step(float width) {
@@ -78,7 +78,7 @@ float initial_chi_step(float width) {
 }
 
 float later_count_time(float cmax, float floor) {
-    const shell::CenterParms& p = shell::CENTER_PARMS;
+    const core::CenterParms& p = core::CENTER_PARMS;
     float t = p.REQCNT / cmax;
     if (!(t <= p.MAXTIME)) t = p.MAXTIME;
     if (t < floor) t = floor;
@@ -101,7 +101,7 @@ bool fitted_peak_found(std::span<const float> params, float fwhm, float area, fl
     const float step = (*high - *low) / static_cast<float>(x.size() - 1);
     if (!(fwhm > 0.0F && fwhm >= step)) return false;
     if (!(centre >= *low && centre <= *high)) return false;
-    return peak_rate >= shell::CENTER_PARMS.MINRATE;
+    return peak_rate >= core::CENTER_PARMS.MINRATE;
 }
 
 float gaussian_fwhm(float s) {

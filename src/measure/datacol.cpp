@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "control/moves.h"
-#include "control/softlimits.h"
-#include "control/target_block.h"
+#include "core/command_state.h"
+#include "core/output.h"
+#include "core/softlimits.h"
+#include "core/target_block.h"
+#include "core/window.h"
 #include "crystal/geometry.h"
 #include "measure/datacol_params.h"
 #include "measure/listscan.h"
@@ -16,29 +19,26 @@
 #include "runtime/fixed_text.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
-#include "shell/command_state.h"
-#include "shell/output.h"
-#include "shell/window.h"
 
 namespace measure {
 
 namespace {
 
+using core::COMMAND_STATE;
+using core::WRITE_OUT;
+using core::WRITE_OUT_CR;
 using runtime::F;
 using runtime::I;
 using runtime::X;
-using shell::COMMAND_STATE;
-using shell::WRITE_OUT;
-using shell::WRITE_OUT_CR;
 
 constexpr int MAX_PSI_REFLECTIONS = 30;
 
-using shell::aborted;
+using core::aborted;
 
 // |h| + |k| + |l| of HKLNOW cut to an integer is 0: the typed indices end the input. (The sum
 // is compared, not converted: typed indices may be far beyond any integer's range.)
 bool indices_end_input() {
-    const crystal::Hkl& h = control::TARGET_BLOCK.HKLNOW;
+    const core::Hkl& h = core::TARGET_BLOCK.HKLNOW;
     return std::fabs(h(1)) + std::fabs(h(2)) + std::fabs(h(3)) < 1.0F;
 }
 
@@ -66,16 +66,16 @@ bool psi_range_valid(const std::array<float, 3>& r) {
 }
 
 void ask(std::string_view question) {
-    shell::SET_PROMPT(question);
+    core::SET_PROMPT(question);
 }
 
 void end_command() {
-    COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
+    COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
 }
 
 // Drives to TANG and measures there; a scan that cannot be made is refused before the drive.
 void drive_and_scan() {
-    if (check_scan(control::TARGET_BLOCK.TANG(1)) != 0) return;
+    if (check_scan(core::TARGET_BLOCK.TANG(1)) != 0) return;
     control::DRIVEP();
     if (aborted()) return;
     static_cast<void>(SCANREF());
@@ -84,15 +84,15 @@ void drive_and_scan() {
 }  // namespace
 
 bool read_indices() {
-    crystal::Hkl& h = control::TARGET_BLOCK.HKLNOW;
+    core::Hkl& h = core::TARGET_BLOCK.HKLNOW;
     h = {};
     return runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {std::span<float>(h.e)}) <= 0;
 }
 
 bool setting_of_hklnow() {
-    const crystal::Vec3 x = crystal::CALPHI(control::TARGET_BLOCK.HKLNOW);
+    const core::Vec3 x = crystal::CALPHI(core::TARGET_BLOCK.HKLNOW);
     DATACOL_PARAMS.XPHI = x.e;
-    return crystal::CALCA(x, control::TARGET_BLOCK.TANG) == 0;
+    return crystal::CALCA(x, core::TARGET_BLOCK.TANG) == 0;
 }
 
 Answer read_answer() {
@@ -102,8 +102,8 @@ Answer read_answer() {
 }
 
 bool start_collection_command(int pending_code, int listing) {
-    shell::CommandState& cs = COMMAND_STATE;
-    if (cs.INPUT_STATE != shell::PENDING_NONE) return false;
+    core::CommandState& cs = COMMAND_STATE;
+    if (cs.INPUT_STATE != core::PENDING_NONE) return false;
     cs.INPUT_STATE = pending_code;
     LISTSCAN(listing);
     ask(CONTINUE_QUESTION);
@@ -155,13 +155,13 @@ void measure_psi_series(const PsiSeries& series, int& next) {
         next = 2;
         return;
     }
-    const crystal::Setting base = control::TARGET_BLOCK.TANG;
-    const crystal::Mat3 r0 = crystal::PSIMAT(base);
+    const core::Setting base = core::TARGET_BLOCK.TANG;
+    const core::Mat3 r0 = crystal::PSIMAT(base);
     for (; next <= series.positions; ++next) {
         d.PSINOW = series.first + static_cast<float>(next - 1) * series.increment;
-        crystal::Setting a = base;
+        core::Setting a = base;
         if (crystal::PSIANG(r0, d.PSINOW, a) != 0) continue;
-        control::TARGET_BLOCK.TANG = a;
+        core::TARGET_BLOCK.TANG = a;
         drive_and_scan();
         if (aborted()) return;
     }
@@ -173,9 +173,9 @@ void end_of_data_line(int blank_lines) {
 }
 
 void end_of_data(int blank_lines) {
-    crystal::Setting zero{};
-    if (control::SOFTLIMITS(zero) == control::LIMITS_ALLOWED) {
-        control::TARGET_BLOCK.TANG = zero;
+    core::Setting zero{};
+    if (core::SOFTLIMITS(zero) == core::LIMITS_ALLOWED) {
+        core::TARGET_BLOCK.TANG = zero;
         control::DRIVEP();
         if (aborted()) return;
     } else {
@@ -197,24 +197,17 @@ void INTEGR() {
     drive_and_scan();
 }
 
-namespace {
-
-enum IntsStep { INTS_CONFIRM, INTS_INDICES };
-int ints_step = INTS_CONFIRM;
-
-}  // namespace
-
 void RUN_INTEGR() {
-    if (start_collection_command(shell::PENDING_INTS, LISTING_REFLECTIONS)) {
-        ints_step = INTS_CONFIRM;
+    if (start_collection_command(core::PENDING_INTS, LISTING_REFLECTIONS)) {
+        collection_dialogue.ints_step = INTS_CONFIRM;
         return;
     }
-    if (ints_step == INTS_CONFIRM) {
+    if (collection_dialogue.ints_step == INTS_CONFIRM) {
         if (!confirmed()) return;
         SETISEQ();
         if (check_sequence_numbers(1) != 0) return end_command();
         PRINTHEADER();
-        ints_step = INTS_INDICES;
+        collection_dialogue.ints_step = INTS_INDICES;
         return ask(" Input indices:");
     }
     if (!read_indices()) return ask(INPUT_ERROR);
@@ -228,17 +221,12 @@ void RUN_INTEGR() {
 
 namespace {
 
-enum PsiStep { PSI_CONFIRM, PSI_RANGE, PSI_INDICES };
-int psi_step = PSI_CONFIRM;
-std::array<float, 3> psi_range{};  // minimum, maximum, step
-std::vector<crystal::Hkl> psi_reflections;
-std::string_view psi_indices_prompt = " Input indices (<cr> to end):";
-
 void measure_psi_reflections() {
     PRINTHEADER();
-    for (const crystal::Hkl& h : psi_reflections) {
-        control::TARGET_BLOCK.HKLNOW = h;
-        PSISCAN(psi_range[0], psi_range[1], psi_range[2]);
+    for (const core::Hkl& h : collection_dialogue.psi_reflections) {
+        core::TARGET_BLOCK.HKLNOW = h;
+        PSISCAN(collection_dialogue.psi_range[0], collection_dialogue.psi_range[1],
+                collection_dialogue.psi_range[2]);
         if (aborted()) return;
     }
 }
@@ -249,15 +237,15 @@ void PSISCAN(float psimin, float psimax, float psistep) {
     DatacolParams& d = DATACOL_PARAMS;
     if (!setting_of_hklnow()) return;
     d.ISTD = 0;
-    const crystal::Setting base = control::TARGET_BLOCK.TANG;
-    const crystal::Mat3 r0 = crystal::PSIMAT(base);
+    const core::Setting base = core::TARGET_BLOCK.TANG;
+    const core::Mat3 r0 = crystal::PSIMAT(base);
     const int positions = static_cast<int>((psimax - psimin + psistep) / psistep);
     d.PSINOW = psimin;
     for (int j = 1; j <= positions; ++j) {
         header_if_due();
-        crystal::Setting a = base;
+        core::Setting a = base;
         if (crystal::PSIANG(r0, d.PSINOW, a) == 0) {
-            control::TARGET_BLOCK.TANG = a;
+            core::TARGET_BLOCK.TANG = a;
             drive_and_scan();
             if (aborted()) return;
         }
@@ -266,42 +254,43 @@ void PSISCAN(float psimin, float psimax, float psistep) {
 }
 
 void RUN_PSI() {
-    const shell::CommandState& cs = COMMAND_STATE;
-    if (start_collection_command(shell::PENDING_PSI, LISTING_PSI)) {
-        psi_step = PSI_CONFIRM;
+    const core::CommandState& cs = COMMAND_STATE;
+    if (start_collection_command(core::PENDING_PSI, LISTING_PSI)) {
+        collection_dialogue.psi_step = PSI_CONFIRM;
         return;
     }
-    if (psi_step == PSI_CONFIRM) {
+    if (collection_dialogue.psi_step == PSI_CONFIRM) {
         if (!confirmed()) return;
         SETISEQ();
-        psi_step = PSI_RANGE;
+        collection_dialogue.psi_step = PSI_RANGE;
         return ask("Input psi min,max,step: ");
     }
-    if (psi_step == PSI_RANGE) {
+    if (collection_dialogue.psi_step == PSI_RANGE) {
         std::array<float, 3> r{};
         if (runtime::read_list(cs.INPUT_LINE.view(), {std::span<float>(r)}) > 0) {
             return ask(INPUT_ERROR);
         }
         if (!psi_range_valid(r)) return ask("Invalid input, try again:");
-        psi_range = r;
-        psi_reflections.clear();
-        psi_step = PSI_INDICES;
-        psi_indices_prompt = " Input indices (<cr> to end):";
-        return ask(psi_indices_prompt);
+        collection_dialogue.psi_range = r;
+        collection_dialogue.psi_reflections.clear();
+        collection_dialogue.psi_step = PSI_INDICES;
+        collection_dialogue.psi_indices_prompt = " Input indices (<cr> to end):";
+        return ask(collection_dialogue.psi_indices_prompt);
     }
     if (!read_indices()) {
-        psi_indices_prompt = INPUT_ERROR;
-        return ask(psi_indices_prompt);
+        collection_dialogue.psi_indices_prompt = INPUT_ERROR;
+        return ask(collection_dialogue.psi_indices_prompt);
     }
     if (!indices_end_input()) {
         // A further series whose sequence numbers would not fit the data file is refused.
-        const double series = std::max(psi_positions(psi_range), 0.0);
-        if (!numbers_fit(series * static_cast<double>(psi_reflections.size() + 1))) {
+        const double series = std::max(psi_positions(collection_dialogue.psi_range), 0.0);
+        if (!numbers_fit(series *
+                         static_cast<double>(collection_dialogue.psi_reflections.size() + 1))) {
             return ask("Invalid input, try again:");
         }
-        psi_reflections.push_back(control::TARGET_BLOCK.HKLNOW);
-        if (static_cast<int>(psi_reflections.size()) < MAX_PSI_REFLECTIONS) {
-            return ask(psi_indices_prompt);
+        collection_dialogue.psi_reflections.push_back(core::TARGET_BLOCK.HKLNOW);
+        if (static_cast<int>(collection_dialogue.psi_reflections.size()) < MAX_PSI_REFLECTIONS) {
+            return ask(collection_dialogue.psi_indices_prompt);
         }
     }
     end_command();

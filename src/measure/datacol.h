@@ -3,9 +3,11 @@
 // routines they share: the column header, the sequence numbers and the psi series.
 #pragma once
 
+#include <array>
 #include <string_view>
+#include <vector>
 
-#include "crystal/vectors.h"
+#include "core/vectors.h"
 
 namespace measure {
 
@@ -37,6 +39,28 @@ bool setting_of_hklnow();
 void RUN_INTEGR();
 void RUN_INTLIST();
 void RUN_PSI();
+
+// The questions of INTS, INTL and PSI.
+enum IntsStep { INTS_CONFIRM, INTS_INDICES };
+enum IntlStep { INTL_CONFIRM, INTL_FILE, INTL_FIRST };
+enum PsiStep { PSI_CONFIRM, PSI_RANGE, PSI_INDICES };
+
+// What INTS, INTL and PSI keep between the lines of their dialogues.
+struct CollectionDialogue {
+    int ints_step = INTS_CONFIRM;            // the question of INTS answered next
+    int intl_step = INTL_CONFIRM;            // the question of INTL answered next
+    int psi_step = PSI_CONFIRM;              // the question of PSI answered next
+    std::array<float, 3> psi_range{};        // psi minimum, maximum and step, degrees
+    std::vector<core::Hkl> psi_reflections;  // the reflections typed for the psi series
+    std::string_view psi_indices_prompt = " Input indices (<cr> to end):";  // asked again
+};
+
+inline CollectionDialogue collection_dialogue{};
+
+// Restores the start-up state (tests start each case from it).
+inline void reset_collection_dialogue() {
+    collection_dialogue = {};
+}
 
 // Measures the reflection HKLNOW (" Reflection Inaccessable" when it cannot be reached).
 void INTEGR();

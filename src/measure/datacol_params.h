@@ -38,4 +38,9 @@ struct DatacolParams {
 
 inline DatacolParams DATACOL_PARAMS{};
 
+// Restores the start-up state (tests start each case from it).
+inline void reset_datacol_params() {
+    DATACOL_PARAMS = {};
+}
+
 }  // namespace measure

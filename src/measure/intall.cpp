@@ -9,7 +9,13 @@
 #include <sstream>
 #include <vector>
 
-#include "control/target_block.h"
+#include "core/command_state.h"
+#include "core/file_names.h"
+#include "core/matfile_layout.h"
+#include "core/output.h"
+#include "core/shell_hooks.h"
+#include "core/target_block.h"
+#include "core/window.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
 #include "kit/kit.h"
@@ -22,31 +28,26 @@
 #include "runtime/clock.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
-#include "shell/command_state.h"
-#include "shell/file_names.h"
-#include "shell/matfile.h"
-#include "shell/output.h"
-#include "shell/window.h"
 
 namespace measure {
 
 namespace {
 
+using core::WRITE_OUT;
 using runtime::F;
 using runtime::I;
 using runtime::X;
-using shell::WRITE_OUT;
 
 CollectionPoint point;  // where the shell collection stands, for the run
 
-using shell::aborted;
+using core::aborted;
 
 constexpr std::string_view BOX_TITLE = "DRAVIX04";
 
 // ---- the resume file beside the data file ----
 
 bool data_file_chosen() {
-    return shell::FILE_NAMES.DATSET == 1;
+    return core::FILE_NAMES.DATSET == 1;
 }
 
 std::string resume_path() {
@@ -159,7 +160,7 @@ bool point_after_last_record(const DataFileState& f, const PsiSeries& series) {
 // failure, of the file that a new empty data file follows) that the data file contradicts, or a
 // resume file that cannot be read, gives way to the data file's last reflection.
 void settle_point(const DataFileState& f, const PsiSeries& series) {
-    const std::string name(shell::FILE_NAMES.DATFILE.trimmed());
+    const std::string name(core::FILE_NAMES.DATFILE.trimmed());
     PointFound found = point.shell != 0 ? POINT_READ : POINT_NONE;
     if (data_file_chosen() && point.datafile != data_file_path()) {
         // A new data file with no records goes on with the point of the old one (a full disk).
@@ -234,7 +235,7 @@ bool file_holds_shell(const DataFileState& f) {
 // (the end of the input is No).
 bool start_again_allowed(const DataFileState& f) {
     if (!file_holds_shell(f)) return true;
-    const std::string question = "Data file " + std::string(shell::FILE_NAMES.DATFILE.trimmed()) +
+    const std::string question = "Data file " + std::string(core::FILE_NAMES.DATFILE.trimmed()) +
                                  " already holds reflections of shell " +
                                  std::to_string(DATACOL_PARAMS.ISHELL) +
                                  ": collect the shell again into it?";
@@ -289,8 +290,8 @@ void shell_line() {
 }
 
 void restart_warning(int shell) {
-    shell::WARNING(" Initial reflection not in shell " + I(shell, 2) +
-                   " So starting at beginning of shell " + I(shell, 2));
+    core::WARNING(" Initial reflection not in shell " + I(shell, 2) +
+                  " So starting at beginning of shell " + I(shell, 2));
 }
 
 // Where this collection starts: the reflection in hand when the point holds and that
@@ -336,9 +337,9 @@ bool reflection_wanted(const IndexTriple& hkl) {
         if (allowed == 0 && option < 1.5F) return false;
     }
     header_if_due();
-    crystal::Vec3 x;
+    core::Vec3 x;
     x.e = DATACOL_PARAMS.XPHI;
-    return crystal::CALCA(x, control::TARGET_BLOCK.TANG) == 0;
+    return crystal::CALCA(x, core::TARGET_BLOCK.TANG) == 0;
 }
 
 bool standards_stop() {
@@ -378,7 +379,7 @@ int move_to_next_shell() {
 }
 
 void banner() {
-    shell::WRITE_OUT_CR(1);
+    core::WRITE_OUT_CR(1);
     WRITE_OUT(std::string(78, '*'));
     WRITE_OUT(X(10) + std::string(DATACOL_PARAMS.TITLE.view()));
     shell_line();
@@ -397,20 +398,20 @@ void reset_collection_point() {
 
 std::string collection_settings() {
     const DatacolParams& d = DATACOL_PARAMS;
-    using shell::matfile_field;
+    using core::matfile_field;
     std::string s;
-    for (int q : d.QUAD) s += matfile_field(shell::HKLORD_LAYOUT[0], q);
-    for (int q : d.INCORD) s += matfile_field(shell::HKLORD_LAYOUT[0], q);
+    for (int q : d.QUAD) s += matfile_field(core::HKLORD_LAYOUT[0], q);
+    for (int q : d.INCORD) s += matfile_field(core::HKLORD_LAYOUT[0], q);
     for (int i = 0; i < 10; ++i) {
-        s += matfile_field(shell::SHELL_LAYOUT[1], d.SHELLTH[i][0]) +
-             matfile_field(shell::SHELL_LAYOUT[2], d.SHELLTH[i][1]) +
-             matfile_field(shell::SHELL_LAYOUT[3], d.SHELLON[i]);
+        s += matfile_field(core::SHELL_LAYOUT[1], d.SHELLTH[i][0]) +
+             matfile_field(core::SHELL_LAYOUT[2], d.SHELLTH[i][1]) +
+             matfile_field(core::SHELL_LAYOUT[3], d.SHELLON[i]);
     }
     // psi positions, symmetry option, psi increment, psi scans on
     for (const int e : {2, 8, 9, 12}) {
-        s += matfile_field(shell::DSCAN2_LAYOUT[e - 1], d.DSCAN[e - 1]);
+        s += matfile_field(core::DSCAN2_LAYOUT[e - 1], d.DSCAN[e - 1]);
     }
-    return s + " " + std::string(shell::FILE_NAMES.MATNAME.trimmed());
+    return s + " " + std::string(core::FILE_NAMES.MATNAME.trimmed());
 }
 
 std::string resume_text(const CollectionPoint& p) {
@@ -526,9 +527,9 @@ void INTALL() {
 }
 
 void RUN_INTALL() {
-    if (start_collection_command(shell::PENDING_INTA, LISTING_SHELLS)) return;
+    if (start_collection_command(core::PENDING_INTA, LISTING_SHELLS)) return;
     if (!confirmed()) return;
-    shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
     INTALL();
 }
 

@@ -1,70 +1,67 @@
 #include <cmath>
 #include <string>
 
-#include "control/target_block.h"
+#include "core/command_state.h"
+#include "core/files.h"
+#include "core/output.h"
+#include "core/reflection_list.h"
+#include "core/target_block.h"
+#include "core/window.h"
 #include "measure/datacol.h"
 #include "measure/datacol_params.h"
 #include "measure/list_file.h"
 #include "measure/listscan.h"
-#include "measure/reflection_list.h"
 #include "measure/scanref.h"
 #include "measure/standards.h"
 #include "runtime/clock.h"
 #include "runtime/format.h"
-#include "shell/command_state.h"
-#include "shell/files.h"
-#include "shell/output.h"
-#include "shell/window.h"
 
 namespace measure {
 
 namespace {
 
+using core::WRITE_OUT;
+using core::WRITE_OUT_CR;
 using runtime::F;
 using runtime::X;
-using shell::WRITE_OUT;
-using shell::WRITE_OUT_CR;
 
-using shell::aborted;
+using core::aborted;
 
 void end_command() {
-    shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
 }
 
 void ask(std::string_view question) {
-    shell::SET_PROMPT(question);
+    core::SET_PROMPT(question);
 }
-
-enum IntlStep { INTL_CONFIRM, INTL_FILE, INTL_FIRST };
-int intl_step = INTL_CONFIRM;
 
 // Where the list collection takes its reflections from.
 struct ListSource {
     int from_file = 0;
-    int line = 0;          // lines of the file read so far
-    int entry = 0;         // entries of the reflection list passed so far
-    crystal::Hkl first{};  // the file's first reflection, in hand before the first standards
-    crystal::Hkl last{};   // the indices of the last line read (the standards use HKLNOW)
+    int line = 0;       // lines of the file read so far
+    int entry = 0;      // entries of the reflection list passed so far
+    core::Hkl first{};  // the file's first reflection, in hand before the first standards
+    core::Hkl last{};   // the indices of the last line read (the standards use HKLNOW)
 };
 
 // The next reflection into HKLNOW: LIST_LINE_READ, LIST_FILE_END (no more) or LIST_LINE_BAD.
 int next_reflection(ListSource& src) {
     if (src.from_file != 0) {
-        const int status = read_list_reflection(shell::LIST_FILE, src.line, src.last);
-        if (status == LIST_LINE_READ) control::TARGET_BLOCK.HKLNOW = src.last;
+        const int status = read_list_reflection(core::LIST_FILE.stream, src.line, src.last);
+        if (status == LIST_LINE_READ) core::TARGET_BLOCK.HKLNOW = src.last;
         return status;
     }
-    const ReflectionList& list = REFLECTION_LIST;
+    const core::ReflectionList& list = core::REFLECTION_LIST;
     while (src.entry < list.NREF) {
         const int i = src.entry++;
         if (list.USE[i] != 1) continue;
-        control::TARGET_BLOCK.HKLNOW = list.HKL[i];
+        core::TARGET_BLOCK.HKLNOW = list.HKL[i];
         return LIST_LINE_READ;
     }
     return LIST_FILE_END;
 }
 
-bool matches(const crystal::Hkl& a, const crystal::Hkl& b) {
+bool matches(const core::Hkl& a, const core::Hkl& b) {
     for (int i = 1; i <= 3; ++i) {
         if (std::fabs(a(i) - b(i)) > 0.01F) return false;
     }
@@ -73,20 +70,20 @@ bool matches(const crystal::Hkl& a, const crystal::Hkl& b) {
 
 // Reads the file up to the typed first reflection (the first line when it is 0, 0, 0).
 int find_first(ListSource& src) {
-    const crystal::Hkl typed = control::TARGET_BLOCK.HKLNOW;
-    const bool first_line = typed == crystal::Hkl{};
+    const core::Hkl typed = core::TARGET_BLOCK.HKLNOW;
+    const bool first_line = typed == core::Hkl{};
     while (true) {
         const int status = next_reflection(src);
         if (status != LIST_LINE_READ) return status;
-        if (first_line || matches(control::TARGET_BLOCK.HKLNOW, typed)) return LIST_LINE_READ;
+        if (first_line || matches(core::TARGET_BLOCK.HKLNOW, typed)) return LIST_LINE_READ;
     }
 }
 
 void list_file_error(const ListSource& src) {
-    const crystal::Hkl& h = src.last;
-    shell::WARNING("DATA COLLECTION STOPPED BY ERROR IN LIST FILE: LAST REFLECTION READ WAS: " +
-                   F(h(1), 7, 2) + F(h(2), 7, 2) + F(h(3), 7, 2) + " (LINE " +
-                   runtime::I0(src.line) + ")");
+    const core::Hkl& h = src.last;
+    core::WARNING("DATA COLLECTION STOPPED BY ERROR IN LIST FILE: LAST REFLECTION READ WAS: " +
+                  F(h(1), 7, 2) + F(h(2), 7, 2) + F(h(3), 7, 2) + " (LINE " +
+                  runtime::I0(src.line) + ")");
     end_of_data(1);
 }
 
@@ -105,7 +102,7 @@ void collect_list(ListSource& src) {
     list_banner();
     if (STANDARD() == STANDARDS_LOST || aborted()) return;
     // The standards have used HKLNOW meanwhile: the file's first reflection is put back.
-    if (src.from_file != 0) control::TARGET_BLOCK.HKLNOW = src.first;
+    if (src.from_file != 0) core::TARGET_BLOCK.HKLNOW = src.first;
     int status = src.from_file != 0 ? LIST_LINE_READ : next_reflection(src);
     for (; status == LIST_LINE_READ; status = next_reflection(src)) {
         header_if_due();
@@ -126,7 +123,7 @@ void collect_list(ListSource& src) {
 void INTLIST(int listflag) {
     ListSource src;
     src.from_file = listflag;
-    src.last = control::TARGET_BLOCK.HKLNOW;  // the typed first reflection
+    src.last = core::TARGET_BLOCK.HKLNOW;  // the typed first reflection
     if (listflag == 1) {
         const int status = find_first(src);
         if (status == LIST_FILE_END) {
@@ -134,7 +131,7 @@ void INTLIST(int listflag) {
             return;
         }
         if (status == LIST_LINE_BAD) return list_file_error(src);
-        src.first = control::TARGET_BLOCK.HKLNOW;
+        src.first = core::TARGET_BLOCK.HKLNOW;
     }
     SETISEQ();
     if (check_sequence_numbers(1) != 0) return;
@@ -142,20 +139,20 @@ void INTLIST(int listflag) {
 }
 
 void RUN_INTLIST() {
-    if (start_collection_command(shell::PENDING_INTL, LISTING_REFLECTIONS)) {
-        intl_step = INTL_CONFIRM;
+    if (start_collection_command(core::PENDING_INTL, LISTING_REFLECTIONS)) {
+        collection_dialogue.intl_step = INTL_CONFIRM;
         return;
     }
-    if (intl_step == INTL_CONFIRM) {
+    if (collection_dialogue.intl_step == INTL_CONFIRM) {
         if (!confirmed()) return;
-        intl_step = INTL_FILE;
+        collection_dialogue.intl_step = INTL_FILE;
         return ask("Open file with reflection list <y/n><N>?");
     }
-    if (intl_step == INTL_FILE) {
+    if (collection_dialogue.intl_step == INTL_FILE) {
         const Answer a = read_answer();
         if (a == ANSWER_UNREADABLE) return ask(INPUT_ERROR);
-        if (a == ANSWER_YES && shell::OPEN_LISTFILE() == 1) {
-            intl_step = INTL_FIRST;
+        if (a == ANSWER_YES && core::OPEN_LISTFILE() == 1) {
+            collection_dialogue.intl_step = INTL_FIRST;
             return ask("Input Indices of first reflection:");
         }
         end_command();
@@ -167,7 +164,7 @@ void RUN_INTLIST() {
     end_command();
     INTLIST(1);
     // The list file is closed however the collection ended.
-    if (shell::LIST_FILE.is_open()) shell::LIST_FILE.close();
+    if (core::LIST_FILE.stream.is_open()) core::LIST_FILE.stream.close();
 }
 
 }  // namespace measure

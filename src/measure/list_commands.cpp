@@ -8,27 +8,26 @@
 #include <string_view>
 #include <utility>
 
-#include "control/softlimits.h"
-#include "control/target_block.h"
+#include "core/command_state.h"
+#include "core/output.h"
+#include "core/reflection_list.h"
+#include "core/shell_hooks.h"
+#include "core/softlimits.h"
+#include "core/target_block.h"
+#include "core/window.h"
 #include "crystal/geometry.h"
-#include "measure/reflection_list.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
-#include "shell/command_state.h"
-#include "shell/dispatcher.h"
-#include "shell/matfile.h"
-#include "shell/output.h"
-#include "shell/window.h"
 
 namespace measure {
 
 namespace {
 
-using crystal::Hkl;
-using crystal::Setting;
+using core::COMMAND_STATE;
+using core::Hkl;
+using core::Setting;
 using runtime::F;
 using runtime::I;
-using shell::COMMAND_STATE;
 
 constexpr std::string_view INH_PROMPT = "INH: Enter h,k,l>";
 constexpr std::string_view INA_PROMPT = "INA: Enter angles>";
@@ -44,10 +43,10 @@ constexpr std::string_view OUT_OF_BOUNDS = " REFLECTION OUT-OF-BOUNDS";
 constexpr std::string_view LIST_FULL = "REFLECTION LIST FULL";
 
 // List numbers and ranges: up to 60 integers, an unread item counting as 0 (the end).
-using ListNumbers = std::array<int, MAX_REFLECTIONS>;
+using ListNumbers = std::array<int, core::MAX_REFLECTIONS>;
 
-ReflectionList& list() {
-    return REFLECTION_LIST;
+core::ReflectionList& list() {
+    return core::REFLECTION_LIST;
 }
 
 std::string_view typed_line() {
@@ -57,19 +56,19 @@ std::string_view typed_line() {
 // A line counts as empty when its first five columns are blank, whatever follows: the same
 // test whether it came behind the keyword or as an answer.
 bool line_is_empty() {
-    return !shell::has_arguments();
+    return !core::has_arguments();
 }
 
 void end_question_mode() {
-    COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
+    COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
 }
 
 // The empty line of a command with a question: the keyword alone enters question mode (true:
 // the caller returns at once), an empty answer ends it (false).
 bool enter_or_end_question(int code, std::string_view prompt) {
-    if (COMMAND_STATE.INPUT_STATE == shell::PENDING_NONE) {
+    if (COMMAND_STATE.INPUT_STATE == core::PENDING_NONE) {
         COMMAND_STATE.INPUT_STATE = code;
-        shell::SET_PROMPT(prompt);
+        core::SET_PROMPT(prompt);
         return true;
     }
     end_question_mode();
@@ -79,7 +78,7 @@ bool enter_or_end_question(int code, std::string_view prompt) {
 // After one line: the question again while in question mode, else the list.
 void ask_again_or_list(int code, std::string_view prompt) {
     if (COMMAND_STATE.INPUT_STATE == code) {
-        shell::SET_PROMPT(prompt);
+        core::SET_PROMPT(prompt);
     } else {
         DISPLAY_LIST();
     }
@@ -92,16 +91,16 @@ float sum_of_magnitudes(std::span<const float> v) {
 }
 
 bool list_is_full() {
-    if (list().NREF < MAX_REFLECTIONS) return false;
-    shell::WRITE_OUT(LIST_FULL);
+    if (list().NREF < core::MAX_REFLECTIONS) return false;
+    core::WRITE_OUT(LIST_FULL);
     return true;
 }
 
 // A typed setting the list cannot take: outside the software limits (said so), or the list
 // full. The limit test may fold chi and phi by whole turns.
 bool cannot_take(Setting& ang) {
-    if (control::SOFTLIMITS(ang) != control::LIMITS_ALLOWED) {
-        shell::WRITE_OUT(OUT_OF_BOUNDS);
+    if (core::SOFTLIMITS(ang) != core::LIMITS_ALLOWED) {
+        core::WRITE_OUT(OUT_OF_BOUNDS);
         return true;
     }
     return list_is_full();
@@ -109,28 +108,28 @@ bool cannot_take(Setting& ang) {
 
 // Appends a typed entry (REF 0, used, no intensity) and saves the list.
 void append_entry(const Hkl& h, const Setting& ang) {
-    ReflectionList& r = list();
+    core::ReflectionList& r = list();
     const auto n = static_cast<std::size_t>(r.NREF);
     r.HKL[n] = h;
     r.ANG[n] = ang;
     r.USE[n] = 1;
-    r.REF[n] = KIND_TYPED;
+    r.REF[n] = core::KIND_TYPED;
     r.INTENSITY[n] = 0;
     ++r.NREF;
-    shell::WRITE_MATFILE();
+    core::WRITE_MATFILE();
 }
 
 // Indices of a setting under UB; false (with the invalid-matrix line) when UB cannot give them.
 bool indices_of(Setting ang, Hkl& h) {
     if (crystal::HCALC(ang, h) == 0) return true;
-    shell::WRITE_OUT(crystal::INVALID_UB_TEXT);
+    core::WRITE_OUT(crystal::INVALID_UB_TEXT);
     return false;
 }
 
 // INH, one line: the typed indices go to HKLNOW and their setting to TANG. A line that cannot
 // be read is ignored and leaves HKLNOW as it was.
 void insert_typed_indices() {
-    Hkl& h = control::TARGET_BLOCK.HKLNOW;
+    Hkl& h = core::TARGET_BLOCK.HKLNOW;
     const Hkl before = h;
     if (runtime::read_list(typed_line(), {std::span<float>(h.e)}) != runtime::READ_OK) {
         h = before;
@@ -140,9 +139,9 @@ void insert_typed_indices() {
         end_question_mode();
         return;
     }
-    Setting& tang = control::TARGET_BLOCK.TANG;
+    Setting& tang = core::TARGET_BLOCK.TANG;
     if (crystal::CALCA(crystal::CALPHI(h), tang) != 0) {
-        shell::WRITE_OUT(OUT_OF_BOUNDS);
+        core::WRITE_OUT(OUT_OF_BOUNDS);
         return;
     }
     if (list_is_full()) return;
@@ -158,7 +157,7 @@ void insert_typed_angles() {
         return;
     }
     if (cannot_take(ang)) return;
-    Hkl& h = control::TARGET_BLOCK.HKLNOW;
+    Hkl& h = core::TARGET_BLOCK.HKLNOW;
     (void)indices_of(ang, h);  // a matrix without indices leaves them 0 and says so
     append_entry(h, ang);
 }
@@ -173,14 +172,14 @@ void show_calculated_indices(const Setting& ang, const Hkl& typed) {
     if (off <= 0.3F) return;
     std::string line = " CALC REFLECTION INDICES WERE: ";
     for (int k = 1; k <= 3; ++k) line += F(calc(k), 6, 3);
-    shell::WRITE_OUT(line);
-    shell::WRITE_OUT_CR(1);
+    core::WRITE_OUT(line);
+    core::WRITE_OUT_CR(1);
 }
 
 // IND, one line: typed indices (into HKLNOW) and typed angles, appended as typed; indices that
 // the angles do not reproduce under UB are shown.
 void insert_typed_indices_and_angles() {
-    Hkl& h = control::TARGET_BLOCK.HKLNOW;
+    Hkl& h = core::TARGET_BLOCK.HKLNOW;
     const Hkl before = h;
     Setting ang;
     if (runtime::read_list(typed_line(), {std::span<float>(h.e), std::span<float>(ang.e)}) !=
@@ -199,7 +198,7 @@ void insert_typed_indices_and_angles() {
 }
 
 void exchange_entries(std::size_t a, std::size_t b) {
-    ReflectionList& r = list();
+    core::ReflectionList& r = list();
     std::swap(r.HKL[a], r.HKL[b]);
     std::swap(r.ANG[a], r.ANG[b]);
     std::swap(r.REF[a], r.REF[b]);
@@ -210,9 +209,9 @@ void exchange_entries(std::size_t a, std::size_t b) {
 // The entries DEL names. Only the first NREF typed numbers are looked at, up to a 0; a range
 // -m after a number n names n + 1 to m; a range without a start names nothing. Each entry is
 // named at most once, however often it is typed, and numbers outside 1..NREF name nothing.
-std::array<bool, MAX_REFLECTIONS> entries_to_delete(const ListNumbers& typed) {
+std::array<bool, core::MAX_REFLECTIONS> entries_to_delete(const ListNumbers& typed) {
     const int nref = list().NREF;
-    std::array<bool, MAX_REFLECTIONS> doomed{};
+    std::array<bool, core::MAX_REFLECTIONS> doomed{};
     const auto name = [&](long long first, long long last) {
         for (long long i = std::max(first, 1LL); i <= std::min(last, static_cast<long long>(nref));
              ++i) {
@@ -234,8 +233,8 @@ std::array<bool, MAX_REFLECTIONS> entries_to_delete(const ListNumbers& typed) {
 }
 
 // Removes the entries marked, the later ones moving down in order.
-void remove_entries(const std::array<bool, MAX_REFLECTIONS>& doomed) {
-    ReflectionList& r = list();
+void remove_entries(const std::array<bool, core::MAX_REFLECTIONS>& doomed) {
+    core::ReflectionList& r = list();
     std::size_t kept = 0;
     for (std::size_t i = 0; i < static_cast<std::size_t>(r.NREF); ++i) {
         if (doomed[i]) continue;
@@ -266,7 +265,7 @@ std::string_view refusal_of(const ListNumbers& typed) {
 
 // Sets the USE flag of the entries named by the first `count` numbers, up to a 0.
 void apply_flags(const ListNumbers& typed, std::size_t count, int flag) {
-    ReflectionList& r = list();
+    core::ReflectionList& r = list();
     for (std::size_t p = 0; p < count && typed[p] != 0; ++p) {
         const int v = typed[p];
         const int first = v > 0 ? v : typed[p - 1];
@@ -283,15 +282,15 @@ void set_use_flags(int code, std::string_view prompt, int flag, std::size_t coun
     }
     ListNumbers typed{};
     if (runtime::read_list(typed_line(), {std::span<int>(typed)}) > 0) {
-        shell::SET_PROMPT(READ_ERROR_PROMPT);
+        core::SET_PROMPT(READ_ERROR_PROMPT);
         return;
     }
     if (const std::string_view refusal = refusal_of(typed); !refusal.empty()) {
-        shell::SET_PROMPT(refusal);
+        core::SET_PROMPT(refusal);
         return;
     }
     apply_flags(typed, count, flag);
-    shell::WRITE_MATFILE();
+    core::WRITE_MATFILE();
     ask_again_or_list(code, prompt);
 }
 
@@ -306,9 +305,9 @@ void index_one_entry() {
         return;
     }
     if (status < 0) return;
-    ReflectionList& r = list();
+    core::ReflectionList& r = list();
     if (n > r.NREF) {
-        shell::WRITE_OUT("ONLY " + I(r.NREF, 3) + " REFLECTIONS IN LIST");
+        core::WRITE_OUT("ONLY " + I(r.NREF, 3) + " REFLECTIONS IN LIST");
         return;
     }
     if (n < 0) return;
@@ -319,8 +318,8 @@ void index_one_entry() {
 // INDL choice 2: every entry indexed from its angles under UB, unrounded; nothing changes when
 // UB cannot give indices.
 void index_by_ub() {
-    ReflectionList& r = list();
-    std::array<Hkl, MAX_REFLECTIONS> h{};
+    core::ReflectionList& r = list();
+    std::array<Hkl, core::MAX_REFLECTIONS> h{};
     for (std::size_t i = 0; i < static_cast<std::size_t>(r.NREF); ++i) {
         if (!indices_of(r.ANG[i], h[i])) return;
     }
@@ -333,7 +332,7 @@ void apply_choice() {
     if (runtime::read_list(typed_line(), {choice}) > 0) return;
     end_question_mode();
     if (choice == 1) {
-        COMMAND_STATE.INPUT_STATE = shell::PENDING_INDL_HKL;
+        COMMAND_STATE.INPUT_STATE = core::PENDING_INDL_HKL;
     } else if (choice == 2) {
         index_by_ub();
     } else if (choice == 3) {
@@ -344,24 +343,24 @@ void apply_choice() {
 }  // namespace
 
 void DISPLAY_LIST() {
-    const ReflectionList& r = list();
-    shell::WRITE_OUT_CR(1);
+    const core::ReflectionList& r = list();
+    core::WRITE_OUT_CR(1);
     if (r.NREF == 0) {
-        shell::WRITE_OUT("LIST IS EMPTY");
+        core::WRITE_OUT("LIST IS EMPTY");
         return;
     }
-    shell::WRITE_OUT_CR(1);
-    shell::WRITE_OUT(std::string(" NO     H     K     L    TTH      OMEGA     CHI      ") +
-                     "PHI   REF  USE INTENSITY");
+    core::WRITE_OUT_CR(1);
+    core::WRITE_OUT(std::string(" NO     H     K     L    TTH      OMEGA     CHI      ") +
+                    "PHI   REF  USE INTENSITY");
     for (int i = 1; i <= r.NREF; ++i) {
         const auto n = static_cast<std::size_t>(i - 1);
         std::string row = I(i, 3);
         for (int k = 1; k <= 3; ++k) row += F(r.HKL[n](k), 6, 1);
         for (int k = 1; k <= 4; ++k) row += F(r.ANG[n](k), 9, 3);
         row += I(r.REF[n], 5) + I(r.USE[n], 5) + I(r.INTENSITY[n], 9);
-        shell::WRITE_OUT(row);
+        core::WRITE_OUT(row);
     }
-    shell::WRITE_OUT_CR(1);
+    core::WRITE_OUT_CR(1);
 }
 
 // The question mode INH, INA and IND share: a typed line is inserted, an empty one asks or ends.
@@ -375,21 +374,21 @@ static void insert_command(int code, std::string_view prompt, void (*insert)()) 
 }
 
 void INSERT_HKL() {
-    insert_command(shell::PENDING_INH, INH_PROMPT, insert_typed_indices);
+    insert_command(core::PENDING_INH, INH_PROMPT, insert_typed_indices);
 }
 
 void INSERT_ANGLES() {
-    insert_command(shell::PENDING_INA, INA_PROMPT, insert_typed_angles);
+    insert_command(core::PENDING_INA, INA_PROMPT, insert_typed_angles);
 }
 
 void INSERT_HKL_ANGLES() {
-    insert_command(shell::PENDING_IND, IND_PROMPT, insert_typed_indices_and_angles);
+    insert_command(core::PENDING_IND, IND_PROMPT, insert_typed_indices_and_angles);
 }
 
 // The exchange procedure fixes where entries of equal 2theta end up: they are never exchanged
 // with each other directly.
 void SORT_LIST() {
-    ReflectionList& r = list();
+    core::ReflectionList& r = list();
     const auto n = static_cast<std::size_t>(r.NREF);
     for (std::size_t i = 0; i + 1 < n; ++i) {
         for (std::size_t j = i + 1; j < n; ++j) {
@@ -399,13 +398,13 @@ void SORT_LIST() {
             }
         }
     }
-    shell::WRITE_MATFILE();
+    core::WRITE_MATFILE();
     DISPLAY_LIST();
 }
 
 void DELETE_LIST() {
     if (line_is_empty()) {
-        (void)enter_or_end_question(shell::PENDING_DEL,
+        (void)enter_or_end_question(core::PENDING_DEL,
                                     DEL_PROMPT);  // an empty answer prints nothing
         return;
     }
@@ -418,39 +417,39 @@ void DELETE_LIST() {
     if (typed[0] <= 0) return;
     remove_entries(entries_to_delete(typed));
     end_question_mode();
-    shell::WRITE_MATFILE();
+    core::WRITE_MATFILE();
     DISPLAY_LIST();
 }
 
 void USE_LIST() {
-    set_use_flags(shell::PENDING_USE, USE_PROMPT, 1, MAX_REFLECTIONS);
+    set_use_flags(core::PENDING_USE, USE_PROMPT, 1, core::MAX_REFLECTIONS);
 }
 
 void OMIT_LIST() {
-    set_use_flags(shell::PENDING_OMIT, OMIT_PROMPT, 0, static_cast<std::size_t>(list().NREF));
+    set_use_flags(core::PENDING_OMIT, OMIT_PROMPT, 0, static_cast<std::size_t>(list().NREF));
 }
 
 void INDEX_LIST() {
     int& state = COMMAND_STATE.INPUT_STATE;
     if (line_is_empty()) {
-        if (state == shell::PENDING_NONE) {
-            shell::WRITE_OUT(std::string("INDL choices: 1 = Manual Indexing,") +
-                             " 2 = Index by UB, 3 = Clear Indeces");
-            state = shell::PENDING_INDL_CHOICE;
+        if (state == core::PENDING_NONE) {
+            core::WRITE_OUT(std::string("INDL choices: 1 = Manual Indexing,") +
+                            " 2 = Index by UB, 3 = Clear Indeces");
+            state = core::PENDING_INDL_CHOICE;
         } else {
             end_question_mode();
         }
-    } else if (state == shell::PENDING_INDL_HKL) {
+    } else if (state == core::PENDING_INDL_HKL) {
         index_one_entry();
     } else {
         apply_choice();
     }
-    if (state == shell::PENDING_INDL_CHOICE) {
-        shell::SET_PROMPT(INDL_CHOICE_PROMPT);
-    } else if (state == shell::PENDING_INDL_HKL) {
-        shell::SET_PROMPT(INDL_HKL_PROMPT);
+    if (state == core::PENDING_INDL_CHOICE) {
+        core::SET_PROMPT(INDL_CHOICE_PROMPT);
+    } else if (state == core::PENDING_INDL_HKL) {
+        core::SET_PROMPT(INDL_HKL_PROMPT);
     } else {
-        shell::WRITE_MATFILE();
+        core::WRITE_MATFILE();
         DISPLAY_LIST();
     }
 }

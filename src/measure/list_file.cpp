@@ -7,12 +7,12 @@
 
 namespace measure {
 
-int read_list_reflection(std::istream& in, int& line, crystal::Hkl& h) {
+int read_list_reflection(std::istream& in, int& line, core::Hkl& h) {
     for (std::string text; std::getline(in, text);) {
         ++line;
         if (!text.empty() && text.back() == '\r') text.pop_back();
         if (runtime::trimmed(text).empty()) continue;
-        crystal::Hkl read{};
+        core::Hkl read{};
         if (runtime::read_list(text, {std::span<float>(read.e)}) != runtime::READ_OK) {
             return LIST_LINE_BAD;
         }

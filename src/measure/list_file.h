@@ -4,7 +4,7 @@
 
 #include <istream>
 
-#include "crystal/vectors.h"
+#include "core/vectors.h"
 
 namespace measure {
 
@@ -16,6 +16,6 @@ inline constexpr int LIST_LINE_BAD = 2;  // fewer than three numbers, or one tha
 // Reads the next reflection from the list file into h. Blank lines are passed over; line
 // counts the lines read so far (the number of a bad line when LIST_LINE_BAD is returned).
 // A bad line leaves h as it was.
-[[nodiscard]] int read_list_reflection(std::istream& in, int& line, crystal::Hkl& h);
+[[nodiscard]] int read_list_reflection(std::istream& in, int& line, core::Hkl& h);
 
 }  // namespace measure

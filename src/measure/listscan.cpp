@@ -4,21 +4,21 @@
 #include <cmath>
 #include <string>
 
+#include "core/file_names.h"
+#include "core/output.h"
+#include "core/reports.h"
 #include "crystal/space_group.h"
 #include "measure/datacol_params.h"
 #include "runtime/format.h"
-#include "shell/file_names.h"
-#include "shell/output.h"
-#include "shell/reports.h"
 
 namespace measure {
 
 namespace {
 
+using core::WRITE_OUT;
+using core::WRITE_OUT_CR;
 using runtime::F;
 using runtime::I;
-using shell::WRITE_OUT;
-using shell::WRITE_OUT_CR;
 
 // A small integer setting held as a real, by its integer part.
 long long integer_part(float v) {
@@ -66,10 +66,10 @@ void list_files_and_standards() {
     WRITE_OUT_CR(2);
     WRITE_OUT(runtime::X(22) + "DATA COLLECTION PARAMETERS");
     WRITE_OUT_CR(1);
-    if (shell::FILE_NAMES.DATSET != 1) {
-        shell::WARNING("NO DATAFILE FOR REFLECTION SCANS WAS SELECTED");
+    if (core::FILE_NAMES.DATSET != 1) {
+        core::WARNING("NO DATAFILE FOR REFLECTION SCANS WAS SELECTED");
     } else {
-        WRITE_OUT("  Reflection File: " + std::string(shell::FILE_NAMES.DATFILE.trimmed()));
+        WRITE_OUT("  Reflection File: " + std::string(core::FILE_NAMES.DATFILE.trimmed()));
     }
     WRITE_OUT("    Title: " + std::string(d.TITLE.view()));
     WRITE_OUT_CR(1);
@@ -141,7 +141,7 @@ void LISTSCAN(int mode) {
     list_scan();
     if (mode != LISTING_PSI) list_psi_scans();
     list_precision();
-    shell::DISPLAY_DEVICE();
+    core::DISPLAY_DEVICE();
     list_files_and_standards();
     if (mode == LISTING_SHELLS) list_indices();
 }

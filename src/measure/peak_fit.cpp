@@ -5,9 +5,9 @@
 #include <fstream>
 #include <string>
 
+#include "core/output.h"
 #include "crystal/matrix.h"
 #include "runtime/format.h"
-#include "shell/output.h"
 
 namespace measure {
 
@@ -126,7 +126,7 @@ bool degenerate(double variance) {
 void write_no_convergence(std::span<const float> x, std::span<const float> y, int n,
                           const GaussParams& p) {
     constexpr std::string_view LINE = " No Convergence in PKLSQ_ONE";
-    shell::WRITE_OUT(LINE);
+    core::WRITE_OUT(LINE);
     std::ofstream file(PKLSQ_ONE_DIAGNOSTIC, std::ios::trunc);
     file << LINE << '\n';
     for (const float v : p) file << runtime::E(v, 14, 6);
@@ -186,7 +186,7 @@ void PKLSQ_ONE(std::span<const float> x, std::span<const float> y, std::span<flo
         const double chi2 = nm.s / (n - 4);
         std::array<double, Normal::NP * Normal::NP> inv{};
         if (invert_normal(nm, 4, inv) != 0) {
-            shell::WRITE_OUT(" Singularity in PKLSQ_ONE");
+            core::WRITE_OUT(" Singularity in PKLSQ_ONE");
             return;
         }
         const std::array<double, Normal::NP> dp = shifts(inv, nm, 4);

@@ -9,56 +9,44 @@
 #include "control/moves.h"
 #include "control/scans.h"
 #include "control/shutter.h"
-#include "control/target_block.h"
+#include "core/command_state.h"
+#include "core/log_switches.h"
+#include "core/output.h"
+#include "core/target_block.h"
+#include "core/window.h"
 #include "measure/centring.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
-#include "shell/command_state.h"
-#include "shell/log_switches.h"
-#include "shell/output.h"
-#include "shell/window.h"
 
 namespace measure {
 
 namespace {
 
-using shell::aborted;
-
-// The dialogue: the question whose answer comes next, and the values kept from one PROF to the
-// next (all but the scan type).
-struct ProfileDialogue {
-    int stage = 0;
-    int itype = 0;
-    int nsteps = 0;
-    float step = 0.0F;
-    float time = 0.0F;
-};
-
-ProfileDialogue dialogue;
+using core::aborted;
 
 constexpr std::array<std::string_view, 5> SCAN_NAMES{"TH/2TH", " OMEGA", "   CHI", "   PHI",
                                                      "2THETA"};
 
 void ask(int stage, std::string_view prompt) {
-    dialogue.stage = stage;
-    shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_PROF;
-    shell::SET_PROMPT(prompt);
+    profile_dialogue.stage = stage;
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_PROF;
+    core::SET_PROMPT(prompt);
 }
 
 void end() {
-    dialogue.stage = 0;
-    shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
+    profile_dialogue.stage = 0;
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
 }
 
 void invalid() {
-    shell::SET_PROMPT("Invalid Value, ReType:");
+    core::SET_PROMPT("Invalid Value, ReType:");
 }
 
 // Reads one value of the answer into v (left as it is on an empty line); false when the line
 // cannot be read.
 template <class T>
 bool read_value(T& v) {
-    return runtime::read_list(shell::COMMAND_STATE.INPUT_LINE.view(), {v}) != runtime::READ_ERROR;
+    return runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {v}) != runtime::READ_ERROR;
 }
 
 // Appends the profile to the file, written with carriage control: the first character of each
@@ -81,38 +69,39 @@ void take_scan_type() {
     if (!read_value(t)) return invalid();
     if (t == 0) return end();
     if (t < 1 || t > 5) return invalid();
-    dialogue.itype = t;
+    profile_dialogue.itype = t;
     ask(2, "ENTER NUMBER OF STEPS:");
 }
 
 void take_steps() {
-    int n = dialogue.nsteps;
+    int n = profile_dialogue.nsteps;
     if (!read_value(n)) return invalid();
     if (n == 0) return end();
     if (n < 5 || n > control::MAXSCAN) return invalid();
-    dialogue.nsteps = n;
+    profile_dialogue.nsteps = n;
     ask(3, "ENTER STEP SIZE (DEGREES):");
 }
 
 void take_step() {
-    float s = dialogue.step;
+    float s = profile_dialogue.step;
     if (!read_value(s) || !std::isfinite(s)) return invalid();
     if (s < 0.0001F) return end();
     if (s > 0.5F) return invalid();
-    dialogue.step = s;
+    profile_dialogue.step = s;
     ask(4, "ENTER COUNT TIME PER STEP:");
 }
 
 void take_time() {
-    float t = dialogue.time;
+    float t = profile_dialogue.time;
     if (!read_value(t) || !std::isfinite(t)) return invalid();
     if (t < 0.001F) return end();
     // A time that the count line carries as 0.0 would count nothing.
     if (t > 99.0F || !(control::count_time_sent(t) > 0.0F)) return invalid();
-    dialogue.time = t;
+    profile_dialogue.time = t;
     end();
     int ierr = 0;
-    PKPROF(dialogue.nsteps, dialogue.step, dialogue.time, dialogue.itype, ierr);
+    PKPROF(profile_dialogue.nsteps, profile_dialogue.step, profile_dialogue.time,
+           profile_dialogue.itype, ierr);
     close_after_abort();
 }
 
@@ -120,47 +109,46 @@ void take_time() {
 
 void PKPROF(int n, float step, float time, int itype, int& ierr) {
     if (n > control::MAXSCAN) {
-        shell::WRITE_OUT("Too many steps in PKPROF");
+        core::WRITE_OUT("Too many steps in PKPROF");
         ierr = 1;
         return;
     }
     ierr = 0;
-    crystal::Setting start;
+    core::Setting start;
     control::RDALLMTR(start);
     if (aborted()) return;
     control::ONBEAM();
     if (aborted()) return;
-    control::ScanCounts counts{};
-    control::ScanPoints x{};
-    float tout = 0.0F;
     // A scan with an end beyond the software limits is refused before anything moves.
-    const int refused = control::RUNSCAN(itype, step, time, n, counts, tout, x);
+    const control::ScanResult scan = control::RUNSCAN(itype, step, time, n);
     if (aborted()) return;
-    if (refused == 0 && shell::LOG_SWITCHES.LOGPROF == 1) log_profile(itype, x, counts, n, tout);
-    control::TARGET_BLOCK.TANG = start;
+    if (scan.status == 0 && core::LOG_SWITCHES.LOGPROF == 1) {
+        log_profile(itype, scan.x, scan.counts, n, scan.tout);
+    }
+    core::TARGET_BLOCK.TANG = start;
     control::DRIVEP();
     if (aborted()) return;
     control::OFBEAM();
 }
 
 void PROFST() {
-    if (shell::COMMAND_STATE.INPUT_STATE != shell::PENDING_PROF) {
-        dialogue.stage = 0;
-        shell::WRITE_OUT_CR(1);
+    if (core::COMMAND_STATE.INPUT_STATE != core::PENDING_PROF) {
+        profile_dialogue.stage = 0;
+        core::WRITE_OUT_CR(1);
         control::WAIT();
         if (aborted()) return close_after_abort();
-        crystal::Setting a;
+        core::Setting a;
         control::RDALLMTR(a);
         if (aborted()) return close_after_abort();
         if (std::fabs(a(1)) < 1.0F) {
-            shell::WRITE_OUT("  PROFILING PROHIBITED CLOSE TO DIRECT BEAM");
-            shell::WRITE_OUT_CR(1);
+            core::WRITE_OUT("  PROFILING PROHIBITED CLOSE TO DIRECT BEAM");
+            core::WRITE_OUT_CR(1);
             return;
         }
         ask(1, "PROF: INPUT 1=TH/2TH, 2=OMEGA, 3=CHI, 4=PHI, 5=2THETA: ");
         return;
     }
-    switch (dialogue.stage) {
+    switch (profile_dialogue.stage) {
         case 1:
             return take_scan_type();
         case 2:

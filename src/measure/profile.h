@@ -16,4 +16,21 @@ void PROFST();
 // when n exceeds 200 (nothing done), else 0.
 void PKPROF(int n, float step, float time, int itype, int& ierr);
 
+// What PROF keeps: the question whose answer comes next, and the values kept from one PROF to
+// the next (all but the scan type).
+struct ProfileDialogue {
+    int stage = 0;      // the question answered next
+    int itype = 0;      // scan type: 1 theta/2theta, 2 omega, 3 chi, 4 phi, 5 2theta
+    int nsteps = 0;     // points of the scan
+    float step = 0.0F;  // degrees between points
+    float time = 0.0F;  // count time per point, seconds
+};
+
+inline ProfileDialogue profile_dialogue{};
+
+// Restores the start-up state (tests start each case from it).
+inline void reset_profile_dialogue() {
+    profile_dialogue = {};
+}
+
 }  // namespace measure

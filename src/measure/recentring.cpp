@@ -4,71 +4,61 @@
 #include <cmath>
 #include <string>
 
-#include "control/config_words.h"
 #include "control/instrument_commands.h"
-#include "control/motor_params.h"
 #include "control/motors.h"
 #include "control/moves.h"
 #include "control/scans.h"
 #include "control/shutter.h"
-#include "control/softlimits.h"
-#include "control/target_block.h"
+#include "core/center_parms.h"
+#include "core/command_state.h"
+#include "core/config_words.h"
+#include "core/device_block.h"
+#include "core/instrument.h"
+#include "core/log_switches.h"
+#include "core/motor_params.h"
+#include "core/output.h"
+#include "core/reflection_list.h"
+#include "core/reports.h"
+#include "core/shell_hooks.h"
+#include "core/softlimits.h"
+#include "core/target_block.h"
+#include "core/window.h"
 #include "crystal/geometry.h"
 #include "measure/centring.h"
 #include "measure/centring_steps.h"
-#include "measure/reflection_list.h"
 #include "measure/zero_offsets.h"
 #include "runtime/fixed_text.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
-#include "shell/center_parms.h"
-#include "shell/command_state.h"
-#include "shell/device_block.h"
-#include "shell/instrument.h"
-#include "shell/log_switches.h"
-#include "shell/matfile.h"
-#include "shell/output.h"
-#include "shell/reports.h"
-#include "shell/window.h"
 
 namespace measure {
 
 namespace {
 
-using crystal::Setting;
+using core::Setting;
+using core::WRITE_OUT;
 using runtime::F;
 using runtime::I;
-using shell::WRITE_OUT;
 
-using shell::aborted;
+using core::aborted;
 
-// The dialogue of ZREF or REF: the question whose answer comes next.
-struct Dialogue {
-    int code;   // pending-command code
-    int stage;  // 0 idle
-    int icalc;  // 1 calculated positions, 0 list angles
-};
-
-Dialogue zref_dialogue{shell::PENDING_ZREF, 0, 1};
-Dialogue ref_dialogue{shell::PENDING_REF, 0, 1};
-
-void ask(Dialogue& d, int stage, std::string_view prompt) {
+void ask(RecentringDialogue& d, int stage, std::string_view prompt) {
     d.stage = stage;
-    shell::COMMAND_STATE.INPUT_STATE = d.code;
-    shell::SET_PROMPT(prompt);
+    core::COMMAND_STATE.INPUT_STATE = d.code;
+    core::SET_PROMPT(prompt);
 }
 
-void end(Dialogue& d) {
+void end(RecentringDialogue& d) {
     d.stage = 0;
-    shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
 }
 
 // The one-character answer, blank for an empty line; false when the line cannot be read, with
 // the question asked again.
 bool answer(char& c) {
     runtime::FixedText<1> item;
-    if (runtime::read_list(shell::COMMAND_STATE.INPUT_LINE.view(), {item}) == runtime::READ_ERROR) {
-        shell::SET_PROMPT("Error on input, try again:");
+    if (runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {item}) == runtime::READ_ERROR) {
+        core::SET_PROMPT("Error on input, try again:");
         return false;
     }
     c = item(1);
@@ -83,9 +73,9 @@ constexpr std::string_view SLITS_NOT_SET =
     " ******WARNING: Slits are not currently set at requested values!";
 
 void slit_warning() {
-    shell::WRITE_OUT_CR(1);
+    core::WRITE_OUT_CR(1);
     WRITE_OUT(SLITS_NOT_SET);
-    shell::WRITE_OUT_CR(1);
+    core::WRITE_OUT_CR(1);
 }
 
 // The slit positions against the centring's settings.
@@ -94,19 +84,19 @@ void check_slits() {
     if (aborted()) return;
     const float s2 = control::GETSLIT(2);
     if (aborted()) return;
-    const shell::CenterParms& p = shell::CENTER_PARMS;
+    const core::CenterParms& p = core::CENTER_PARMS;
     if (s1 != p.SLIT5 || s2 != p.SLIT6) slit_warning();
 }
 
 int used_entries() {
     int n = 0;
-    for (int i = 0; i < REFLECTION_LIST.NREF; ++i)
-        n += REFLECTION_LIST.USE[static_cast<std::size_t>(i)] != 0 ? 1 : 0;
+    for (int i = 0; i < core::REFLECTION_LIST.NREF; ++i)
+        n += core::REFLECTION_LIST.USE[static_cast<std::size_t>(i)] != 0 ? 1 : 0;
     return n;
 }
 
 // The answer to "Continue with these parameters": the count of used entries.
-void parameters_confirmed(Dialogue& d, char c) {
+void parameters_confirmed(RecentringDialogue& d, char c) {
     if (!yes(c)) {
         WRITE_OUT(" Use SETUP to change these parameters");
         end(d);
@@ -122,7 +112,7 @@ void parameters_confirmed(Dialogue& d, char c) {
     ask(d, 3, "Continue (Y,N)<Y>:");
 }
 
-void continue_confirmed(Dialogue& d, char c) {
+void continue_confirmed(RecentringDialogue& d, char c) {
     if (c == 'N' || c == 'n') {
         end(d);
         return;
@@ -132,20 +122,20 @@ void continue_confirmed(Dialogue& d, char c) {
 
 // Base angles of an entry: from its indices, or its list angles; the limit-check result.
 int base_angles(std::size_t i, int icalc, Setting& base) {
-    const ReflectionList& list = REFLECTION_LIST;
-    const crystal::Hkl& h = list.HKL[i];
+    const core::ReflectionList& list = core::REFLECTION_LIST;
+    const core::Hkl& h = list.HKL[i];
     if (icalc == 1 && truncated(std::fabs(h(1)) + std::fabs(h(2)) + std::fabs(h(3))) >= 1)
         return crystal::CALCA(crystal::CALPHI(h), base);
     base = list.ANG[i];
-    return control::SOFTLIMITS(base);
+    return core::SOFTLIMITS(base);
 }
 
 void mark_not_centred(std::size_t i) {
-    ReflectionList& list = REFLECTION_LIST;
+    core::ReflectionList& list = core::REFLECTION_LIST;
     list.INTENSITY[i] = 0;
     list.USE[i] = 0;
-    list.REF[i] = KIND_TYPED;
-    shell::WRITE_MATFILE();
+    list.REF[i] = core::KIND_TYPED;
+    core::WRITE_MATFILE();
 }
 
 // Rate, FWHM, chi-squared and eta of the settings of one reflection.
@@ -173,7 +163,7 @@ void report_stats(const SettingStats& s, int n) {
         esd[j] = static_cast<float>(v > 1.0E-6 ? std::sqrt(v) : -std::sqrt(std::fabs(v)));
         ratio[j] = average[j] > 1.0E-4F ? esd[j] / average[j] : 0.0F;
     }
-    shell::WRITE_OUT_CR(1);
+    core::WRITE_OUT_CR(1);
     WRITE_OUT(std::string(29, ' ') + "Averages:" + stats_fields(average));
     WRITE_OUT(std::string(32, ' ') + "Esd's:" + stats_fields(esd));
     WRITE_OUT(std::string(26, ' ') + "ESD/Average:" + F(ratio[0], 10, 3) + F(ratio[1], 6, 3) +
@@ -201,8 +191,8 @@ constexpr std::string_view NO_CRYSTAL_OFFSETS =
 void report_offsets(std::size_t i, EightSettings& t, int measured, float average_rate, int& ierr,
                     Totals& totals) {
     std::array<float, 10> out{};
-    CALC_OFFSETS(t, shell::SENSE, shell::GONCON[0], shell::GONCON[1], out, ierr);
-    shell::WRITE_OUT_CR(1);
+    CALC_OFFSETS(t, core::SENSE, core::GONCON[0], core::GONCON[1], out, ierr);
+    core::WRITE_OUT_CR(1);
     if (ierr == OFFSETS_2THETA_SIGNS)
         return WRITE_OUT("  CALC_OFFSETS SAYS SIGNS OF 2TH INCORRECT");
     if (ierr == OFFSETS_OMEGA_SIGNS) return WRITE_OUT("  CALC_OFFSETS SAYS SIGNS OF OM INCORRECT");
@@ -221,19 +211,19 @@ void report_offsets(std::size_t i, EightSettings& t, int measured, float average
     for (std::size_t j = 0; j < 7; ++j) totals.sum[j] += out[ZERO_2THETA + j];
     totals.no_crystal = totals.no_crystal || ierr == OFFSETS_NO_CRYSTAL;
     ++totals.successes;
-    ReflectionList& list = REFLECTION_LIST;
+    core::ReflectionList& list = core::REFLECTION_LIST;
     list.ANG[i] = Setting{{truth[0], truth[1], truth[2], truth[3]}};
     list.USE[i] = 1;
-    list.REF[i] = KIND_EIGHT;
+    list.REF[i] = core::KIND_EIGHT;
     list.INTENSITY[i] = truncated(average_rate);
-    shell::WRITE_MATFILE();
+    core::WRITE_MATFILE();
 }
 
 void report_averages(const Totals& totals) {
     if (totals.successes <= 1) return;
     std::array<float, 7> a{};
     for (std::size_t j = 0; j < 7; ++j) a[j] = totals.sum[j] / static_cast<float>(totals.successes);
-    shell::WRITE_OUT_CR(2);
+    core::WRITE_OUT_CR(2);
     WRITE_OUT("   AVERAGE ZEROES AND OFFSETS FROM " + I(totals.successes, 2) + " REFLECTIONS");
     WRITE_OUT("     Angles: " + fields(std::span(a).first(3), 9, 3));
     if (totals.no_crystal) {
@@ -242,13 +232,13 @@ void report_averages(const Totals& totals) {
         WRITE_OUT("     DeltaH: " + F(a[6], 9, 3));
         WRITE_OUT("       Xtal: " + fields(std::span(a).subspan(3, 3), 9, 3));
     }
-    shell::WRITE_OUT_CR(1);
+    core::WRITE_OUT_CR(1);
 }
 
 // Centres one setting in mode 1 after driving to it: the measured angles, rate, width, chi2 and
 // eta, or false when it was not found (or ABORT).
 bool centre_setting(const Setting& s, Setting& a, std::array<float, 4>& q) {
-    control::TARGET_BLOCK.TANG = s;
+    core::TARGET_BLOCK.TANG = s;
     control::DRIVEP();
     if (aborted()) return false;
     control::WAIT();
@@ -273,7 +263,7 @@ bool centre_setting(const Setting& s, Setting& a, std::array<float, 4>& q) {
     control::RDALLMTR(a);
     if (aborted()) return false;
     // The profile fit's omega; the parabola makes none, and its search left omega at the top.
-    if (!shell::CENTER_PARMS.PARABOLA) a(2) = LASTOM;
+    if (!core::CENTER_PARMS.PARABOLA) a(2) = LASTOM;
     q = {static_cast<float>(truncated(rate)), fwhm, static_cast<float>(truncated(chi2)), eta};
     WRITE_OUT("  " + fields(std::span(a.e).first(3), 9, 4) + F(a(4), 9, 3) +
               I(truncated(rate), 10) + F(fwhm, 6, 3) + I(truncated(chi2), 6) + F(eta, 6, 2));
@@ -290,7 +280,7 @@ bool eight_settings(std::size_t i, Setting base, int n, int icont, int& ierr, To
         Setting a;
         std::array<float, 4> q{};
         bool done = false;
-        if (control::SOFTLIMITS(s) != control::LIMITS_ALLOWED) {
+        if (core::SOFTLIMITS(s) != core::LIMITS_ALLOWED) {
             WRITE_OUT(" Reflection OUT-OF-BOUNDS");
         } else {
             done = centre_setting(s, a, q);
@@ -313,8 +303,8 @@ bool eight_settings(std::size_t i, Setting base, int n, int icont, int& ierr, To
 }  // namespace
 
 void ZREF(int icont, int icalc, int& ierr) {
-    const shell::CenterParms& p = shell::CENTER_PARMS;
-    if (control::CONFIG_WORDS.NSLIT == 1) {
+    const core::CenterParms& p = core::CENTER_PARMS;
+    if (core::CONFIG_WORDS.NSLIT == 1) {
         static_cast<void>(control::DRIVE(5, p.SLIT5, 0));
         if (aborted()) return;
         static_cast<void>(control::DRIVE(6, p.SLIT6, 0));
@@ -322,10 +312,10 @@ void ZREF(int icont, int icalc, int& ierr) {
     }
     Totals totals;
     const int nused = used_entries();
-    const int saved = shell::LOG_SWITCHES.LOGSCANS;
-    shell::LOG_SWITCHES.LOGSCANS = 1;
+    const int saved = core::LOG_SWITCHES.LOGSCANS;
+    core::LOG_SWITCHES.LOGSCANS = 1;
     int attempted = 0;
-    ReflectionList& list = REFLECTION_LIST;
+    core::ReflectionList& list = core::REFLECTION_LIST;
     for (std::size_t i = 0; i < static_cast<std::size_t>(list.NREF); ++i) {
         if (list.USE[i] == 0) continue;
         list.USE[i] = 0;
@@ -334,7 +324,7 @@ void ZREF(int icont, int icalc, int& ierr) {
         const int number = static_cast<int>(i) + 1;
         Setting base;
         ierr = base_angles(i, icalc, base);
-        if (ierr != control::LIMITS_ALLOWED) {
+        if (ierr != core::LIMITS_ALLOWED) {
             WRITE_OUT(" Reflection " + I(number, 2) + " not Accessible.");
             continue;
         }
@@ -344,8 +334,8 @@ void ZREF(int icont, int icalc, int& ierr) {
                       " accessible - use  REF");
             continue;
         }
-        const crystal::Hkl& h = list.HKL[i];
-        shell::WRITE_OUT_CR(1);
+        const core::Hkl& h = list.HKL[i];
+        core::WRITE_OUT_CR(1);
         WRITE_OUT(" Centering Reflection No. " + I(number, 2) + " : hkl= " + F(h(1), 5, 1) +
                   F(h(2), 5, 1) + F(h(3), 5, 1));
         WRITE_OUT(" Reflection" + I(attempted, 3) + " of" + I(nused, 3));
@@ -355,28 +345,28 @@ void ZREF(int icont, int icalc, int& ierr) {
         if (!done) continue;
         WRITE_OUT(std::string(8, ' ') + "Successes so far:" + I(totals.successes, 3) +
                   ", Fails:" + I(attempted - totals.successes, 3));
-        shell::WRITE_OUT_CR(1);
+        core::WRITE_OUT_CR(1);
     }
     report_averages(totals);
-    shell::LOG_SWITCHES.LOGSCANS = saved;
-    shell::WRITE_MATFILE();
+    core::LOG_SWITCHES.LOGSCANS = saved;
+    core::WRITE_MATFILE();
     // every circle to 0 where the limits in force allow it (TANG := 0 with the drive)
     control::ZERO();
 }
 
 void REFINE(int icalc, int& ierr) {
-    ReflectionList& list = REFLECTION_LIST;
+    core::ReflectionList& list = core::REFLECTION_LIST;
     for (std::size_t i = 0; i < static_cast<std::size_t>(list.NREF); ++i) {
         if (list.USE[i] == 0) continue;
         const int number = static_cast<int>(i) + 1;
         Setting tang;
         ierr = base_angles(i, icalc, tang);
-        if (ierr != control::LIMITS_ALLOWED) {
+        if (ierr != core::LIMITS_ALLOWED) {
             WRITE_OUT(" Reflection No." + I(number, 3) + " not Accessible.");
             mark_not_centred(i);
             continue;
         }
-        control::TARGET_BLOCK.TANG = tang;
+        core::TARGET_BLOCK.TANG = tang;
         control::DRIVEP();
         if (aborted()) return;
         control::WAIT();
@@ -407,28 +397,28 @@ void REFINE(int icalc, int& ierr) {
         list.ANG[i] = a;
         list.INTENSITY[i] = truncated(rate);
         list.USE[i] = 1;
-        list.REF[i] = KIND_CNTR;
-        shell::WRITE_MATFILE();
+        list.REF[i] = core::KIND_CNTR;
+        core::WRITE_MATFILE();
     }
 }
 
 void RUN_ZREF() {
-    Dialogue& d = zref_dialogue;
-    shell::CommandState& cs = shell::COMMAND_STATE;
-    if (cs.INPUT_STATE != shell::PENDING_ZREF) {
+    RecentringDialogue& d = recentring_dialogues.zref;
+    core::CommandState& cs = core::COMMAND_STATE;
+    if (cs.INPUT_STATE != core::PENDING_ZREF) {
         d.stage = 0;
-        if (REFLECTION_LIST.NREF == 0) {
+        if (core::REFLECTION_LIST.NREF == 0) {
             WRITE_OUT(" Reflection List Empty, ZREF Aborted.");
             return;
         }
-        cs.INPUT_STATE = shell::PENDING_ZREF;
-        if (shell::DEVICE_BLOCK.CHILIM == 1 &&
-            std::fabs(std::fabs(control::LOLIM(3)) - control::HILIM(3)) > 0.1F) {
+        cs.INPUT_STATE = core::PENDING_ZREF;
+        if (core::DEVICE_BLOCK.CHILIM == 1 &&
+            std::fabs(std::fabs(core::LOLIM(3)) - core::HILIM(3)) > 0.1F) {
             ask(d, 1, "WARNING: CHI LIMITS ASYMMETRIC - CONTINUE <y/n>?");
             return;
         }
-        shell::PRINT_MATFILE();
-        shell::DISPLAY_CENTER_PARMS();
+        core::PRINT_MATFILE();
+        core::DISPLAY_CENTER_PARMS();
         check_slits();
         if (aborted()) {
             end(d);
@@ -443,10 +433,10 @@ void RUN_ZREF() {
     switch (d.stage) {
         case 1:
             if (!yes(c)) return end(d);
-            shell::PRINT_MATFILE();
-            shell::DISPLAY_CENTER_PARMS();
-            if (control::CONFIG_WORDS.NSLIT == 1) {
-                shell::WRITE_OUT_CR(1);
+            core::PRINT_MATFILE();
+            core::DISPLAY_CENTER_PARMS();
+            if (core::CONFIG_WORDS.NSLIT == 1) {
+                core::WRITE_OUT_CR(1);
                 static_cast<void>(control::RDMTR(5));
                 if (!aborted()) static_cast<void>(control::RDMTR(6));
                 if (aborted()) {
@@ -455,7 +445,7 @@ void RUN_ZREF() {
                     return;
                 }
                 WRITE_OUT(SLITS_NOT_SET);
-                shell::WRITE_OUT_CR(1);
+                core::WRITE_OUT_CR(1);
             }
             return ask(d, 2, "Continue with these parameters <Y/N>?");
         case 2:
@@ -476,16 +466,16 @@ void RUN_ZREF() {
 }
 
 void RUN_REFINE() {
-    Dialogue& d = ref_dialogue;
-    shell::CommandState& cs = shell::COMMAND_STATE;
-    if (cs.INPUT_STATE != shell::PENDING_REF) {
+    RecentringDialogue& d = recentring_dialogues.ref;
+    core::CommandState& cs = core::COMMAND_STATE;
+    if (cs.INPUT_STATE != core::PENDING_REF) {
         d.stage = 0;
-        if (REFLECTION_LIST.NREF == 0) {
+        if (core::REFLECTION_LIST.NREF == 0) {
             WRITE_OUT(" Reflection List Empty, REFINE Aborted.");
             return;
         }
-        shell::PRINT_MATFILE();
-        shell::DISPLAY_CENTER_PARMS();
+        core::PRINT_MATFILE();
+        core::DISPLAY_CENTER_PARMS();
         ask(d, 2, "Continue with these parameters <Y/N>?");
         return;
     }

@@ -3,6 +3,8 @@
 // both signs of 2theta. Both replace the list angles by the centred ones.
 #pragma once
 
+#include "core/command_state.h"
+
 namespace measure {
 
 // ZREF and its pending code 29: the question dialogue, then the eight-setting centring.
@@ -14,5 +16,25 @@ void ZREF(int icont, int icalc, int& ierr);
 // REF and its pending code 30.
 void RUN_REFINE();
 void REFINE(int icalc, int& ierr);
+
+// The dialogue of ZREF or REF: the question whose answer comes next.
+struct RecentringDialogue {
+    int code;   // pending-command code
+    int stage;  // 0 idle
+    int icalc;  // 1 calculated positions, 0 list angles
+};
+
+// What ZREF and REF keep between the lines of their dialogues.
+struct RecentringDialogues {
+    RecentringDialogue zref{core::PENDING_ZREF, 0, 1};
+    RecentringDialogue ref{core::PENDING_REF, 0, 1};
+};
+
+inline RecentringDialogues recentring_dialogues{};
+
+// Restores the start-up state (tests start each case from it).
+inline void reset_recentring_dialogues() {
+    recentring_dialogues = {};
+}
 
 }  // namespace measure

@@ -7,14 +7,14 @@
 #include "control/moves.h"
 #include "control/scans.h"
 #include "control/shutter.h"
-#include "control/target_block.h"
+#include "core/command_state.h"
+#include "core/file_names.h"
+#include "core/output.h"
+#include "core/target_block.h"
 #include "measure/datacol_params.h"
 #include "measure/std_data.h"
 #include "runtime/clock.h"
 #include "runtime/format.h"
-#include "shell/command_state.h"
-#include "shell/file_names.h"
-#include "shell/output.h"
 
 namespace measure {
 
@@ -23,7 +23,7 @@ namespace {
 using runtime::F;
 using runtime::I;
 
-using shell::aborted;
+using core::aborted;
 
 // The scan-type setting to the nearest integer: 1 omega, 2 omega/2theta.
 int scan_type() {
@@ -33,7 +33,7 @@ int scan_type() {
 // A repeat scan starts where the first one was centred: the scanned circles go back there (for
 // an omega/2theta scan both 2theta and omega, so that omega never starts from the end of the
 // last scan).
-void drive_back(const crystal::Setting& first) {
+void drive_back(const core::Setting& first) {
     if (scan_type() == 2) {
         static_cast<void>(control::DRIVE(1, first(1), 0));
         if (aborted()) return;
@@ -43,26 +43,27 @@ void drive_back(const crystal::Setting& first) {
 
 // The step scans of one reflection, summed, until the precision tests end them. False when
 // the scan was refused or failed (the shutter is then closed).
-bool scan_reflection(const crystal::Setting& first, int n,
+bool scan_reflection(const core::Setting& first, int n,
                      std::array<long long, control::MAXSCAN>& sums, int& scans, float& tused,
                      control::ScanPoints& x) {
     const DatacolParams& d = DATACOL_PARAMS;
     const PrecisionSettings p = precision_settings();
-    control::ScanCounts counts{};
     while (true) {
         control::WAIT();
         if (aborted()) return false;
         control::ONBEAM();
         if (aborted()) return false;
-        const int status =
-            control::RUNSCAN(3 - scan_type(), d.DSCAN[2], d.DSCAN[3], n, counts, tused, x);
+        const control::ScanResult scan =
+            control::RUNSCAN(3 - scan_type(), d.DSCAN[2], d.DSCAN[3], n);
         if (aborted()) return false;
-        if (status != 0) {
+        if (scan.status != 0) {
             control::OFBEAM();
             return false;
         }
+        tused = scan.tout;
+        x = scan.x;
         ++scans;
-        for (int i = 0; i < n; ++i) sums[i] += counts[i];
+        for (int i = 0; i < n; ++i) sums[i] += scan.counts[i];
         if (!repeat_scan(p, scans, integrate_scan(sums, n, tused, scans))) return true;
         drive_back(first);
         if (aborted()) {
@@ -86,8 +87,8 @@ int scan_steps(float tth) {
 int check_sequence_numbers(long long count) {
     const long long last = static_cast<long long>(DATACOL_PARAMS.ISEQ) - 1 + count;
     if (last <= MAX_SEQUENCE) return 0;
-    shell::ERRORLOG("Sequence number " + runtime::I0(last) +
-                    " would not fit the data file: 999999 at most");
+    core::ERRORLOG("Sequence number " + runtime::I0(last) +
+                   " would not fit the data file: 999999 at most");
     return 1;
 }
 
@@ -96,30 +97,30 @@ int check_scan(float tth) {
     if (check_sequence_numbers(1) != 0) return 1;
     // Only these two are reflection scans: any other number would scan another circle.
     if (!(d.DSCAN[0] >= 0.5F && d.DSCAN[0] < 2.5F)) {
-        shell::ERRORLOG("Scan type" + F(d.DSCAN[0], 6, 1) +
-                        ": it must be 1 (omega) or 2 (omega/2theta)");
+        core::ERRORLOG("Scan type" + F(d.DSCAN[0], 6, 1) +
+                       ": it must be 1 (omega) or 2 (omega/2theta)");
         return 1;
     }
     if (!(d.DSCAN[2] > 0.0F)) {
-        shell::ERRORLOG("Scan step of" + F(d.DSCAN[2], 8, 4) + " degrees: it must be above 0");
+        core::ERRORLOG("Scan step of" + F(d.DSCAN[2], 8, 4) + " degrees: it must be above 0");
         return 1;
     }
     if (!(d.DSCAN[3] > 0.0F)) {
-        shell::ERRORLOG("Time per step of" + F(d.DSCAN[3], 8, 2) + " s: it must be above 0");
+        core::ERRORLOG("Time per step of" + F(d.DSCAN[3], 8, 2) + " s: it must be above 0");
         return 1;
     }
     if (!(control::count_time_sent(d.DSCAN[3]) > 0.0F)) {
-        shell::ERRORLOG("Time per step of" + F(d.DSCAN[3], 8, 3) +
-                        " s: the controller counts it as 0.0 s");
+        core::ERRORLOG("Time per step of" + F(d.DSCAN[3], 8, 3) +
+                       " s: the controller counts it as 0.0 s");
         return 1;
     }
     const int n = scan_steps(tth);
     if (n > MAX_SCAN_STEPS) {
-        shell::ERRORLOG(I(n, 5) + "steps in scan: 200 allowed");
+        core::ERRORLOG(I(n, 5) + "steps in scan: 200 allowed");
         return 1;
     }
     if (n < MIN_SCAN_STEPS) {
-        shell::ERRORLOG(I(n, 5) + "steps in scan: at least 10 needed");
+        core::ERRORLOG(I(n, 5) + "steps in scan: at least 10 needed");
         return 1;
     }
     return 0;
@@ -127,7 +128,7 @@ int check_scan(float tth) {
 
 std::string scan_line(int iseq, const IndexTriple& ihkl, const ScanIntegral& s,
                       const std::string& flags) {
-    const crystal::Setting& t = control::TARGET_BLOCK.TANG;
+    const core::Setting& t = core::TARGET_BLOCK.TANG;
     const std::string time = runtime::time_text(runtime::now()).substr(0, 5);
     return I(iseq, 4) + ":" + I(ihkl[0], 4) + I(ihkl[1], 4) + I(ihkl[2], 4) + F(t(1), 6, 2) +
            F(t(2), 6, 2) + F(t(3), 8, 2) + F(t(4), 8, 2) + F(DATACOL_PARAMS.PSINOW, 7, 1) +
@@ -135,13 +136,13 @@ std::string scan_line(int iseq, const IndexTriple& ihkl, const ScanIntegral& s,
 }
 
 int SCANREF() {
-    const crystal::Setting tang = control::TARGET_BLOCK.TANG;
+    const core::Setting tang = core::TARGET_BLOCK.TANG;
     return SCANREF(tang);
 }
 
-int SCANREF(const crystal::Setting& centre) {
+int SCANREF(const core::Setting& centre) {
     DatacolParams& d = DATACOL_PARAMS;
-    const crystal::Setting tang = control::TARGET_BLOCK.TANG;
+    const core::Setting tang = core::TARGET_BLOCK.TANG;
     if (check_scan(tang(1)) != 0) return 0;
     const int n = scan_steps(tang(1));
     std::array<long long, control::MAXSCAN> sums{};
@@ -154,12 +155,12 @@ int SCANREF(const crystal::Setting& centre) {
 
     IndexTriple ihkl{};
     for (int i = 0; i < 3; ++i)
-        ihkl[i] = static_cast<int>(std::lround(control::TARGET_BLOCK.HKLNOW.e[i]));
+        ihkl[i] = static_cast<int>(std::lround(core::TARGET_BLOCK.HKLNOW.e[i]));
     const PrecisionSettings p = precision_settings();
     const ScanIntegral s = integrate_scan(sums, n, tused, scans);
     const std::string flags = console_flags(p, scans, s, d.ISTD);
-    shell::WRITE_OUT(scan_line(d.ISEQ, ihkl, s, flags));
-    if (shell::FILE_NAMES.DATSET == 1) {
+    core::WRITE_OUT(scan_line(d.ISEQ, ihkl, s, flags));
+    if (core::FILE_NAMES.DATSET == 1) {
         const float stepw = (x[n - 1] - x[0]) / static_cast<float>(n - 1);
         float cfac = tused > 0.0F ? 100.0F * stepw / (static_cast<float>(scans) * tused) : 0.0F;
         std::string record;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "crystal/vectors.h"
+#include "core/vectors.h"
 #include "measure/scan_integration.h"
 #include "measure/shell_index.h"
 
@@ -40,6 +40,6 @@ std::string scan_line(int iseq, const IndexTriple& ihkl, const ScanIntegral& s,
 // SCANREF for a reflection whose scans are centred at `centre` rather than at TANG (a standard
 // re-centred before its scan): every repeat scan starts there again, so that the scans summed
 // are made at one setting. The line and the record show TANG.
-[[nodiscard]] int SCANREF(const crystal::Setting& centre);
+[[nodiscard]] int SCANREF(const core::Setting& centre);
 
 }  // namespace measure

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "control/target_block.h"
+#include "core/target_block.h"
+#include "core/wavel.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
 #include "crystal/symmetry.h"
 #include "measure/datacol_params.h"
-#include "shell/wavel.h"
 
 namespace measure {
 
@@ -23,7 +23,7 @@ struct DirectMetric {
 
 DirectMetric direct_metric() {
     DirectMetric out;
-    const crystal::Mat3& ub = crystal::CRYSTAL_BLOCK.UB;
+    const core::Mat3& ub = crystal::CRYSTAL_BLOCK.UB;
     if (!crystal::orientation_is_valid(ub)) return out;
     std::array<std::array<double, 3>, 3> r{};  // reciprocal metric
     for (int i = 1; i <= 3; ++i) {
@@ -53,7 +53,7 @@ DirectMetric direct_metric() {
 double shell_dstar_max() {
     const DatacolParams& d = DATACOL_PARAMS;
     const double theta_max = std::min(d.SHELLTH[d.ISHELL - 1][1] / 114.5916, 90.0 / 57.29578);
-    return 2.0 * std::sin(theta_max) / shell::WAVEL.WAVE;
+    return 2.0 * std::sin(theta_max) / core::WAVEL.WAVE;
 }
 
 int clamped_index(double v) {
@@ -96,7 +96,7 @@ int index_step(int i) {
 
 int INSHELL(const IndexTriple& ihkl) {
     DatacolParams& d = DATACOL_PARAMS;
-    crystal::Hkl& now = control::TARGET_BLOCK.HKLNOW;
+    core::Hkl& now = core::TARGET_BLOCK.HKLNOW;
     for (int i = 0; i < 3; ++i) now.e[i] = static_cast<float>(ihkl[i]);
     if (std::abs(ihkl[0]) + std::abs(ihkl[1]) + std::abs(ihkl[2]) == 0) return 1;
     d.XPHI = crystal::CALPHI(now).e;
@@ -111,7 +111,7 @@ int INSHELL(const IndexTriple& ihkl) {
 float TTHETA(int& ierr) {
     const std::array<float, 3>& x = DATACOL_PARAMS.XPHI;
     const float length = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
-    const float s = length * shell::WAVEL.WAVE / 2.0F;
+    const float s = length * core::WAVEL.WAVE / 2.0F;
     ierr = 0;
     if (std::fabs(s) <= 1.0F) return std::asin(s) * 114.5916F;
     ierr = 1;
@@ -119,7 +119,7 @@ float TTHETA(int& ierr) {
 }
 
 int ALLOWED() {
-    const crystal::Hkl& now = control::TARGET_BLOCK.HKLNOW;
+    const core::Hkl& now = core::TARGET_BLOCK.HKLNOW;
     return crystal::LATABS(now) == 1 && crystal::ISPABS(now) == 1 ? 1 : 0;
 }
 

@@ -5,25 +5,25 @@
 #include "control/motors.h"
 #include "control/moves.h"
 #include "control/shutter.h"
-#include "control/target_block.h"
+#include "core/command_state.h"
+#include "core/output.h"
+#include "core/target_block.h"
 #include "measure/centring.h"
 #include "measure/datacol.h"
 #include "measure/datacol_params.h"
 #include "measure/scanref.h"
 #include "runtime/format.h"
-#include "shell/command_state.h"
-#include "shell/output.h"
 
 namespace measure {
 
 namespace {
 
+using core::WRITE_OUT;
 using runtime::F;
 using runtime::I;
 using runtime::X;
-using shell::WRITE_OUT;
 
-using shell::aborted;
+using core::aborted;
 
 std::string indices_text(const std::array<int, 3>& h) {
     return X(6) + I(h[0], 4) + I(h[1], 4) + I(h[2], 4);
@@ -35,7 +35,7 @@ enum Outcome { MEASURED, NOT_FOUND, STOPPED };
 // Re-centres and scans standard i (1 to 5) at its calculated setting in TANG.
 Outcome measure_standard(int i) {
     DatacolParams& d = DATACOL_PARAMS;
-    if (check_scan(control::TARGET_BLOCK.TANG(1)) != 0) return STOPPED;
+    if (check_scan(core::TARGET_BLOCK.TANG(1)) != 0) return STOPPED;
     control::DRIVEP();
     if (aborted()) return STOPPED;
     control::WAIT();
@@ -55,13 +55,13 @@ Outcome measure_standard(int i) {
         WRITE_OUT(indices_text(d.STDHKL[i - 1]) + " Standard not found -" + " recentering");
         return NOT_FOUND;
     }
-    crystal::Setting centred;
+    core::Setting centred;
     control::RDALLMTR(centred);
     if (aborted()) {
         close_after_abort();
         return STOPPED;
     }
-    const crystal::Setting& calculated = control::TARGET_BLOCK.TANG;
+    const core::Setting& calculated = core::TARGET_BLOCK.TANG;
     const float domega = centred(2) - calculated(2);
     const float dchi = centred(3) - calculated(3);
     d.ISTD = i;
@@ -78,7 +78,7 @@ int measure_set() {
     DatacolParams& d = DATACOL_PARAMS;
     for (int i = 1; i <= 5; ++i) {
         if (d.STDON[i - 1] != 1) continue;
-        crystal::Hkl& now = control::TARGET_BLOCK.HKLNOW;
+        core::Hkl& now = core::TARGET_BLOCK.HKLNOW;
         for (int k = 0; k < 3; ++k) now.e[k] = static_cast<float>(d.STDHKL[i - 1][k]);
         if (!setting_of_hklnow()) {
             WRITE_OUT(indices_text(d.STDHKL[i - 1]) + " Standard out of bounds");

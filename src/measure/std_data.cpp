@@ -8,6 +8,8 @@
 #include <fstream>
 #include <vector>
 
+#include "core/file_names.h"
+#include "core/output.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
 #include "measure/datacol_params.h"
@@ -15,8 +17,6 @@
 #include "runtime/fixed_read.h"
 #include "runtime/fixed_text.h"
 #include "runtime/format.h"
-#include "shell/file_names.h"
-#include "shell/output.h"
 
 namespace measure {
 
@@ -24,8 +24,6 @@ namespace {
 
 using runtime::F;
 using runtime::I;
-
-int centring_records = 0;  // records written to the centring file in this run
 
 // Lines of the header; columns of an R line; counts on a whole S line and their width.
 constexpr int HEADER_LINES = 10;
@@ -42,7 +40,7 @@ void line(std::string& text, std::string_view s) {
 
 std::string centring_title() {
     const std::string title =
-        "REFLECTIONS CENTERED WITH " + std::string(shell::FILE_NAMES.MATNAME.trimmed()) + ".MAT";
+        "REFLECTIONS CENTERED WITH " + std::string(core::FILE_NAMES.MATNAME.trimmed()) + ".MAT";
     return title.substr(0, 60);
 }
 
@@ -149,27 +147,27 @@ int mend_data_file() {
     const DataFileRecords r = read_data_records(tail, base);
     // A piece of a long file without one whole record is no torn record: it is left alone.
     if (r.whole_end == size || (base > 0 && r.records.empty())) return 0;
-    const std::string name(shell::FILE_NAMES.DATFILE.trimmed());
+    const std::string name(core::FILE_NAMES.DATFILE.trimmed());
     std::string copy;
     const std::string torn = tail.substr(static_cast<std::size_t>(r.whole_end - base));
     if (runtime::keep_copy(path, ".torn", torn, copy) != runtime::REPLACE_OK) {
-        shell::ERRORLOG("DATA FILE " + name + " ENDS IN A TORN RECORD THAT CANNOT BE KEPT");
+        core::ERRORLOG("DATA FILE " + name + " ENDS IN A TORN RECORD THAT CANNOT BE KEPT");
         return 1;
     }
     const bool cut =
         r.whole_end == 0 ? ::unlink(path.c_str()) == 0 : ::truncate(path.c_str(), r.whole_end) == 0;
     if (!cut) {
-        shell::ERRORLOG("DATA FILE " + name + " ENDS IN A TORN RECORD THAT CANNOT BE CUT");
+        core::ERRORLOG("DATA FILE " + name + " ENDS IN A TORN RECORD THAT CANNOT BE CUT");
         return 1;
     }
-    shell::WARNING("DATA FILE " + name + " ENDED IN A TORN RECORD: CUT BACK TO ITS LAST WHOLE " +
-                   "RECORD; THE " + std::to_string(torn.size()) + " BYTES CUT ARE KEPT IN " +
-                   copy.substr(copy.rfind('/') + 1));
+    core::WARNING("DATA FILE " + name + " ENDED IN A TORN RECORD: CUT BACK TO ITS LAST WHOLE " +
+                  "RECORD; THE " + std::to_string(torn.size()) + " BYTES CUT ARE KEPT IN " +
+                  copy.substr(copy.rfind('/') + 1));
     return 0;
 }
 
-void WRITE_HEADER_STDDATA(std::string& text, const std::array<float, 7>& cell,
-                          const crystal::Mat3& ub, float afac, std::string_view title) {
+void WRITE_HEADER_STDDATA(std::string& text, const std::array<float, 7>& cell, const core::Mat3& ub,
+                          float afac, std::string_view title) {
     line(text, "H");
     line(text, "T " + std::string(runtime::FixedText<60>(title).view()));
     // The volume of a large cell (a 50 Angstrom cube) gives up decimals rather than its field.
@@ -188,7 +186,7 @@ void WRITE_HEADER_STDDATA(std::string& text, const std::array<float, 7>& cell,
 }
 
 void WRITE_REF_STDDATA(std::string& text, int iseq, const IndexTriple& ihkl, float psiv,
-                       const crystal::Setting& ang, int n, float stepw, float& cfac, int istd,
+                       const core::Setting& ang, int n, float stepw, float& cfac, int istd,
                        char flag, std::span<long long> counts) {
     n = std::clamp(n, 0, static_cast<int>(counts.size()));
     const long long largest = n > 0 ? *std::max_element(counts.begin(), counts.begin() + n) : 0;
@@ -210,34 +208,34 @@ void WRITE_REF_STDDATA(std::string& text, int iseq, const IndexTriple& ihkl, flo
 }
 
 std::string data_file_path() {
-    const shell::FileNames& f = shell::FILE_NAMES;
+    const core::FileNames& f = core::FILE_NAMES;
     return std::string(f.DATDIR.trimmed()) + std::string(f.DATFILE.trimmed());
 }
 
 std::string centring_file_path() {
-    const shell::FileNames& f = shell::FILE_NAMES;
+    const core::FileNames& f = core::FILE_NAMES;
     return std::string(f.DATADIR.trimmed()) + std::string(f.MATNAME.trimmed()) + "_cntr.rfl";
 }
 
 int append_to_data_file(std::string_view record) {
     if (mend_data_file() != 0) return 1;
-    const std::string name(shell::FILE_NAMES.DATFILE.trimmed());
+    const std::string name(core::FILE_NAMES.DATFILE.trimmed());
     const int status =
         runtime::append_whole(data_file_path(), header_of(DATACOL_PARAMS.TITLE.view()), record);
     if (status == runtime::APPEND_DONE) return 0;
     if (status == runtime::APPEND_NO_OPEN) {
-        shell::WARNING("UNABLE TO OPEN DATA FILE: " + name);
+        core::WARNING("UNABLE TO OPEN DATA FILE: " + name);
     } else {
-        shell::WARNING("UNABLE TO WRITE DATA FILE: " + name);
+        core::WARNING("UNABLE TO WRITE DATA FILE: " + name);
     }
-    shell::ERRORLOG("DATA COLLECTION STOPPED: REFLECTION NOT WRITTEN TO " + name);
+    core::ERRORLOG("DATA COLLECTION STOPPED: REFLECTION NOT WRITTEN TO " + name);
     return 1;
 }
 
-void WRITE_OMEGASCAN_TOFILE(const crystal::Setting& ang, int n, float step, float tstep,
+void WRITE_OMEGASCAN_TOFILE(const core::Setting& ang, int n, float step, float tstep,
                             const control::ScanCounts& counts) {
-    crystal::Setting a = ang;
-    crystal::Hkl h;
+    core::Setting a = ang;
+    core::Hkl h;
     IndexTriple ihkl{};
     if (crystal::HCALC(a, h) == 0) {
         for (int i = 0; i < 3; ++i) ihkl[i] = static_cast<int>(std::lround(h.e[i]));
@@ -245,16 +243,13 @@ void WRITE_OMEGASCAN_TOFILE(const crystal::Setting& ang, int n, float step, floa
     float cfac = tstep > 0.0F ? step / tstep : 0.0F;
     std::vector<long long> wide(counts.begin(), counts.end());
     std::string record;
-    WRITE_REF_STDDATA(record, centring_records + 1, ihkl, 0.0F, ang, n, step, cfac, 0, 'N', wide);
+    WRITE_REF_STDDATA(record, CENTRING_FILE.records + 1, ihkl, 0.0F, ang, n, step, cfac, 0, 'N',
+                      wide);
     // The record counts once the file was opened, written whole or not.
     if (runtime::append_whole(centring_file_path(), header_of(centring_title()), record) !=
         runtime::APPEND_NO_OPEN) {
-        ++centring_records;
+        ++CENTRING_FILE.records;
     }
-}
-
-void reset_centring_file_counter() {
-    centring_records = 0;
 }
 
 }  // namespace measure

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "control/scans.h"
-#include "crystal/vectors.h"
+#include "core/vectors.h"
 #include "measure/shell_index.h"
 
 namespace measure {
@@ -23,14 +23,14 @@ namespace measure {
 inline constexpr long long MAX_COUNT_FIELD = 99999999;
 
 // Appends the ten header lines to text.
-void WRITE_HEADER_STDDATA(std::string& text, const std::array<float, 7>& cell,
-                          const crystal::Mat3& ub, float afac, std::string_view title);
+void WRITE_HEADER_STDDATA(std::string& text, const std::array<float, 7>& cell, const core::Mat3& ub,
+                          float afac, std::string_view title);
 
 // Appends one scan record to text. When the largest of counts(1..n) is beyond MAX_COUNT_FIELD,
 // every count is divided by the whole factor (largest div 100000000) + 1 and cfac multiplied
 // by it, in the caller's variables.
 void WRITE_REF_STDDATA(std::string& text, int iseq, const IndexTriple& ihkl, float psiv,
-                       const crystal::Setting& ang, int n, float stepw, float& cfac, int istd,
+                       const core::Setting& ang, int n, float stepw, float& cfac, int istd,
                        char flag, std::span<long long> counts);
 
 // Appends one record to the data file, the header first when the file is new; a torn tail is
@@ -71,14 +71,23 @@ DataFileRecords read_data_records(std::string_view text, long long base = 0);
 // The final omega scan of a centring, appended to the centring file: the setting at the centre
 // of the scan, n steps of step degrees counted tstep seconds each. Failures are silent; a
 // record whose file could not be opened takes no sequence number.
-void WRITE_OMEGASCAN_TOFILE(const crystal::Setting& ang, int n, float step, float tstep,
+void WRITE_OMEGASCAN_TOFILE(const core::Setting& ang, int n, float step, float tstep,
                             const control::ScanCounts& counts);
 
 // Path of the data file (DATDIR + DATFILE) and of the centring file.
 std::string data_file_path();
 std::string centring_file_path();
 
-// Puts the centring file's record counter back to its start-of-run value (for tests).
-void reset_centring_file_counter();
+// The centring file's records of this run.
+struct CentringFile {
+    int records = 0;  // records written to the centring file in this run
+};
+
+inline CentringFile CENTRING_FILE{};
+
+// Restores the start-up state (tests start each case from it).
+inline void reset_centring_file() {
+    CENTRING_FILE = {};
+}
 
 }  // namespace measure

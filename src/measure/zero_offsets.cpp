@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "control/motor_params.h"
-#include "shell/device_block.h"
+#include "core/device_block.h"
+#include "core/motor_params.h"
 
 namespace measure {
 
@@ -34,9 +34,9 @@ float sign(float v) {
 
 }  // namespace
 
-crystal::Setting equivalent_setting(const crystal::Setting& base, int k) {
+core::Setting equivalent_setting(const core::Setting& base, int k) {
     const SettingRow& r = ROWS[static_cast<std::size_t>(k - 1)];
-    crystal::Setting s;
+    core::Setting s;
     s(1) = r.tth * base(1);
     s(2) = r.omega * base(2);
     s(3) = r.chi == 0   ? base(3)
@@ -47,9 +47,9 @@ crystal::Setting equivalent_setting(const crystal::Setting& base, int k) {
     return s;
 }
 
-crystal::Setting base_of_setting(const crystal::Setting& measured, int k) {
+core::Setting base_of_setting(const core::Setting& measured, int k) {
     const SettingRow& r = ROWS[static_cast<std::size_t>(k - 1)];
-    crystal::Setting b;
+    core::Setting b;
     b(1) = r.tth * measured(1);
     b(2) = r.omega * measured(2);
     b(3) = r.chi == 0   ? measured(3)
@@ -60,15 +60,15 @@ crystal::Setting base_of_setting(const crystal::Setting& measured, int k) {
     return b;
 }
 
-int expected_settings(const crystal::Setting& base) {
-    const shell::DeviceBlock& d = shell::DEVICE_BLOCK;
+int expected_settings(const core::Setting& base) {
+    const core::DeviceBlock& d = core::DEVICE_BLOCK;
     int n = 8;
     const float turned_chi = 180.0F - std::fabs(base(3));
-    if (d.CHILIM == 1 && (turned_chi < control::LOLIM(3) || turned_chi > control::HILIM(3))) n = 4;
+    if (d.CHILIM == 1 && (turned_chi < core::LOLIM(3) || turned_chi > core::HILIM(3))) n = 4;
     const float down = base(4) - 180.0F;
     const float up = base(4) + 180.0F;
-    if (d.PHILIM == 1 && !(down >= control::LOLIM(4)) &&
-        !(up >= control::LOLIM(4) && up <= control::HILIM(4))) {
+    if (d.PHILIM == 1 && !(down >= core::LOLIM(4)) &&
+        !(up >= core::LOLIM(4) && up <= core::HILIM(4))) {
         n /= 2;
     }
     return n;

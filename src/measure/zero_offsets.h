@@ -5,21 +5,21 @@
 
 #include <array>
 
-#include "crystal/vectors.h"
+#include "core/vectors.h"
 
 namespace measure {
 
 // The measured table: setting K (1 to 8) in row K - 1, zero for a setting not measured.
-using EightSettings = std::array<crystal::Setting, 8>;
+using EightSettings = std::array<core::Setting, 8>;
 
 // Setting k (1 to 8) of the reflection at the base angles.
-crystal::Setting equivalent_setting(const crystal::Setting& base, int k);
+core::Setting equivalent_setting(const core::Setting& base, int k);
 // The base angles that setting k measured at `measured` stands for (the inverse of the above).
-crystal::Setting base_of_setting(const crystal::Setting& measured, int k);
+core::Setting base_of_setting(const core::Setting& measured, int k);
 
 // How many of the eight settings the chi and phi limits of DEVICE_BLOCK and MOTOR_PARAMS allow
 // for the base angles: 8, 4, or 2.
-int expected_settings(const crystal::Setting& base);
+int expected_settings(const core::Setting& base);
 
 // Results of CALC_OFFSETS.
 enum OffsetStatus : int {

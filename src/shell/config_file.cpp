@@ -7,21 +7,21 @@
 #include <span>
 #include <string>
 
-#include "control/config_words.h"
 #include "control/motor_table.h"
 #include "control/port_settings.h"
 #include "control/profile_positions.h"
+#include "core/center_parms.h"
+#include "core/config_words.h"
+#include "core/file_names.h"
+#include "core/instrument.h"
+#include "core/output.h"
+#include "core/wavel.h"
 #include "crystal/space_group.h"
 #include "crystal/symmetry.h"
 #include "measure/datacol_params.h"
 #include "runtime/fixed_read.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
-#include "shell/center_parms.h"
-#include "shell/file_names.h"
-#include "shell/instrument.h"
-#include "shell/output.h"
-#include "shell/wavel.h"
 
 namespace shell {
 
@@ -73,7 +73,7 @@ enum class Outcome { ok, read_error, sense_error, value_error };
 Outcome read_config(std::string_view line) {
     std::array<int, 12> v{};
     if (!read_ints(line, 7, 5, v)) return Outcome::read_error;
-    control::ConfigWords& c = control::CONFIG_WORDS;
+    core::ConfigWords& c = core::CONFIG_WORDS;
     c.THETA_AXIS = v[4];
     c.CONFIG6 = v[5];
     c.MONO_CHECK = v[6];
@@ -84,7 +84,7 @@ Outcome read_config(std::string_view line) {
     c.SHUTTER_QUERY = v[11];
     for (int i = 0; i < 4; ++i) {
         if (v[i] == 0) return Outcome::sense_error;
-        SENSE[i] = v[i] > 0 ? 1.0F : -1.0F;
+        core::SENSE[i] = v[i] > 0 ? 1.0F : -1.0F;
     }
     return Outcome::ok;
 }
@@ -93,7 +93,7 @@ bool read_scans2(std::string_view line) {
     std::array<int, 4> n{};
     std::array<float, 4> r{};
     if (!read_ints(line, 7, 5, n) || !read_reals(line, 27, 10, r)) return false;
-    CenterParms& p = CENTER_PARMS;
+    core::CenterParms& p = core::CENTER_PARMS;
     p.NCHI = n[0];
     p.NOM = n[1];
     p.PARABOLA = n[2] == 1;
@@ -108,7 +108,7 @@ bool read_scans2(std::string_view line) {
 bool read_scans1(std::string_view line) {
     std::array<float, 8> r{};
     if (!read_reals(line, 7, 10, r)) return false;
-    CenterParms& p = CENTER_PARMS;
+    core::CenterParms& p = core::CENTER_PARMS;
     p.MINRATE = r[0];
     p.MAXMIN = r[1];
     p.MAXTIME = r[2];
@@ -127,9 +127,9 @@ Outcome read_wavel(std::string_view line) {
     if (runtime::read_int_field(line, 7, 5, n) != 0 || !read_reals(line, 12, 10, r)) {
         return Outcome::read_error;
     }
-    const Wavel w{n, r[0], r[1], n == 1 ? 0.0F : r[2]};
-    if (!usable_wavelengths(w)) return Outcome::value_error;
-    WAVEL = w;
+    const core::Wavel w{n, r[0], r[1], n == 1 ? 0.0F : r[2]};
+    if (!core::usable_wavelengths(w)) return Outcome::value_error;
+    core::WAVEL = w;
     return Outcome::ok;
 }
 
@@ -137,8 +137,8 @@ bool read_monoc(std::string_view line) {
     std::array<float, 2> r{};
     int n = 0;
     if (!read_reals(line, 7, 10, r) || runtime::read_int_field(line, 27, 5, n) != 0) return false;
-    INSTRUMENT.MONOC = r;
-    INSTRUMENT.MONOC_INT = n;
+    core::INSTRUMENT.MONOC = r;
+    core::INSTRUMENT.MONOC_INT = n;
     return true;
 }
 
@@ -235,7 +235,7 @@ std::optional<bool> fixed_record(std::string_view label, std::string_view line) 
     bool ok = true;
     control::ProfilePositions& pos = control::PROFILE_POSITIONS;
     if (label == "GONCON") {
-        ok = read_reals(line, 7, 10, GONCON);
+        ok = read_reals(line, 7, 10, core::GONCON);
     } else if (label == "SCANS1") {
         ok = read_scans1(line);
     } else if (label == "SCANS2") {
@@ -251,7 +251,7 @@ std::optional<bool> fixed_record(std::string_view label, std::string_view line) 
     } else if (label == "PHOTO ") {
         ok = read_photo(line);
     } else if (label == "DIFNAM") {
-        INSTRUMENT.DIFNAM = runtime::field_text(line, 7, 60);
+        core::INSTRUMENT.DIFNAM = runtime::field_text(line, 7, 60);
         ok = true;
     } else if (label == "COMPOR") {
         ok = read_compor(line);
@@ -266,8 +266,8 @@ bool read_motor(std::string_view line, std::array<bool, 6>& recorded) {
     int m = 0;
     if (runtime::read_int_field(line, 6, 1, m) != 0) return false;
     if (m < 1 || m > 6) {
-        WRITE_OUT(" ****UNRECOGNISED MOTOR NUMBER " + runtime::I(m, 1) +
-                  " IN PROFILE FILE - IGNORED");
+        core::WRITE_OUT(" ****UNRECOGNISED MOTOR NUMBER " + runtime::I(m, 1) +
+                        " IN PROFILE FILE - IGNORED");
         return true;
     }
     std::array<float, 10> par{};
@@ -278,16 +278,16 @@ bool read_motor(std::string_view line, std::array<bool, 6>& recorded) {
 }
 
 void read_error(std::string_view line) {
-    ERRORLOG("ERROR READING DIFFRACTOMETER PROFILE FILE, THE LAST LINE READ IN WAS: " +
-             std::string(line.substr(0, 80)));
+    core::ERRORLOG("ERROR READING DIFFRACTOMETER PROFILE FILE, THE LAST LINE READ IN WAS: " +
+                   std::string(line.substr(0, 80)));
 }
 
 }  // namespace
 
 int READ_DIFPROF() {
-    std::ifstream file(std::string(FILE_NAMES.PROGDIR.trimmed()) + "DIFPROF.DAT");
+    std::ifstream file(std::string(core::FILE_NAMES.PROGDIR.trimmed()) + "DIFPROF.DAT");
     if (!file) {
-        ERRORLOG("ERROR OPENING DIFFRACTOMETER PROFILE FILE");
+        core::ERRORLOG("ERROR OPENING DIFFRACTOMETER PROFILE FILE");
         return 1;
     }
     std::array<bool, 6> recorded{};
@@ -304,7 +304,7 @@ int READ_DIFPROF() {
         } else if (label == "CONFIG") {
             const Outcome outcome = read_config(line);
             if (outcome == Outcome::sense_error) {
-                ERRORLOG(" ***** FATAL ERROR READING PARITY  DATA IN DIFPROF FILE");
+                core::ERRORLOG(" ***** FATAL ERROR READING PARITY  DATA IN DIFPROF FILE");
                 return 1;
             }
             ok = outcome == Outcome::ok;
@@ -312,9 +312,9 @@ int READ_DIFPROF() {
         } else if (label == "WAVEL ") {
             const Outcome outcome = read_wavel(line);
             if (outcome == Outcome::value_error) {
-                ERRORLOG(" ***** " + std::string(WAVE_RANGE_TEXT) +
-                         " IN DIFPROF FILE, THE LAST LINE READ IN WAS: " +
-                         std::string(std::string_view(line).substr(0, 80)));
+                core::ERRORLOG(" ***** " + std::string(core::WAVE_RANGE_TEXT) +
+                               " IN DIFPROF FILE, THE LAST LINE READ IN WAS: " +
+                               std::string(std::string_view(line).substr(0, 80)));
                 return 1;
             }
             ok = outcome == Outcome::ok;
@@ -324,8 +324,8 @@ int READ_DIFPROF() {
         } else if (is_free_label(label)) {
             ok = read_free_record(label, line);
         } else {
-            WRITE_OUT(" **** UNRECOGNISED KEYWORD " + std::string(label) +
-                      " IN PROFILE FILE - IGNORED");
+            core::WRITE_OUT(" **** UNRECOGNISED KEYWORD " + std::string(label) +
+                            " IN PROFILE FILE - IGNORED");
         }
         if (!ok) {
             read_error(line);
@@ -339,20 +339,20 @@ int READ_DIFPROF() {
     // Without the circle senses every angle would come out wrong, without the wavelength every
     // index: start-up ends as for a missing motor.
     if (!recorded_config || !recorded_wavel) {
-        WRITE_OUT(std::string("  ***** ") + (recorded_config ? "WAVEL" : "CONFIG") +
-                  " RECORD MISSING IN PROFILE FILE      ****PROGRAM HALTED****");
+        core::WRITE_OUT(std::string("  ***** ") + (recorded_config ? "WAVEL" : "CONFIG") +
+                        " RECORD MISSING IN PROFILE FILE      ****PROGRAM HALTED****");
         return 1;
     }
     // The four circles are always needed, the slit motors as the slit word says.
-    for (int m = 1; m <= std::max(4, control::nmot()); ++m) {
+    for (int m = 1; m <= std::max(4, core::nmot()); ++m) {
         if (m > 6 || !recorded[m - 1]) {
-            WRITE_OUT("  ***** PARAMETERS FOR MOTOR " + runtime::I(m, 1) +
-                      " NOT RECORDED                ****PROGRAM HALTED****");
+            core::WRITE_OUT("  ***** PARAMETERS FOR MOTOR " + runtime::I(m, 1) +
+                            " NOT RECORDED                ****PROGRAM HALTED****");
             return 1;
         }
     }
-    if (control::CONFIG_WORDS.MONO_CHECK == 1 && INSTRUMENT.MONOC[0] == 0.0F) {
-        WRITE_OUT(" ***** ERROR IN MONOCHROMATOR INFORMATION");
+    if (core::CONFIG_WORDS.MONO_CHECK == 1 && core::INSTRUMENT.MONOC[0] == 0.0F) {
+        core::WRITE_OUT(" ***** ERROR IN MONOCHROMATOR INFORMATION");
     }
     // The absence tests serve the configured symbol from the start.
     crystal::build_stored_space_group();

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/matfile_layout.h"
 #include "crystal/space_group.h"
 #include "crystal/symmetry.h"
 #include "measure/datacol_params.h"
@@ -16,7 +17,6 @@
 #include "runtime/format.h"
 #include "runtime/free_format.h"
 #include "shell/matfile.h"
-#include "shell/matfile_layout.h"
 
 namespace shell {
 
@@ -386,19 +386,20 @@ std::string_view first_ten(const std::string& text) {
 struct RealField {
     int page, id;
     float* value;
-    bool whole;      // rounded to a whole number
-    MatField field;  // the field of the MAT file that keeps it
+    bool whole;            // rounded to a whole number
+    core::MatField field;  // the field of the MAT file that keeps it
 };
 
 std::vector<RealField> real_fields() {
     measure::DatacolParams& p = DATACOL_PARAMS;
     const auto dscan = [&p](int id, int element, bool whole) {
-        return RealField{DLG_SCANS, id, &p.DSCAN[element - 1], whole, DSCAN2_LAYOUT[element - 1]};
+        return RealField{DLG_SCANS, id, &p.DSCAN[element - 1], whole,
+                         core::DSCAN2_LAYOUT[element - 1]};
     };
     std::vector<RealField> fields = {
         dscan(1005, 3, false),
-        {DLG_SCANS, 1001, &p.SCANW_A, false, DSCAN1_LAYOUT[0]},
-        {DLG_SCANS, 1002, &p.SCANW_B, false, DSCAN1_LAYOUT[1]},
+        {DLG_SCANS, 1001, &p.SCANW_A, false, core::DSCAN1_LAYOUT[0]},
+        {DLG_SCANS, 1002, &p.SCANW_B, false, core::DSCAN1_LAYOUT[1]},
         dscan(1006, 4, false),
     };
     if (std::lround(p.DSCAN[4]) == 1) {
@@ -415,7 +416,7 @@ std::vector<RealField> real_fields() {
 
 // A value as the MAT file gives it back, rounded to the decimals of its field.
 float kept_in_the_file(const RealField& f, float v) {
-    return read_real(matfile_field(f.field, v)).value_or(v);
+    return read_real(core::matfile_field(f.field, v)).value_or(v);
 }
 
 // What OK stores from a real field: the value read (rounded where whole), else the old value.
@@ -478,13 +479,14 @@ std::string beyond_the_file(const Dialog& d, int page, int id) {
 // A value of OK's that its MAT file field cannot hold: the message, or "".
 std::string first_beyond_the_file(const Dialog& d) {
     for (const RealField& f : real_fields()) {
-        if (!matfile_field_holds(f.field, taken(d, f))) return beyond_the_file(d, f.page, f.id);
+        if (!core::matfile_field_holds(f.field, taken(d, f)))
+            return beyond_the_file(d, f.page, f.id);
     }
     for (const ShellRow& r : SHELL_ROWS) {
         for (const auto& [id, field] :
-             {std::pair{r.min, SHELL_LAYOUT[1]}, {r.max, SHELL_LAYOUT[2]}}) {
+             {std::pair{r.min, core::SHELL_LAYOUT[1]}, {r.max, core::SHELL_LAYOUT[2]}}) {
             if (auto v = read_real(first_ten(d.text(DLG_SHELLS, id)));
-                v && !matfile_field_holds(field, *v)) {
+                v && !core::matfile_field_holds(field, *v)) {
                 return beyond_the_file(d, DLG_SHELLS, id);
             }
         }
@@ -492,13 +494,13 @@ std::string first_beyond_the_file(const Dialog& d) {
     for (int i = 0; i < 5; ++i) {
         const std::vector<float> hkl = standard_indices(d, i);
         for (std::size_t k = 0; k < hkl.size(); ++k) {
-            if (!matfile_field_holds(HKLST_LAYOUT[k + 1], hkl[k])) {
+            if (!core::matfile_field_holds(core::HKLST_LAYOUT[k + 1], hkl[k])) {
                 return beyond_the_file(d, DLG_STANDARDS, STANDARD_ROWS[i].hkl[k]);
             }
         }
     }
     if (auto v = read_real(first_ten(d.text(DLG_STANDARDS, STANDARDS_EVERY)));
-        v && !matfile_field_holds(ALLSTD_LAYOUT[1], std::trunc(*v))) {
+        v && !core::matfile_field_holds(core::ALLSTD_LAYOUT[1], std::trunc(*v))) {
         return beyond_the_file(d, DLG_STANDARDS, STANDARDS_EVERY);
     }
     return {};

@@ -2,12 +2,16 @@
 
 #include <string>
 
-#include "control/config_words.h"
 #include "control/instrument_commands.h"
 #include "control/link.h"
 #include "control/motors.h"
 #include "control/moves.h"
 #include "control/shutter.h"
+#include "core/command_state.h"
+#include "core/config_words.h"
+#include "core/output.h"
+#include "core/window.h"
+#include "crystal/cell_report.h"
 #include "crystal/com_command.h"
 #include "crystal/constrained_refinement.h"
 #include "crystal/crystal_commands.h"
@@ -23,12 +27,9 @@
 #include "measure/recentring.h"
 #include "runtime/fixed_text.h"
 #include "runtime/free_format.h"
-#include "shell/command_state.h"
-#include "shell/output.h"
 #include "shell/reports.h"
 #include "shell/set_command.h"
 #include "shell/show.h"
-#include "shell/window.h"
 
 namespace shell {
 
@@ -95,7 +96,7 @@ const std::array<Keyword, NKEYWORDS> KEYWORDS{{
     {"COUN", control::COUNTER, GATE_REAL},
     {"DCOM", control::DIRECT_COMM, GATE_REAL},
     {"DEMO", control::RUN_DEMO, GATE_REAL},
-    {"PROM", DISPLAY_UB, GATE_NONE},
+    {"PROM", crystal::DISPLAY_UB, GATE_NONE},
     {"OMIT", measure::OMIT_LIST, GATE_NONE},
     {"SHOW", SHOW, GATE_NONE},
     {"TEST", TEST, GATE_NONE},
@@ -121,25 +122,25 @@ struct Pending {
 
 // The handler each pending-command code routes to, by its keyword entry.
 constexpr std::array<Pending, 37> PENDING{{
-    {PENDING_CALC, "CALC", false},        {PENDING_MOT, "MOT ", true},
-    {PENDING_LDMT, "LDMT", true},         {PENDING_DVLS, "DVLS", true},
-    {PENDING_CNTR, "CNTR", true},         {PENDING_DCOM, "DCOM", true},
-    {PENDING_INH, "INH ", false},         {PENDING_INA, "INA ", false},
-    {PENDING_IND, "IND ", false},         {PENDING_DEL, "DEL ", false},
-    {PENDING_USE, "USE ", false},         {PENDING_OMIT, "OMIT", false},
-    {PENDING_INDL_CHOICE, "INDL", false}, {PENDING_INDL_HKL, "INDL", false},
-    {PENDING_INDX, "INDX", false},        {PENDING_CLSQ, "CLSQ", false},
-    {PENDING_CELL, "CELL", false},        {PENDING_OM, "OM  ", false},
-    {PENDING_TLSQ, "TLSQ", false},        {PENDING_COM, "COM ", false},
-    {PENDING_TRAN, "TRAN", false},        {PENDING_FILT, "FILT", true},
-    {PENDING_HALF, "HALF", true},         {PENDING_SET, "SET ", false},
-    {PENDING_VIEW, "VIEW", true},         {PENDING_PROF, "PROF", true},
-    {PENDING_DEMO, "DEMO", true},         {PENDING_NOTE, "NOTE", false},
-    {PENDING_ZREF, "ZREF", true},         {PENDING_REF, "REF ", true},
-    {PENDING_INDC, "INDC", false},        {PENDING_INTA, "INTA", true},
-    {PENDING_INTS, "INTS", true},         {PENDING_INTL, "INTL", true},
-    {PENDING_PSI, "PSI ", true},          {PENDING_GOTO, "GOTO", true},
-    {PENDING_TEST, "TEST", false},
+    {core::PENDING_CALC, "CALC", false},        {core::PENDING_MOT, "MOT ", true},
+    {core::PENDING_LDMT, "LDMT", true},         {core::PENDING_DVLS, "DVLS", true},
+    {core::PENDING_CNTR, "CNTR", true},         {core::PENDING_DCOM, "DCOM", true},
+    {core::PENDING_INH, "INH ", false},         {core::PENDING_INA, "INA ", false},
+    {core::PENDING_IND, "IND ", false},         {core::PENDING_DEL, "DEL ", false},
+    {core::PENDING_USE, "USE ", false},         {core::PENDING_OMIT, "OMIT", false},
+    {core::PENDING_INDL_CHOICE, "INDL", false}, {core::PENDING_INDL_HKL, "INDL", false},
+    {core::PENDING_INDX, "INDX", false},        {core::PENDING_CLSQ, "CLSQ", false},
+    {core::PENDING_CELL, "CELL", false},        {core::PENDING_OM, "OM  ", false},
+    {core::PENDING_TLSQ, "TLSQ", false},        {core::PENDING_COM, "COM ", false},
+    {core::PENDING_TRAN, "TRAN", false},        {core::PENDING_FILT, "FILT", true},
+    {core::PENDING_HALF, "HALF", true},         {core::PENDING_SET, "SET ", false},
+    {core::PENDING_VIEW, "VIEW", true},         {core::PENDING_PROF, "PROF", true},
+    {core::PENDING_DEMO, "DEMO", true},         {core::PENDING_NOTE, "NOTE", false},
+    {core::PENDING_ZREF, "ZREF", true},         {core::PENDING_REF, "REF ", true},
+    {core::PENDING_INDC, "INDC", false},        {core::PENDING_INTA, "INTA", true},
+    {core::PENDING_INTS, "INTS", true},         {core::PENDING_INTL, "INTL", true},
+    {core::PENDING_PSI, "PSI ", true},          {core::PENDING_GOTO, "GOTO", true},
+    {core::PENDING_TEST, "TEST", false},
 }};
 
 const Keyword* find_keyword(std::string_view k) {
@@ -150,9 +151,9 @@ const Keyword* find_keyword(std::string_view k) {
 }
 
 bool gate_open(unsigned gate) {
-    if ((gate & GATE_REAL) != 0 && REALMODE != 1) return false;
-    if ((gate & GATE_FILTER) != 0 && control::CONFIG_WORDS.FILTER_DEV <= 0) return false;
-    if ((gate & GATE_HALF_SLITS) != 0 && control::CONFIG_WORDS.HALFSLIT_DEV <= 0) return false;
+    if ((gate & GATE_REAL) != 0 && core::REALMODE != 1) return false;
+    if ((gate & GATE_FILTER) != 0 && core::CONFIG_WORDS.FILTER_DEV <= 0) return false;
+    if ((gate & GATE_HALF_SLITS) != 0 && core::CONFIG_WORDS.HALFSLIT_DEV <= 0) return false;
     return true;
 }
 
@@ -162,40 +163,33 @@ void run(const Keyword& entry) {
     } else if (discontinued(entry.name)) {
         DIS_CMD(entry.name);
     } else if (entry.name != "CONE") {
-        WRITE_OUT("The command " + std::string(entry.name) + " is not available in this version");
+        core::WRITE_OUT("The command " + std::string(entry.name) +
+                        " is not available in this version");
     }
 }
 
 // EXIT; in the real mode the diffractometer is parked first, shutter closed. The program ends
 // even when parking failed.
 void exit_command() {
-    if (REALMODE != 1) return;
-    WRITE_OUT("Parking the diffractometer");
+    if (core::REALMODE != 1) return;
+    core::WRITE_OUT("Parking the diffractometer");
     control::OFBEAM();
-    if (COMMAND_STATE.ABORT != 0) return;
+    if (core::COMMAND_STATE.ABORT != 0) return;
     control::PARK();
-    if (COMMAND_STATE.ABORT != 0) return;
+    if (core::COMMAND_STATE.ABORT != 0) return;
     control::WAIT();
 }
 
 }  // namespace
 
-bool has_arguments() {
-    return !runtime::trimmed(COMMAND_STATE.INPUT_LINE.columns(1, 5)).empty();
-}
-
-void abandon_pending_command() {
-    COMMAND_STATE.INPUT_STATE = PENDING_NONE;
-}
-
 int DRVX_DISP() {
-    const runtime::FixedText<80> line(GET_COMMAND());
-    CommandState& cs = COMMAND_STATE;
-    if (cs.INPUT_STATE == PENDING_NONE) {
+    const runtime::FixedText<80> line(core::GET_COMMAND());
+    core::CommandState& cs = core::COMMAND_STATE;
+    if (cs.INPUT_STATE == core::PENDING_NONE) {
         runtime::FixedText<4> keyword(line.columns(1, 4));
         cs.INPUT_LINE = line.columns(5, 80);
         if (keyword.is_blank()) {
-            SET_PROMPT_DRAVIX();
+            core::SET_PROMPT_DRAVIX();
             return 0;
         }
         for (std::size_t i = 1; i <= 4; ++i) {
@@ -203,8 +197,8 @@ int DRVX_DISP() {
         }
         const Keyword* entry = find_keyword(keyword.view());
         if (entry == nullptr) {
-            WRITE_OUT("Unknown command");
-            SET_PROMPT_DRAVIX();
+            core::WRITE_OUT("Unknown command");
+            core::SET_PROMPT_DRAVIX();
             return 0;
         }
         if (entry->name == "EXIT") {
@@ -216,59 +210,59 @@ int DRVX_DISP() {
         cs.INPUT_LINE = line.view();
         for (const Pending& p : PENDING) {
             if (p.code != cs.INPUT_STATE) continue;
-            if (!p.real_only || REALMODE == 1) run(*find_keyword(p.keyword));
+            if (!p.real_only || core::REALMODE == 1) run(*find_keyword(p.keyword));
             break;
         }
     }
-    if (cs.INPUT_STATE == PENDING_NONE) SET_PROMPT_DRAVIX();
+    if (cs.INPUT_STATE == core::PENDING_NONE) core::SET_PROMPT_DRAVIX();
     cs.INPUT_LINE.blank();
     return 0;
 }
 
 void HELP() {
-    WRITE_OUT_CR(1);
-    WRITE_OUT(" The Following commands are available:");
-    WRITE_OUT_CR(1);
+    core::WRITE_OUT_CR(1);
+    core::WRITE_OUT(" The Following commands are available:");
+    core::WRITE_OUT_CR(1);
     std::string row;
     for (std::size_t i = 0; i < KEYWORDS.size(); ++i) {
         row += "   " + std::string(KEYWORDS[i].name);
         if (i % 7 == 6 || i + 1 == KEYWORDS.size()) {
-            WRITE_OUT(row);
+            core::WRITE_OUT(row);
             row.clear();
         }
     }
 }
 
 void DIS_CMD(std::string_view keyword) {
-    WRITE_OUT("The command " + std::string(keyword) + " has been discontinued");
+    core::WRITE_OUT("The command " + std::string(keyword) + " has been discontinued");
 }
 
 void RUN_NOTE() {
-    CommandState& cs = COMMAND_STATE;
-    if (cs.INPUT_STATE == PENDING_NONE) {
-        cs.INPUT_STATE = PENDING_NOTE;
-        WRITE_OUT_CR(1);
-        WRITE_OUT(std::string(20, '*') + "NOTE" + std::string(20, '*'));
-        WRITE_OUT(" type EXIT to exit");
-        SET_PROMPT("NOTE >");
+    core::CommandState& cs = core::COMMAND_STATE;
+    if (cs.INPUT_STATE == core::PENDING_NONE) {
+        cs.INPUT_STATE = core::PENDING_NOTE;
+        core::WRITE_OUT_CR(1);
+        core::WRITE_OUT(std::string(20, '*') + "NOTE" + std::string(20, '*'));
+        core::WRITE_OUT(" type EXIT to exit");
+        core::SET_PROMPT("NOTE >");
         return;
     }
     // Only the first item counts, cut to four characters; an empty line keeps note mode.
     runtime::FixedText<4> word;
     const int status = runtime::read_list(cs.INPUT_LINE.view(), {word});
     if (status > 0 || (status == 0 && (word.view() == "EXIT" || word.view() == "exit"))) {
-        cs.INPUT_STATE = PENDING_NONE;
+        cs.INPUT_STATE = core::PENDING_NONE;
         return;
     }
-    SET_PROMPT("NOTE >");
+    core::SET_PROMPT("NOTE >");
 }
 
 void TEST() {
-    COMMAND_STATE.INPUT_STATE = PENDING_TEST;
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_TEST;
     std::string text;
     for (int i = 0; i < 25; ++i) text += "1234567890";
-    WRITE_OUT_LONG(text + "     ");
-    COMMAND_STATE.INPUT_STATE = PENDING_NONE;
+    core::WRITE_OUT_LONG(text + "     ");
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
 }
 
 }  // namespace shell

@@ -36,12 +36,4 @@ void DIS_CMD(std::string_view keyword);
 void RUN_NOTE();
 void TEST();
 
-// True when the line typed after a keyword carries arguments (columns 5 to 9 not all blank):
-// a handler that also takes its arguments from the keyword line then works on them at once.
-bool has_arguments();
-
-// Abandons the pending command from outside (the operator declined to quit): the next typed
-// line is a new keyword, and the abandoned command starts again from its first question.
-void abandon_pending_command();
-
 }  // namespace shell

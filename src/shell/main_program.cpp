@@ -5,66 +5,67 @@
 #include "control/link.h"
 #include "control/motor_positions.h"
 #include "control/motors.h"
+#include "core/command_state.h"
+#include "core/file_names.h"
+#include "core/files.h"
+#include "core/gui_block.h"
+#include "core/instrument.h"
+#include "core/output.h"
+#include "core/shell_hooks.h"
+#include "core/window.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
 #include "kit/kit.h"
 #include "runtime/clock.h"
-#include "shell/command_state.h"
 #include "shell/config_file.h"
 #include "shell/dispatcher.h"
-#include "shell/file_names.h"
-#include "shell/files.h"
-#include "shell/gui_block.h"
-#include "shell/instrument.h"
-#include "shell/output.h"
+#include "shell/matfile.h"
 #include "shell/set_command.h"
-#include "shell/window.h"
 
 namespace shell {
 
 namespace {
 
 constexpr std::string_view BOX_TITLE = "DRAVIX04";
-constexpr int HUNDREDTHS_PER_DAY = 8'640'000;
 
 void clear_start_state() {
-    COMMAND_STATE.ABORT = 0;
-    REALMODE = 0;
-    FILE_NAMES.MATOPEN = 0;
-    COMMAND_STATE.INPUT_STATE = PENDING_NONE;
+    core::COMMAND_STATE.ABORT = 0;
+    core::REALMODE = 0;
+    core::FILE_NAMES.MATOPEN = 0;
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
     control::MOTOR_POSITIONS.VALID.fill(0);
     // A cubic cell of 10 Angstrom until a MAT file gives the crystal's own.
-    crystal::CRYSTAL_BLOCK.UB = crystal::Mat3{};
+    crystal::CRYSTAL_BLOCK.UB = core::Mat3{};
     for (int i = 1; i <= 3; ++i) crystal::CRYSTAL_BLOCK.UB(i, i) = 0.1F;
     (void)crystal::OMTOB(crystal::OMTOB_SILENT);  // always valid for this matrix
 }
 
 void banner() {
     const std::string indent(20, ' ');
-    WRITE_OUT_CR(2);
-    WRITE_OUT(indent + "DRAVIX2004 Diffractometer Control Program ");
-    WRITE_OUT(indent + "Four-circle diffractometer control and crystallography");
-    WRITE_OUT(indent + "      BASE VERSION OF 28-MAR-2006");
-    WRITE_OUT_CR(2);
+    core::WRITE_OUT_CR(2);
+    core::WRITE_OUT(indent + "DRAVIX2004 Diffractometer Control Program ");
+    core::WRITE_OUT(indent + "Four-circle diffractometer control and crystallography");
+    core::WRITE_OUT(indent + "      BASE VERSION OF 28-MAR-2006");
+    core::WRITE_OUT_CR(2);
 }
 
 // The instrument side of start-up; 0, or 1 when start-up must end.
 int start_instrument() {
-    if (REALMODE == 0) {
-        WRITE_OUT_CR(1);
-        WRITE_OUT("Using VIRTUAL Diffractometer.");
-        WRITE_OUT("No operations on actual machine hardware will be permitted");
-        WRITE_OUT_CR(1);
-        SET_MASTER_TITLE();
+    if (core::REALMODE == 0) {
+        core::WRITE_OUT_CR(1);
+        core::WRITE_OUT("Using VIRTUAL Diffractometer.");
+        core::WRITE_OUT("No operations on actual machine hardware will be permitted");
+        core::WRITE_OUT_CR(1);
+        core::SET_MASTER_TITLE();
         return 0;
     }
     control::OPEN_DIF();
-    if (COMMAND_STATE.ABORT != 0) return 1;
+    if (core::COMMAND_STATE.ABORT != 0) return 1;
     control::INIT_MOTORS();
-    if (COMMAND_STATE.ABORT != 0) return 1;
+    if (core::COMMAND_STATE.ABORT != 0) return 1;
     // The panel shows where the circles are; a link that fails here ends start-up as above.
     DISPLAY_INIT();
-    return COMMAND_STATE.ABORT != 0 ? 1 : 0;
+    return core::COMMAND_STATE.ABORT != 0 ? 1 : 0;
 }
 
 // Start-up ends: 1 on a failure, START_CLOSED when the operator closed the program.
@@ -79,8 +80,8 @@ int ask_risky(std::string_view question) {
 
 bool confirm_close() {
     const std::string_view question =
-        REALMODE == 1 ? "DO YOU WISH TO QUIT DRAVIX WITHOUT PARKING THE DIFFRACTOMETER?"
-                      : "DO YOU WISH TO QUIT DRAVIX?";
+        core::REALMODE == 1 ? "DO YOU WISH TO QUIT DRAVIX WITHOUT PARKING THE DIFFRACTOMETER?"
+                            : "DO YOU WISH TO QUIT DRAVIX?";
     return ask_risky(question) == kit::ANSWER_YES;
 }
 
@@ -89,10 +90,10 @@ bool confirm_close() {
 // the event loop, and No goes back to the choice.
 int choose_matfile() {
     while (true) {
-        COMMAND_STATE.INPUT_LINE = "MATFILE";
+        core::COMMAND_STATE.INPUT_LINE = "MATFILE";
         RUN_SET();
-        COMMAND_STATE.INPUT_LINE.blank();
-        if (FILE_NAMES.MATOPEN == 1 || !kit::close_requested()) return 0;
+        core::COMMAND_STATE.INPUT_LINE.blank();
+        if (core::FILE_NAMES.MATOPEN == 1 || !kit::close_requested()) return 0;
         // Events queued before the request (a click in the plot) mean nothing yet.
         while (kit::gmAction() != kit::CALLBACK_CLOSE) {
         }
@@ -104,33 +105,34 @@ int choose_matfile() {
 // ended the program during it.
 int start_up() {
     clear_start_state();
+    install_hooks();
     kit::gmInitializeMenu();
     kit::gmDefineGuiGrid(32, 24);
-    if (SET_DIRECTORY() != 0) return 1;
-    INSTLOG("Starting Program");
+    if (core::SET_DIRECTORY() != 0) return 1;
+    core::INSTLOG("Starting Program");
     const int answer = ask_risky("Do you wish to operate a REAL diffractometer?");
-    REALMODE = answer == kit::ANSWER_NO ? 0 : 1;
-    if (REALMODE == 0) {
-        CREATE_DUMMY_MASTER();
+    core::REALMODE = answer == kit::ANSWER_NO ? 0 : 1;
+    if (core::REALMODE == 0) {
+        core::CREATE_DUMMY_MASTER();
     } else {
-        CREATE_REAL_MASTER();
+        core::CREATE_REAL_MASTER();
     }
     banner();
-    if (READ_DIFPROF() != 0 || COMMAND_STATE.ABORT != 0) return 1;
-    WRITE_OUT("VERSION FOR " + std::string(INSTRUMENT.DIFNAM.trimmed()));
-    WRITE_OUT_CR(2);
+    if (READ_DIFPROF() != 0 || core::COMMAND_STATE.ABORT != 0) return 1;
+    core::WRITE_OUT("VERSION FOR " + std::string(core::INSTRUMENT.DIFNAM.trimmed()));
+    core::WRITE_OUT_CR(2);
     if (start_instrument() != 0) return 1;
     if (choose_matfile() != 0) return START_CLOSED;
     // A failure reported during start-up must not reach the first command.
-    COMMAND_STATE.ABORT = 0;
+    core::COMMAND_STATE.ABORT = 0;
     return 0;
 }
 
 // The console is ready for the next line behind the default prompt.
 void ready_console() {
-    kit::gmSetActiveWidget(GUI_BLOCK.console);
-    kit::gmSetWidgetStatus(GUI_BLOCK.console, 1);
-    SET_PROMPT_DRAVIX();
+    kit::gmSetActiveWidget(core::GUI_BLOCK.console);
+    kit::gmSetWidgetStatus(core::GUI_BLOCK.console, 1);
+    core::SET_PROMPT_DRAVIX();
 }
 
 }  // namespace
@@ -141,26 +143,26 @@ void run_event_loop() {
         const int event = kit::gmAction();
         if (event == kit::CALLBACK_CLOSE) {
             if (confirm_close()) return;
-            abandon_pending_command();
+            core::abandon_pending_command();
             ready_console();
             continue;
         }
         if (event == kit::CALLBACK_CONSOLE) {
             if (DRVX_DISP() == 1) return;
-            kit::gmSetWidgetStatus(GUI_BLOCK.console, 1);
-            kit::gmDrawWindow(GUI_BLOCK.master);
-            kit::gmSetActiveWidget(GUI_BLOCK.console);
+            kit::gmSetWidgetStatus(core::GUI_BLOCK.console, 1);
+            kit::gmDrawWindow(core::GUI_BLOCK.master);
+            kit::gmSetActiveWidget(core::GUI_BLOCK.console);
         }
-        COMMAND_STATE.ABORT = 0;
+        core::COMMAND_STATE.ABORT = 0;
     }
 }
 
 namespace {
 
 void shut_down() {
-    SET_PROMPT("");
-    if (REALMODE == 1) control::FINISH();
-    INSTLOG(" Normal program termination");
+    core::SET_PROMPT("");
+    if (core::REALMODE == 1) control::FINISH();
+    core::INSTLOG(" Normal program termination");
     kit::gmDisplayInfoBox(BOX_TITLE, " Normal program termination");
     kit::gmCloseMenu();
 }
@@ -175,26 +177,17 @@ int DRAVIX() {
     return status == START_CLOSED ? 0 : status;
 }
 
-int GET_TIME() {
-    const runtime::LocalTime t = runtime::now();
-    return ((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.millisecond / 10;
+void install_hooks() {
+    core::SHELL_HOOKS = {.write_matfile = WRITE_MATFILE, .setting_indices = crystal::HCALC};
 }
 
-// The window is kept drawn meanwhile (no user input is read), and the status panel is then due
-// to be shown as the wait leaves it.
-void DELAY(int n) {
-    int t0 = GET_TIME();
-    const int d = n / 10;
-    kit::status_due();
-    while (true) {
-        keep_window_drawn();
-        const int t = GET_TIME();
-        if (t - t0 < 0) {  // midnight passed since the start
-            t0 -= HUNDREDTHS_PER_DAY;
-            continue;
-        }
-        if (t - t0 >= d) return;
-    }
+void DISPLAY_INIT() {
+    core::Setting angles;
+    control::RDALLMTR(angles);
+    if (core::COMMAND_STATE.ABORT != 0) return;
+    core::DISPLAY_ACTION(core::ACTION_WAITING, angles);
+    const float slits[2] = {control::RDMTR(5), control::RDMTR(6)};  // the slit positions
+    core::DISPLAY_SLITS(slits);
 }
 
 }  // namespace shell

@@ -1,4 +1,4 @@
-// The program's entry routine and the clock routines of its waits.
+// The program's entry routine: start-up, the event loop and the shut-down.
 #pragma once
 
 namespace shell {
@@ -10,11 +10,13 @@ namespace shell {
 // The event loop: every typed line is dispatched until EXIT or a confirmed close request.
 void run_event_loop();
 
-// Busy wait of n milliseconds on the clock, in steps of 10 ms. No user input is read, but the
-// window is kept drawn meanwhile; afterwards the status panel is due to be shown (a terminal
-// prints its summary at the next flush of the drawing).
-void DELAY(int n);
-// Local time of day in hundredths of a second since midnight.
-[[nodiscard]] int GET_TIME();
+// Gives the layers below the shell what they call up for: the MAT file's writer and the indices
+// of a setting for the status panel and the scan plot.
+void install_hooks();
+
+// Real mode: reads the circle angles (waiting until the motors are idle) and shows them with
+// the slit positions in the status panel; stops after a failed read, which the controller layer
+// has reported.
+void DISPLAY_INIT();
 
 }  // namespace shell

@@ -10,52 +10,30 @@
 #include <string>
 #include <vector>
 
-#include "control/motor_params.h"
+#include "core/center_parms.h"
+#include "core/command_state.h"
+#include "core/device_block.h"
+#include "core/file_names.h"
+#include "core/files.h"
+#include "core/matfile_layout.h"
+#include "core/motor_params.h"
+#include "core/output.h"
+#include "core/reflection_list.h"
+#include "core/reports.h"
+#include "core/wavel.h"
+#include "core/window.h"
+#include "crystal/cell_report.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
 #include "crystal/space_group.h"
 #include "kit/kit.h"
 #include "measure/datacol_params.h"
-#include "measure/reflection_list.h"
 #include "runtime/atomic_file.h"
 #include "runtime/clock.h"
 #include "runtime/format.h"
-#include "shell/center_parms.h"
-#include "shell/command_state.h"
-#include "shell/device_block.h"
-#include "shell/file_names.h"
-#include "shell/files.h"
-#include "shell/matfile_layout.h"
-#include "shell/output.h"
 #include "shell/reports.h"
-#include "shell/wavel.h"
-#include "shell/window.h"
 
 namespace shell {
-
-namespace {
-
-// A value its field holds so that the reader gets it back: finite, and not asterisks.
-bool fits(double value, const std::string& text) {
-    return std::isfinite(value) && text.find('*') == std::string::npos;
-}
-
-}  // namespace
-
-std::string matfile_field(MatField f, double value) {
-    if (f.d != MAT_INTEGER) {
-        // The reader takes the written point, so fewer decimals read back as written.
-        return f.sheds_decimals ? runtime::F_shedding(value, f.w, f.d)
-                                : runtime::F(value, f.w, f.d);
-    }
-    // Beyond the range of the integers no field is wide enough.
-    if (std::fabs(value) >= 1.0e18) return std::string(static_cast<std::size_t>(f.w), '*');
-    return runtime::I(std::isfinite(value) ? static_cast<long long>(value) : 0, f.w);
-}
-
-bool matfile_field_holds(MatField f, double value) {
-    return fits(value, matfile_field(f, value));
-}
 
 namespace {
 
@@ -63,37 +41,30 @@ constexpr std::string_view BOX_TITLE = "DRAVIX04";
 
 // The base name as the writer's warnings show it: its first 40 characters.
 std::string name40() {
-    return std::string(FILE_NAMES.MATNAME.trimmed().substr(0, 40));
+    return std::string(core::FILE_NAMES.MATNAME.trimmed().substr(0, 40));
 }
 
-// The hold on the MAT file in use: one program at a time works with a crystal's file.
-runtime::FileLock mat_lock;
+// The lines of a MAT file being built.
+struct MatText {
+    std::vector<std::string> lines;
+    // The label of the first record with a value its field cannot hold ("" while all fit): such
+    // a text is never written, since the value would be lost.
+    std::string unfit_record;
 
-// The label of the first record of the text being built that has a value its field cannot
-// hold ("" while all fit): such a text is never written, since the value would be lost.
-std::string unfit_record;
-
-// A record: its label and its values in its layout.
-std::string record(std::string_view label, std::span<const MatField> layout,
-                   const std::vector<double>& values) {
-    std::string s(label);
-    for (std::size_t k = 0; k < layout.size(); ++k) {
-        const std::string text = matfile_field(layout[k], values[k]);
-        if (!fits(values[k], text) && unfit_record.empty()) {
-            unfit_record = runtime::trimmed(label);
+    // Adds a record: its label and its values in its layout.
+    void add(std::string_view label, std::span<const core::MatField> layout,
+             const std::vector<double>& values) {
+        std::string s(label);
+        for (std::size_t k = 0; k < layout.size(); ++k) {
+            const std::string text = core::matfile_field(layout[k], values[k]);
+            if (!core::matfile_field_holds(layout[k], values[k]) && unfit_record.empty()) {
+                unfit_record = runtime::trimmed(label);
+            }
+            s += text;
         }
-        s += text;
+        lines.push_back(std::move(s));
     }
-    return s;
-}
-
-// Whether every value is a finite number that fits its field of the layout.
-bool fields_hold(std::span<const MatField> layout, std::span<const float> values) {
-    for (std::size_t k = 0; k < values.size(); ++k) {
-        if (!matfile_field_holds(layout[k], values[k])) return false;
-    }
-    return true;
-}
+};
 
 template <std::size_t N, class T>
 std::vector<double> as_values(const std::array<T, N>& a) {
@@ -101,114 +72,110 @@ std::vector<double> as_values(const std::array<T, N>& a) {
 }
 
 // The stored cell always follows from the stored matrix.
-void add_crystal(std::vector<std::string>& r) {
+void add_crystal(MatText& r) {
     static_cast<void>(crystal::OMTOB(crystal::OMTOB_SILENT));
     const crystal::CrystalBlock& c = crystal::CRYSTAL_BLOCK;
-    r.push_back(record("CELL  ", CELL_LAYOUT, as_values(c.CELL)));
+    r.add("CELL  ", core::CELL_LAYOUT, as_values(c.CELL));
     for (int i = 1; i <= 3; ++i) {
-        r.push_back(record("UB    ", UB_LAYOUT, {c.UB(i, 1), c.UB(i, 2), c.UB(i, 3)}));
+        r.add("UB    ", core::UB_LAYOUT, {c.UB(i, 1), c.UB(i, 2), c.UB(i, 3)});
     }
-    r.insert(r.end(), {"", ""});
+    r.lines.insert(r.lines.end(), {"", ""});
 }
 
-void add_settings(std::vector<std::string>& r) {
-    const Wavel& w = WAVEL;
-    r.push_back(record("WAVEL ", WAVEL_LAYOUT,
-                       {static_cast<double>(w.NWAVE), w.WAVE, w.LAMBDA2, w.A2RATIO}));
-    const CenterParms& p = CENTER_PARMS;
-    r.push_back(
-        record("SCANS1", SCANS1_LAYOUT,
-               {p.MINRATE, p.MAXMIN, p.MAXTIME, p.REQCNT, p.OMW_A, p.OMW_B, p.SLIT5, p.SLIT6}));
-    r.push_back(
-        record("SCANS2", SCANS2_LAYOUT,
-               {static_cast<double>(p.NCHI), static_cast<double>(p.NOM), p.PARABOLA ? 1.0 : 0.0,
-                static_cast<double>(p.ETAREF), p.CHIW, p.FOM_A, p.FOM_B, p.ETA0}));
-    const DeviceBlock& d = DEVICE_BLOCK;
-    using control::HILIM;
-    using control::LOLIM;
-    r.push_back(record("DEVICE", DEVICE_LAYOUT,
-                       {static_cast<double>(d.DEVICE), static_cast<double>(d.GEOMODE),
-                        static_cast<double>(d.CHILIM), static_cast<double>(d.PHILIM), d.PSIMAX,
-                        LOLIM(3), HILIM(3), LOLIM(4), HILIM(4), d.XAXLIM, d.ZAXLIM}));
-    r.insert(r.end(), {"", ""});
+void add_settings(MatText& r) {
+    const core::Wavel& w = core::WAVEL;
+    r.add("WAVEL ", core::WAVEL_LAYOUT,
+          {static_cast<double>(w.NWAVE), w.WAVE, w.LAMBDA2, w.A2RATIO});
+    const core::CenterParms& p = core::CENTER_PARMS;
+    r.add("SCANS1", core::SCANS1_LAYOUT,
+          {p.MINRATE, p.MAXMIN, p.MAXTIME, p.REQCNT, p.OMW_A, p.OMW_B, p.SLIT5, p.SLIT6});
+    r.add("SCANS2", core::SCANS2_LAYOUT,
+          {static_cast<double>(p.NCHI), static_cast<double>(p.NOM), p.PARABOLA ? 1.0 : 0.0,
+           static_cast<double>(p.ETAREF), p.CHIW, p.FOM_A, p.FOM_B, p.ETA0});
+    const core::DeviceBlock& d = core::DEVICE_BLOCK;
+    using core::HILIM;
+    using core::LOLIM;
+    r.add("DEVICE", core::DEVICE_LAYOUT,
+          {static_cast<double>(d.DEVICE), static_cast<double>(d.GEOMODE),
+           static_cast<double>(d.CHILIM), static_cast<double>(d.PHILIM), d.PSIMAX, LOLIM(3),
+           HILIM(3), LOLIM(4), HILIM(4), d.XAXLIM, d.ZAXLIM});
+    r.lines.insert(r.lines.end(), {"", ""});
 }
 
-void add_reflection_list(std::vector<std::string>& r) {
-    const measure::ReflectionList& l = measure::REFLECTION_LIST;
-    const int n = std::clamp(l.NREF, 0, measure::MAX_REFLECTIONS);
-    r.push_back("REFLECTION LIST START");
-    r.push_back("NREFLN" + runtime::I(l.NREF, 5));
+void add_reflection_list(MatText& r) {
+    const core::ReflectionList& l = core::REFLECTION_LIST;
+    const int n = std::clamp(l.NREF, 0, core::MAX_REFLECTIONS);
+    r.lines.push_back("REFLECTION LIST START");
+    r.lines.push_back("NREFLN" + runtime::I(l.NREF, 5));
     for (int i = 1; i <= n; ++i) {
-        const crystal::Hkl& h = l.HKL[i - 1];
-        const crystal::Setting& a = l.ANG[i - 1];
-        r.push_back(record("LISTREF", LISTREF_LAYOUT,
-                           {static_cast<double>(i), h(1), h(2), h(3), a(1), a(2), a(3), a(4),
-                            static_cast<double>(l.INTENSITY[i - 1]),
-                            static_cast<double>(l.REF[i - 1]), static_cast<double>(l.USE[i - 1])}));
+        const core::Hkl& h = l.HKL[i - 1];
+        const core::Setting& a = l.ANG[i - 1];
+        r.add("LISTREF", core::LISTREF_LAYOUT,
+              {static_cast<double>(i), h(1), h(2), h(3), a(1), a(2), a(3), a(4),
+               static_cast<double>(l.INTENSITY[i - 1]), static_cast<double>(l.REF[i - 1]),
+               static_cast<double>(l.USE[i - 1])});
     }
-    r.insert(r.end(), {"REFLECTION LIST END", "", ""});
+    r.lines.insert(r.lines.end(), {"REFLECTION LIST END", "", ""});
 }
 
-void add_data_collection(std::vector<std::string>& r) {
+void add_data_collection(MatText& r) {
     const measure::DatacolParams& d = measure::DATACOL_PARAMS;
     const crystal::SpaceGroup& g = crystal::SPACE_GROUP;
-    r.push_back(runtime::X(9) + "DATA COLLECTION PARAMETERS");
-    r.emplace_back();
-    r.push_back("SGROUP" + runtime::I(g.NCENT, 5) + std::string(g.SPG.view()));
-    r.push_back(record("DSCAN1", DSCAN1_LAYOUT, {d.SCANW_A, d.SCANW_B}));
-    r.push_back(record("DSCAN2", DSCAN2_LAYOUT, as_values(d.DSCAN)));
+    r.lines.push_back(runtime::X(9) + "DATA COLLECTION PARAMETERS");
+    r.lines.emplace_back();
+    r.lines.push_back("SGROUP" + runtime::I(g.NCENT, 5) + std::string(g.SPG.view()));
+    r.add("DSCAN1", core::DSCAN1_LAYOUT, {d.SCANW_A, d.SCANW_B});
+    r.add("DSCAN2", core::DSCAN2_LAYOUT, as_values(d.DSCAN));
     std::vector<double> order = as_values(d.QUAD);
     order.insert(order.end(), d.INCORD.begin(), d.INCORD.end());
-    r.push_back(record("HKLORD", HKLORD_LAYOUT, order));
-    r.push_back(record("ALLSTD", ALLSTD_LAYOUT,
-                       {static_cast<double>(d.NSTD), static_cast<double>(d.STDINT)}));
+    r.add("HKLORD", core::HKLORD_LAYOUT, order);
+    r.add("ALLSTD", core::ALLSTD_LAYOUT,
+          {static_cast<double>(d.NSTD), static_cast<double>(d.STDINT)});
     for (int i = 1; i <= 5; ++i) {
         const std::array<int, 3>& h = d.STDHKL[i - 1];
-        r.push_back(
-            record("HKLST ", HKLST_LAYOUT,
-                   {static_cast<double>(i), static_cast<double>(h[0]), static_cast<double>(h[1]),
-                    static_cast<double>(h[2]), static_cast<double>(d.STDON[i - 1])}));
+        r.add("HKLST ", core::HKLST_LAYOUT,
+              {static_cast<double>(i), static_cast<double>(h[0]), static_cast<double>(h[1]),
+               static_cast<double>(h[2]), static_cast<double>(d.STDON[i - 1])});
     }
     for (int i = 1; i <= 10; ++i) {
-        r.push_back(record("SHELL ", SHELL_LAYOUT,
-                           {static_cast<double>(i), d.SHELLTH[i - 1][0], d.SHELLTH[i - 1][1],
-                            static_cast<double>(d.SHELLON[i - 1])}));
+        r.add("SHELL ", core::SHELL_LAYOUT,
+              {static_cast<double>(i), d.SHELLTH[i - 1][0], d.SHELLTH[i - 1][1],
+               static_cast<double>(d.SHELLON[i - 1])});
     }
 }
 
-// The whole file from the shared records, as the writer lays it out; unfit_record names the
-// first record with a value too wide for its field.
-std::string matfile_text() {
-    unfit_record.clear();
-    std::vector<std::string> r;
-    r.push_back(runtime::X(6) + "THIS MAT FILE CREATED BY DRAVIX ON  " +
-                runtime::datetime24(runtime::now()));
-    r.push_back(runtime::X(6) + "FILE NAME: " + std::string(FILE_NAMES.MATNAME.trimmed()));
-    r.push_back("TITLE " + std::string(measure::DATACOL_PARAMS.TITLE.view()));
-    r.insert(r.end(), {"", ""});
+// The whole file from the shared records, as the writer lays it out.
+MatText matfile_text() {
+    MatText r;
+    r.lines.push_back(runtime::X(6) + "THIS MAT FILE CREATED BY DRAVIX ON  " +
+                      runtime::datetime24(runtime::now()));
+    r.lines.push_back(runtime::X(6) +
+                      "FILE NAME: " + std::string(core::FILE_NAMES.MATNAME.trimmed()));
+    r.lines.push_back("TITLE " + std::string(measure::DATACOL_PARAMS.TITLE.view()));
+    r.lines.insert(r.lines.end(), {"", ""});
     add_crystal(r);
     add_settings(r);
     add_reflection_list(r);
     add_data_collection(r);
-    std::string text;
-    for (const std::string& line : r) text += line + "\n";
-    return text;
+    return r;
 }
 
 // Writes the whole file, replacing the old one only once the new one is complete on disk. A
 // value that its field cannot hold would be lost at the next reading: then nothing is written.
 void write_whole_file(const std::string& path) {
-    const std::string text = matfile_text();
-    if (!unfit_record.empty()) {
-        WARNING("WRITE_MATFILE: A VALUE OF THE " + unfit_record +
-                " RECORD DOES NOT FIT ITS FIELD, THE .MAT FILE CALLED " + name40() +
-                " IS NOT WRITTEN");
+    const MatText r = matfile_text();
+    if (!r.unfit_record.empty()) {
+        core::WARNING("WRITE_MATFILE: A VALUE OF THE " + r.unfit_record +
+                      " RECORD DOES NOT FIT ITS FIELD, THE .MAT FILE CALLED " + name40() +
+                      " IS NOT WRITTEN");
         return;
     }
-    const int status = runtime::replace_file(path, text, &mat_lock);
+    std::string text;
+    for (const std::string& line : r.lines) text += line + "\n";
+    const int status = runtime::replace_file(path, text, &MAT_FILE_HOLD.lock);
     if (status != runtime::REPLACE_OK) {
-        WARNING(runtime::explained("WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED " + name40(),
-                                   status));
+        core::WARNING(runtime::explained(
+            "WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED " + name40(), status));
     }
 }
 
@@ -223,7 +190,7 @@ int existence(const std::string& path) {
         if (errno == ENOENT) return 1;
         status = errno == EACCES ? runtime::REPLACE_NO_ACCESS : runtime::REPLACE_FAILED;
     }
-    WARNING(runtime::explained("CANNOT USE MAT FILE " + name40() + ".mat", status));
+    core::WARNING(runtime::explained("CANNOT USE MAT FILE " + name40() + ".mat", status));
     return 2;
 }
 
@@ -231,9 +198,9 @@ int existence(const std::string& path) {
 // reported) when another one holds it or access is refused. A file that cannot be opened at all
 // is left to the reader, which reports it.
 bool held(const std::string& path) {
-    const int status = runtime::lock_file(path, mat_lock);
+    const int status = runtime::lock_file(path, MAT_FILE_HOLD.lock);
     if (status == runtime::REPLACE_OK || status == runtime::REPLACE_FAILED) return true;
-    WARNING(runtime::explained("CANNOT USE MAT FILE " + name40() + ".mat", status));
+    core::WARNING(runtime::explained("CANNOT USE MAT FILE " + name40() + ".mat", status));
     return false;
 }
 
@@ -248,60 +215,51 @@ std::string base_name(const std::string& file) {
 
 // The chosen name and directory become the MAT file in use (and so the user log).
 void take_choice(const std::string& base, const std::string& directory) {
-    FILE_NAMES.MATNAME = base;
-    FILE_NAMES.LMAT = static_cast<int>(FILE_NAMES.MATNAME.used_length());
+    core::FILE_NAMES.MATNAME = base;
+    core::FILE_NAMES.LMAT = static_cast<int>(core::FILE_NAMES.MATNAME.used_length());
     std::string dir(runtime::trimmed(directory));
     if (dir.empty() || dir.back() != '/') dir += '/';
-    FILE_NAMES.DATADIR = dir;
-    FILE_NAMES.LDATADIR = static_cast<int>(FILE_NAMES.DATADIR.used_length());
+    core::FILE_NAMES.DATADIR = dir;
+    core::FILE_NAMES.LDATADIR = static_cast<int>(core::FILE_NAMES.DATADIR.used_length());
 }
 
 // The reports of a MAT file just opened.
 void report_opened() {
-    FILE_NAMES.MATOPEN = 1;
-    WRITE_OUT("SUCCESSFULLY OPENED MAT FILE: ");
-    WRITE_SAVEFILE();
-    DISPLAY_MATFILE();
-    PRINT_MATFILE();
-    WRITE_OUT_CR(1);
-    DISPLAY_CELL();
-    WRITE_OUT_CR(1);
-    DISPLAY_CENTER_PARMS();
-    WRITE_OUT_CR(1);
-    DISPLAY_DEVICE();
+    core::FILE_NAMES.MATOPEN = 1;
+    core::WRITE_OUT("SUCCESSFULLY OPENED MAT FILE: ");
+    core::WRITE_SAVEFILE();
+    core::DISPLAY_MATFILE();
+    core::PRINT_MATFILE();
+    core::WRITE_OUT_CR(1);
+    crystal::DISPLAY_CELL();
+    core::WRITE_OUT_CR(1);
+    core::DISPLAY_CENTER_PARMS();
+    core::WRITE_OUT_CR(1);
+    core::DISPLAY_DEVICE();
     // The data-collection settings have no report here (SHOW DATA lists them), only its line.
-    WRITE_OUT_CR(2);
+    core::WRITE_OUT_CR(2);
 }
 
 // No name came from the browser: true when the choice dialogue must end. With a file open the
 // file in use stays; without one the operator is told to choose, and may browse again.
 bool choice_ends_empty() {
-    if (FILE_NAMES.MATOPEN == 1) return true;
+    if (core::FILE_NAMES.MATOPEN == 1) return true;
     return kit::gmDisplayMessageBox(BOX_TITLE, "YOU MUST SELECT A MAT FILE OR CREATE A NEW ONE",
                                     kit::ICON_WARNING, kit::BUTTONS_OK) != kit::ANSWER_BROWSE_AGAIN;
 }
 
 }  // namespace
 
-bool matfile_holds(const crystal::Mat3& ub, std::span<const float> cell) {
-    for (int i = 1; i <= 3; ++i) {
-        if (!fields_hold(UB_LAYOUT, std::array<float, 3>{ub(i, 1), ub(i, 2), ub(i, 3)})) {
-            return false;
-        }
-    }
-    return cell.empty() || fields_hold(CELL_LAYOUT, cell);
-}
-
 std::string matfile_path() {
-    return std::string(FILE_NAMES.DATADIR.trimmed()) + std::string(FILE_NAMES.MATNAME.trimmed()) +
-           ".mat";
+    return std::string(core::FILE_NAMES.DATADIR.trimmed()) +
+           std::string(core::FILE_NAMES.MATNAME.trimmed()) + ".mat";
 }
 
 void MATFILE() {
-    std::string proposed = std::string(FILE_NAMES.MATNAME.trimmed()) + ".mat";
+    std::string proposed = std::string(core::FILE_NAMES.MATNAME.trimmed()) + ".mat";
     while (true) {
         const kit::FileChoice choice =
-            kit::gmFileBrowser(proposed, FILE_NAMES.DATADIR.trimmed(), "*.mat|Dravix        ",
+            kit::gmFileBrowser(proposed, core::FILE_NAMES.DATADIR.trimmed(), "*.mat|Dravix        ",
                                "DRAVIX04: Open Mat File");
         const std::string base = cancelled(choice) ? std::string() : base_name(choice.file);
         // An empty name never becomes the MAT file: it is a cancel. A close request made while
@@ -311,7 +269,7 @@ void MATFILE() {
             proposed = choice.file;
             continue;
         }
-        FILE_NAMES.MATOPEN = 0;
+        core::FILE_NAMES.MATOPEN = 0;
         take_choice(base, choice.directory);
         proposed = base + ".mat";
         const std::string path = matfile_path();
@@ -330,20 +288,20 @@ void MATFILE() {
         report_opened();
         break;
     }
-    COMMAND_STATE.INPUT_STATE = PENDING_NONE;
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
 }
 
 void WRITE_MATFILE() {
     // Without a MAT file read in this run, the file named would be overwritten with a state
     // that is not its own.
-    if (FILE_NAMES.MATOPEN != 1) {
-        WARNING("WRITE_MATFILE: NO MAT FILE IS OPEN, NOTHING WRITTEN");
+    if (core::FILE_NAMES.MATOPEN != 1) {
+        core::WARNING("WRITE_MATFILE: NO MAT FILE IS OPEN, NOTHING WRITTEN");
         return;
     }
     const std::string path = matfile_path();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        WARNING("WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED " + name40());
+        core::WARNING("WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED " + name40());
         return;
     }
     write_whole_file(path);

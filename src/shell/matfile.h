@@ -3,11 +3,10 @@
 // data-collection settings), as labelled text records in the data directory.
 #pragma once
 
-#include <span>
 #include <string>
 
-#include "crystal/vectors.h"
-#include "shell/matfile_layout.h"
+#include "core/matfile_layout.h"
+#include "runtime/atomic_file.h"
 
 namespace shell {
 
@@ -26,20 +25,23 @@ void MATFILE();
 // read-only or hard-linked file) is reported and leaves the old file whole.
 void WRITE_MATFILE();
 
-// A value in its field of a record, as the writer writes it (asterisks when it does not fit).
-std::string matfile_field(MatField f, double value);
-// Whether a value written in its field reads back: a finite number, not asterisks.
-bool matfile_field_holds(MatField f, double value);
-
-// Whether the UB and CELL records can hold the matrix and the cell (a, b, c, alpha, beta,
-// gamma, volume; an empty cell is not looked at) without a field of asterisks.
-bool matfile_holds(const crystal::Mat3& ub, std::span<const float> cell);
-
 // Loads the MAT file record by record into the shared records: 0 when read to its end, 1 when
 // the file cannot be opened. Bad records are reported and passed over; nothing is cleared. A
 // file that was damaged or incomplete (a record it could not read, a missing record, fewer or
 // more list entries than its count) is reported and its original kept beside it as
 // NAME.mat.damaged (or .damaged2, ...); 1 when no such copy can be made.
 [[nodiscard]] int READ_MATFILE();
+
+// The hold on the MAT file in use: one program at a time works with a crystal's file.
+struct MatFileHold {
+    runtime::FileLock lock;  // held from the choice of the file to the choice of another
+};
+
+inline MatFileHold MAT_FILE_HOLD{};
+
+// Gives up the hold: the start-up state (tests start each case from it).
+inline void reset_mat_file_hold() {
+    runtime::release_lock(MAT_FILE_HOLD.lock);
+}
 
 }  // namespace shell

@@ -7,25 +7,25 @@
 #include <sstream>
 #include <string>
 
-#include "control/motor_params.h"
+#include "core/center_parms.h"
+#include "core/device_block.h"
+#include "core/file_names.h"
+#include "core/matfile_layout.h"
+#include "core/motor_params.h"
+#include "core/output.h"
+#include "core/reflection_list.h"
+#include "core/wavel.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
 #include "crystal/space_group.h"
 #include "crystal/symmetry.h"
 #include "measure/centring_steps.h"
 #include "measure/datacol_params.h"
-#include "measure/reflection_list.h"
 #include "runtime/atomic_file.h"
 #include "runtime/fixed_read.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
-#include "shell/center_parms.h"
-#include "shell/device_block.h"
-#include "shell/file_names.h"
 #include "shell/matfile.h"
-#include "shell/matfile_layout.h"
-#include "shell/output.h"
-#include "shell/wavel.h"
 
 namespace shell {
 
@@ -41,7 +41,7 @@ struct ReadState {
     int ub_lines = 0;                      // UB records met
     int listref_lines = 0;                 // LISTREF records met
     bool surplus_reported = false;         // LISTREF records beyond NREF have been reported
-    crystal::Mat3 ub_before{};             // the matrix before the first UB record
+    core::Mat3 ub_before{};                // the matrix before the first UB record
     std::array<bool, RECORD_KINDS> met{};  // each kind of record met, in the order of RECORDS
     unsigned standards = 0;                // bit n-1: HKLST n met
     unsigned shells = 0;                   // bit n-1: SHELL n met
@@ -52,8 +52,8 @@ struct ReadState {
 };
 
 void format_warning(std::string_view line, ReadState& state) {
-    WARNING("FORMAT ERROR IN MAT FILE LINE WITH LABEL = " +
-            std::string(line.substr(0, LABEL_COLUMNS)));
+    core::WARNING("FORMAT ERROR IN MAT FILE LINE WITH LABEL = " +
+                  std::string(line.substr(0, LABEL_COLUMNS)));
     state.damaged = true;
 }
 
@@ -66,27 +66,29 @@ bool complete(int status, std::string_view line, ReadState& state) {
 
 // True when the field holds what the writer writes there: the value read, written again in the
 // field, gives the same text; or the field is all asterisks (a value too wide for it).
-bool as_written(std::string_view line, int first, MatField f) {
+bool as_written(std::string_view line, int first, core::MatField f) {
     const std::string_view text = runtime::field_text(line, first, f.w);
     if (text.size() != static_cast<std::size_t>(f.w)) return false;
     if (text.find_first_not_of('*') == std::string_view::npos) return true;
-    if (f.d == MAT_INTEGER) {
+    if (f.d == core::MAT_INTEGER) {
         int v = 0;
-        return runtime::read_int_field(line, first, f.w, v) == 0 && matfile_field(f, v) == text;
+        return runtime::read_int_field(line, first, f.w, v) == 0 &&
+               core::matfile_field(f, v) == text;
     }
     float v = 0.0F;
-    return runtime::read_real_field(line, first, f.w, f.d, v) == 0 && matfile_field(f, v) == text;
+    return runtime::read_real_field(line, first, f.w, f.d, v) == 0 &&
+           core::matfile_field(f, v) == text;
 }
 
 // The values of a record as free-format items. A record in the writer's layout is split at the
 // writer's columns, so that values filling their whole fields are not run together; any other
 // record (one typed by hand) is read from column 7 as it stands.
-std::string record_values(std::string_view line, std::span<const MatField> layout) {
+std::string record_values(std::string_view line, std::span<const core::MatField> layout) {
     std::string items;
-    int column = MAT_VALUES_COLUMN;
-    for (const MatField f : layout) {
+    int column = core::MAT_VALUES_COLUMN;
+    for (const core::MatField f : layout) {
         if (!as_written(line, column, f)) {
-            return std::string(runtime::field_text(line, MAT_VALUES_COLUMN, 74));
+            return std::string(runtime::field_text(line, core::MAT_VALUES_COLUMN, 74));
         }
         items += ' ';
         items += runtime::field_text(line, column, f.w);
@@ -97,12 +99,12 @@ std::string record_values(std::string_view line, std::span<const MatField> layou
 
 // Fixed-width fields from `first` into `out`, in order; the values before a field that cannot
 // be read are stored.
-int read_fields(std::string_view line, int first, std::span<const MatField> layout,
+int read_fields(std::string_view line, int first, std::span<const core::MatField> layout,
                 std::span<float> out) {
     int column = first;
     for (std::size_t k = 0; k < layout.size(); ++k) {
-        const MatField f = layout[k];
-        if (f.d == MAT_INTEGER) {
+        const core::MatField f = layout[k];
+        if (f.d == core::MAT_INTEGER) {
             int v = 0;
             if (runtime::read_int_field(line, column, f.w, v) != 0) return runtime::READ_ERROR;
             out[k] = static_cast<float>(v);
@@ -115,7 +117,7 @@ int read_fields(std::string_view line, int first, std::span<const MatField> layo
 }
 
 void read_cell(std::string_view line, ReadState& state) {
-    const int status = runtime::read_list(record_values(line, CELL_LAYOUT),
+    const int status = runtime::read_list(record_values(line, core::CELL_LAYOUT),
                                           {std::span<float>(crystal::CRYSTAL_BLOCK.CELL)});
     complete(status, line, state);
 }
@@ -124,20 +126,21 @@ void read_cell(std::string_view line, ReadState& state) {
 void read_ub(std::string_view line, ReadState& state) {
     const int n = ++state.ub_lines;
     if (n > 3) {
-        WARNING("MORE THAN 3 UB LINES IN MAT FILE");
+        core::WARNING("MORE THAN 3 UB LINES IN MAT FILE");
         state.damaged = true;
         return;
     }
-    crystal::Mat3& ub = crystal::CRYSTAL_BLOCK.UB;
+    core::Mat3& ub = crystal::CRYSTAL_BLOCK.UB;
     if (n == 1) state.ub_before = ub;
     std::array<float, 3> row{ub(n, 1), ub(n, 2), ub(n, 3)};
-    const int status = runtime::read_list(record_values(line, UB_LAYOUT), {std::span<float>(row)});
+    const int status =
+        runtime::read_list(record_values(line, core::UB_LAYOUT), {std::span<float>(row)});
     for (int j = 1; j <= 3; ++j) ub(n, j) = row[j - 1];
     // The cell follows from the whole matrix (a CELL record before it is replaced). A matrix
     // whose cell is no finite number is refused whole.
     if (complete(status, line, state) && n == 3) {
         if (crystal::orientation_beyond_reals(ub)) {
-            WARNING("IMPOSSIBLE ORIENTATION MATRIX IN MAT FILE: UB UNCHANGED");
+            core::WARNING("IMPOSSIBLE ORIENTATION MATRIX IN MAT FILE: UB UNCHANGED");
             ub = state.ub_before;
             state.damaged = true;
             return;
@@ -148,35 +151,35 @@ void read_ub(std::string_view line, ReadState& state) {
 
 // A wavelength that no diffractometer uses refuses the record: the old values stay.
 void read_wavel(std::string_view line, ReadState& state) {
-    Wavel w = WAVEL;
-    const int status = runtime::read_list(record_values(line, WAVEL_LAYOUT),
+    core::Wavel w = core::WAVEL;
+    const int status = runtime::read_list(record_values(line, core::WAVEL_LAYOUT),
                                           {w.NWAVE, w.WAVE, w.LAMBDA2, w.A2RATIO});
-    if (!usable_wavelengths(w)) {
-        WARNING("WAVELENGTH REFUSED IN MAT FILE LINE WITH LABEL = " +
-                std::string(line.substr(0, LABEL_COLUMNS)) + " (" + std::string(WAVE_RANGE_TEXT) +
-                ")");
+    if (!core::usable_wavelengths(w)) {
+        core::WARNING("WAVELENGTH REFUSED IN MAT FILE LINE WITH LABEL = " +
+                      std::string(line.substr(0, LABEL_COLUMNS)) + " (" +
+                      std::string(core::WAVE_RANGE_TEXT) + ")");
         state.damaged = true;
         return;
     }
-    WAVEL = w;
+    core::WAVEL = w;
     complete(status, line, state);
 }
 
 void read_scans1(std::string_view line, ReadState& state) {
-    CenterParms& p = CENTER_PARMS;
+    core::CenterParms& p = core::CENTER_PARMS;
     const int status = runtime::read_list(
-        record_values(line, SCANS1_LAYOUT),
+        record_values(line, core::SCANS1_LAYOUT),
         {p.MINRATE, p.MAXMIN, p.MAXTIME, p.REQCNT, p.OMW_A, p.OMW_B, p.SLIT5, p.SLIT6});
     complete(status, line, state);
 }
 
 void read_scans2(std::string_view line, ReadState& state) {
-    CenterParms& p = CENTER_PARMS;
+    core::CenterParms& p = core::CENTER_PARMS;
     int parabola = p.PARABOLA ? 1 : 0;
     const int nchi = p.NCHI;
     const int nom = p.NOM;
     const int status =
-        runtime::read_list(record_values(line, SCANS2_LAYOUT),
+        runtime::read_list(record_values(line, core::SCANS2_LAYOUT),
                            {p.NCHI, p.NOM, parabola, p.ETAREF, p.CHIW, p.FOM_A, p.FOM_B, p.ETA0});
     if (complete(status, line, state)) p.PARABOLA = parabola == 1;
     // Point counts the final scans cannot hold are not taken.
@@ -184,26 +187,26 @@ void read_scans2(std::string_view line, ReadState& state) {
         (p.NOM != nom && !measure::omega_points_valid(p.NOM))) {
         p.NCHI = nchi;
         p.NOM = nom;
-        WARNING(" MATFILE: NUMBER OF CHI OR OMEGA SCAN STEPS OUT OF RANGE, NOT TAKEN");
+        core::WARNING(" MATFILE: NUMBER OF CHI OR OMEGA SCAN STEPS OUT OF RANGE, NOT TAKEN");
     }
 }
 
 // The stored range of chi (m = 3) or phi (m = 4): within the configured limits when the
 // instrument itself restricts the circle, else as stored.
 void take_range(int m, const std::array<float, 2>& range, int restricted0, int& restricted) {
-    const control::MotorParams& p = control::MOTOR_PARAMS;
+    const core::MotorParams& p = core::MOTOR_PARAMS;
     if (restricted0 == 1) {
-        if (range[0] > p.LOLIM0[m - 1]) control::LOLIM(m) = range[0];
-        if (range[1] < p.HILIM0[m - 1]) control::HILIM(m) = range[1];
+        if (range[0] > p.LOLIM0[m - 1]) core::LOLIM(m) = range[0];
+        if (range[1] < p.HILIM0[m - 1]) core::HILIM(m) = range[1];
         return;
     }
-    control::LOLIM(m) = range[0];
-    control::HILIM(m) = range[1];
+    core::LOLIM(m) = range[0];
+    core::HILIM(m) = range[1];
     restricted = 1;
 }
 
 void read_device(std::string_view line, ReadState& state) {
-    DeviceBlock& d = DEVICE_BLOCK;
+    core::DeviceBlock& d = core::DEVICE_BLOCK;
     int device = d.DEVICE;
     int geomode = d.GEOMODE;
     int chi_flag = 0;
@@ -211,14 +214,14 @@ void read_device(std::string_view line, ReadState& state) {
     float psimax = d.PSIMAX;
     float xaxlim = d.XAXLIM;
     float zaxlim = d.ZAXLIM;
-    std::array<float, 2> chi{control::LOLIM(3), control::HILIM(3)};
-    std::array<float, 2> phi{control::LOLIM(4), control::HILIM(4)};
+    std::array<float, 2> chi{core::LOLIM(3), core::HILIM(3)};
+    std::array<float, 2> phi{core::LOLIM(4), core::HILIM(4)};
     const int status =
-        runtime::read_list(record_values(line, DEVICE_LAYOUT),
+        runtime::read_list(record_values(line, core::DEVICE_LAYOUT),
                            {device, geomode, chi_flag, phi_flag, psimax, std::span<float>(chi),
                             std::span<float>(phi), xaxlim, zaxlim});
     // The device numbers a row of the device table (or none): another number refuses the record.
-    if (device < 0 || device > static_cast<int>(DEVICE_TABLE.size())) {
+    if (device < 0 || device > static_cast<int>(core::DEVICE_TABLE.size())) {
         format_warning(line, state);
         return;
     }
@@ -233,29 +236,29 @@ void read_device(std::string_view line, ReadState& state) {
 }
 
 void read_nrefln(std::string_view line, ReadState& state) {
-    int n = measure::REFLECTION_LIST.NREF;
-    const int status = runtime::read_list(record_values(line, NREFLN_LAYOUT), {n});
+    int n = core::REFLECTION_LIST.NREF;
+    const int status = runtime::read_list(record_values(line, core::NREFLN_LAYOUT), {n});
     // The count sizes the list of 60 entries: another count refuses the record.
-    if (n < 0 || n > measure::MAX_REFLECTIONS) {
+    if (n < 0 || n > core::MAX_REFLECTIONS) {
         format_warning(line, state);
         return;
     }
-    measure::REFLECTION_LIST.NREF = n;
+    core::REFLECTION_LIST.NREF = n;
     state.counted = complete(status, line, state);
 }
 
 // The k-th LISTREF record fills entry k, in the writer's fixed columns.
 void read_listref(std::string_view line, ReadState& state) {
-    measure::ReflectionList& l = measure::REFLECTION_LIST;
+    core::ReflectionList& l = core::REFLECTION_LIST;
     const int k = ++state.listref_lines;
     if (k > l.NREF) {
-        if (!state.surplus_reported) WARNING(" MATFILE: MORE REFLECTIONS THAN NLST");
+        if (!state.surplus_reported) core::WARNING(" MATFILE: MORE REFLECTIONS THAN NLST");
         state.surplus_reported = true;
         state.damaged = true;
         return;
     }
-    crystal::Hkl& h = l.HKL[k - 1];
-    crystal::Setting& a = l.ANG[k - 1];
+    core::Hkl& h = l.HKL[k - 1];
+    core::Setting& a = l.ANG[k - 1];
     std::array<float, 11> v{0.0F,
                             h(1),
                             h(2),
@@ -267,7 +270,7 @@ void read_listref(std::string_view line, ReadState& state) {
                             static_cast<float>(l.INTENSITY[k - 1]),
                             static_cast<float>(l.REF[k - 1]),
                             static_cast<float>(l.USE[k - 1])};
-    const int status = read_fields(line, MAT_LISTREF_COLUMN, LISTREF_LAYOUT, v);
+    const int status = read_fields(line, core::MAT_LISTREF_COLUMN, core::LISTREF_LAYOUT, v);
     for (int i = 1; i <= 3; ++i) h(i) = v[i];
     for (int i = 1; i <= 4; ++i) a(i) = v[3 + i];
     l.INTENSITY[k - 1] = static_cast<int>(v[8]);
@@ -277,43 +280,44 @@ void read_listref(std::string_view line, ReadState& state) {
 }
 
 void read_title(std::string_view line, ReadState&) {
-    measure::DATACOL_PARAMS.TITLE = runtime::field_text(line, MAT_VALUES_COLUMN, 60);
+    measure::DATACOL_PARAMS.TITLE = runtime::field_text(line, core::MAT_VALUES_COLUMN, 60);
 }
 
 // The operators, centring vectors and centric flag are built from the symbol at once, so that
 // the absence tests serve the symbol just read.
 void read_sgroup(std::string_view line, ReadState& state) {
     crystal::SpaceGroup& g = crystal::SPACE_GROUP;
-    if (runtime::read_int_field(line, MAT_VALUES_COLUMN, 5, g.NCENT) != 0) {
+    if (runtime::read_int_field(line, core::MAT_VALUES_COLUMN, 5, g.NCENT) != 0) {
         format_warning(line, state);
         return;
     }
-    g.SPG = runtime::field_text(line, SGROUP_SYMBOL_COLUMN, 20);
+    g.SPG = runtime::field_text(line, core::SGROUP_SYMBOL_COLUMN, 20);
     crystal::build_stored_space_group();
 }
 
 void read_dscan1(std::string_view line, ReadState& state) {
     measure::DatacolParams& d = measure::DATACOL_PARAMS;
-    complete(runtime::read_list(record_values(line, DSCAN1_LAYOUT), {d.SCANW_A, d.SCANW_B}), line,
-             state);
+    complete(runtime::read_list(record_values(line, core::DSCAN1_LAYOUT), {d.SCANW_A, d.SCANW_B}),
+             line, state);
 }
 
 void read_dscan2(std::string_view line, ReadState& state) {
     measure::DatacolParams& d = measure::DATACOL_PARAMS;
-    complete(runtime::read_list(record_values(line, DSCAN2_LAYOUT), {std::span<float>(d.DSCAN)}),
-             line, state);
+    complete(
+        runtime::read_list(record_values(line, core::DSCAN2_LAYOUT), {std::span<float>(d.DSCAN)}),
+        line, state);
 }
 
 void read_hklord(std::string_view line, ReadState& state) {
     measure::DatacolParams& d = measure::DATACOL_PARAMS;
-    complete(runtime::read_list(record_values(line, HKLORD_LAYOUT),
+    complete(runtime::read_list(record_values(line, core::HKLORD_LAYOUT),
                                 {std::span<int>(d.QUAD), std::span<int>(d.INCORD)}),
              line, state);
 }
 
 void read_allstd(std::string_view line, ReadState& state) {
     measure::DatacolParams& d = measure::DATACOL_PARAMS;
-    complete(runtime::read_list(record_values(line, ALLSTD_LAYOUT), {d.NSTD, d.STDINT}), line,
+    complete(runtime::read_list(record_values(line, core::ALLSTD_LAYOUT), {d.NSTD, d.STDINT}), line,
              state);
 }
 
@@ -332,7 +336,7 @@ int record_number(std::string_view values, std::string_view line, int count, Rea
 
 void read_hklst(std::string_view line, ReadState& state) {
     measure::DatacolParams& d = measure::DATACOL_PARAMS;
-    const std::string values = record_values(line, HKLST_LAYOUT);
+    const std::string values = record_values(line, core::HKLST_LAYOUT);
     int n = record_number(values, line, static_cast<int>(d.STDON.size()), state);
     if (n == 0) return;
     state.standards |= 1U << (n - 1);
@@ -343,7 +347,7 @@ void read_hklst(std::string_view line, ReadState& state) {
 
 void read_shell(std::string_view line, ReadState& state) {
     measure::DatacolParams& d = measure::DATACOL_PARAMS;
-    const std::string values = record_values(line, SHELL_LAYOUT);
+    const std::string values = record_values(line, core::SHELL_LAYOUT);
     int n = record_number(values, line, static_cast<int>(d.SHELLON.size()), state);
     if (n == 0) return;
     state.shells |= 1U << (n - 1);
@@ -424,18 +428,18 @@ std::string missing_records(const ReadState& state) {
 // entries the file gave, never others from memory.
 void check_whole(std::string_view content, ReadState& state) {
     if (!content.empty() && content.back() != '\n') {
-        WARNING("MAT FILE ENDS IN THE MIDDLE OF A LINE");
+        core::WARNING("MAT FILE ENDS IN THE MIDDLE OF A LINE");
         state.damaged = true;
     }
     const std::string missing = missing_records(state);
     if (!missing.empty()) {
-        WARNING("MAT FILE RECORDS MISSING:" + missing);
+        core::WARNING("MAT FILE RECORDS MISSING:" + missing);
         state.damaged = true;
     }
-    measure::ReflectionList& l = measure::REFLECTION_LIST;
+    core::ReflectionList& l = core::REFLECTION_LIST;
     if (state.counted && state.listref_lines < l.NREF) {
-        WARNING(" MATFILE: FEWER REFLECTIONS THAN NLST: " + runtime::I0(state.listref_lines) +
-                " OF " + runtime::I0(l.NREF));
+        core::WARNING(" MATFILE: FEWER REFLECTIONS THAN NLST: " + runtime::I0(state.listref_lines) +
+                      " OF " + runtime::I0(l.NREF));
         l.NREF = state.listref_lines;
         state.damaged = true;
     }
@@ -445,16 +449,17 @@ void check_whole(std::string_view content, ReadState& state) {
 // written over it; false when no copy can be made.
 bool kept(const std::string& path, std::string_view content) {
     std::string copy;
-    const std::string name = std::string(FILE_NAMES.MATNAME.trimmed()) + ".mat";
+    const std::string name = std::string(core::FILE_NAMES.MATNAME.trimmed()) + ".mat";
     if (runtime::keep_copy(path, ".damaged", content, copy) != runtime::REPLACE_OK) {
-        WARNING("MAT FILE " + name +
-                " IS INCOMPLETE OR DAMAGED AND NO COPY OF IT CAN BE KEPT: IT IS NOT OPENED");
+        core::WARNING("MAT FILE " + name +
+                      " IS INCOMPLETE OR DAMAGED AND NO COPY OF IT CAN BE KEPT: IT IS NOT OPENED");
         return false;
     }
     // Beside the file in the data directory, its name says where it is.
-    const std::string_view dir = FILE_NAMES.DATADIR.trimmed();
+    const std::string_view dir = core::FILE_NAMES.DATADIR.trimmed();
     if (copy.starts_with(dir)) copy.erase(0, dir.size());
-    WARNING("MAT FILE " + name + " IS INCOMPLETE OR DAMAGED: ITS ORIGINAL IS KEPT AS " + copy);
+    core::WARNING("MAT FILE " + name + " IS INCOMPLETE OR DAMAGED: ITS ORIGINAL IS KEPT AS " +
+                  copy);
     return true;
 }
 
@@ -466,7 +471,7 @@ int READ_MATFILE() {
     std::error_code ec;
     if (std::filesystem::is_regular_file(path, ec)) file.open(path);
     if (!file.is_open()) {
-        WARNING("ERROR OPENING MAT FILE BY READ_MATFILE");
+        core::WARNING("ERROR OPENING MAT FILE BY READ_MATFILE");
         return 1;
     }
     const std::string content{std::istreambuf_iterator<char>(file),
@@ -477,7 +482,7 @@ int READ_MATFILE() {
     while (std::getline(lines, raw)) read_record(prepared(raw), state);
     // A read failure leaves nothing more to read: it ends the file.
     if (file.bad()) {
-        WARNING("ERROR READING MAT FILE LINE STARTING" + raw.substr(0, 40));
+        core::WARNING("ERROR READING MAT FILE LINE STARTING" + raw.substr(0, 40));
         state.damaged = true;
     }
     check_whole(content, state);

@@ -5,17 +5,18 @@
 #include <span>
 #include <string>
 
-#include "control/motor_params.h"
+#include "core/center_parms.h"
+#include "core/command_state.h"
+#include "core/matfile_layout.h"
+#include "core/motor_params.h"
+#include "core/output.h"
+#include "core/reports.h"
+#include "core/window.h"
 #include "measure/centring_steps.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
-#include "shell/center_parms.h"
-#include "shell/command_state.h"
 #include "shell/matfile.h"
-#include "shell/matfile_layout.h"
-#include "shell/output.h"
 #include "shell/reports.h"
-#include "shell/window.h"
 
 namespace shell {
 
@@ -27,13 +28,10 @@ using runtime::I;
 constexpr std::string_view NEW_VALUES = "Input new values, <RETURN> for no change:";
 const std::string INDENT(10, ' ');
 
-int step = 0;          // the question whose answer comes next, 0 when idle
-std::string question;  // its prompt, asked again after a line that cannot be read
-
 void ask(int next, std::string_view prompt) {
-    step = next;
-    question = prompt;
-    SET_PROMPT(question);
+    set_center_dialogue.step = next;
+    set_center_dialogue.question = prompt;
+    core::SET_PROMPT(set_center_dialogue.question);
 }
 
 // Whole numbers of the questions: the real rounded, halves away from zero.
@@ -43,122 +41,123 @@ long long rounded(float v) {
 
 // Each answer value replaces its parameter only inside its range, and only when its field of the
 // MAT file can hold it (a value the file cannot keep would stop every later save).
-void take_if(float v, bool accepted, float& field, MatField f) {
-    if (accepted && matfile_field_holds(f, v)) field = v;
+void take_if(float v, bool accepted, float& field, core::MatField f) {
+    if (accepted && core::matfile_field_holds(f, v)) field = v;
 }
 
 // The MAT fields of the parameters.
-constexpr MatField MINRATE_FIELD = SCANS1_LAYOUT[0];
-constexpr MatField MAXMIN_FIELD = SCANS1_LAYOUT[1];
-constexpr MatField MAXTIME_FIELD = SCANS1_LAYOUT[2];
-constexpr MatField REQCNT_FIELD = SCANS1_LAYOUT[3];
-constexpr MatField OMW_A_FIELD = SCANS1_LAYOUT[4];
-constexpr MatField OMW_B_FIELD = SCANS1_LAYOUT[5];
-constexpr MatField SLIT_FIELD = SCANS1_LAYOUT[6];
-constexpr MatField CHIW_FIELD = SCANS2_LAYOUT[4];
-constexpr MatField FOM_FIELD = SCANS2_LAYOUT[5];
+constexpr core::MatField MINRATE_FIELD = core::SCANS1_LAYOUT[0];
+constexpr core::MatField MAXMIN_FIELD = core::SCANS1_LAYOUT[1];
+constexpr core::MatField MAXTIME_FIELD = core::SCANS1_LAYOUT[2];
+constexpr core::MatField REQCNT_FIELD = core::SCANS1_LAYOUT[3];
+constexpr core::MatField OMW_A_FIELD = core::SCANS1_LAYOUT[4];
+constexpr core::MatField OMW_B_FIELD = core::SCANS1_LAYOUT[5];
+constexpr core::MatField SLIT_FIELD = core::SCANS1_LAYOUT[6];
+constexpr core::MatField CHIW_FIELD = core::SCANS2_LAYOUT[4];
+constexpr core::MatField FOM_FIELD = core::SCANS2_LAYOUT[5];
 
 void ask_counts() {
-    const CenterParms& p = CENTER_PARMS;
-    WRITE_OUT_CR(2);
-    WRITE_OUT("     Parameters for all centering scans:");
-    WRITE_OUT(INDENT + "Min Count Rate: " + I(rounded(p.MINRATE), 3) +
-              " cps, Required Max Rate:" + I(rounded(p.REQCNT), 4) + " cps");
-    WRITE_OUT(INDENT + "Max/Min Rate >" + F(p.MAXMIN, 4, 1) +
-              "  Max Time per step: " + I(rounded(p.MAXTIME), 2) + " secs,");
+    const core::CenterParms& p = core::CENTER_PARMS;
+    core::WRITE_OUT_CR(2);
+    core::WRITE_OUT("     Parameters for all centering scans:");
+    core::WRITE_OUT(INDENT + "Min Count Rate: " + I(rounded(p.MINRATE), 3) +
+                    " cps, Required Max Rate:" + I(rounded(p.REQCNT), 4) + " cps");
+    core::WRITE_OUT(INDENT + "Max/Min Rate >" + F(p.MAXMIN, 4, 1) +
+                    "  Max Time per step: " + I(rounded(p.MAXTIME), 2) + " secs,");
     ask(1, NEW_VALUES);
 }
 
 void take_counts(std::span<const float> v) {
-    CenterParms& p = CENTER_PARMS;
+    core::CenterParms& p = core::CENTER_PARMS;
     take_if(v[0], v[0] > 0.0F, p.MINRATE, MINRATE_FIELD);
     take_if(v[1], v[1] > 1.0F && v[1] < 1000.0F, p.REQCNT, REQCNT_FIELD);
     take_if(v[2], v[2] > 1.0F && v[2] < 10.0F, p.MAXMIN, MAXMIN_FIELD);
     take_if(v[3], v[3] > 1.0F && v[3] < 10.0F, p.MAXTIME, MAXTIME_FIELD);
-    WRITE_OUT_CR(1);
-    WRITE_OUT(INDENT + "Current Initial Scan Widths are:  omega = " + F(p.OMW_A, 4, 2) + "+" +
-              F(p.OMW_B, 4, 2) + "tan(theta)");
+    core::WRITE_OUT_CR(1);
+    core::WRITE_OUT(INDENT + "Current Initial Scan Widths are:  omega = " + F(p.OMW_A, 4, 2) + "+" +
+                    F(p.OMW_B, 4, 2) + "tan(theta)");
     ask(2, NEW_VALUES);
 }
 
 void take_initial_widths(std::span<const float> v) {
-    CenterParms& p = CENTER_PARMS;
+    core::CenterParms& p = core::CENTER_PARMS;
     take_if(v[0], v[0] > 0.2F && v[0] < 5.0F, p.OMW_A, OMW_A_FIELD);
     take_if(v[1], v[1] > 0.0F && v[1] < 2.0F, p.OMW_B, OMW_B_FIELD);
-    WRITE_OUT_CR(1);
-    WRITE_OUT("     Parameters for Final Chi scan:");
-    WRITE_OUT(INDENT + "Width Coeff =" + F(p.CHIW, 4, 2) + " No. Steps = " + I(p.NCHI, 3));
+    core::WRITE_OUT_CR(1);
+    core::WRITE_OUT("     Parameters for Final Chi scan:");
+    core::WRITE_OUT(INDENT + "Width Coeff =" + F(p.CHIW, 4, 2) + " No. Steps = " + I(p.NCHI, 3));
     ask(3, NEW_VALUES);
 }
 
 void take_chi_scan(std::span<const float> v) {
-    CenterParms& p = CENTER_PARMS;
+    core::CenterParms& p = core::CENTER_PARMS;
     take_if(v[0], v[0] > 0.1F && v[0] < 1.0F, p.CHIW, CHIW_FIELD);
     if (v[1] > 9.0F && v[1] < 199.0F) p.NCHI = static_cast<int>(v[1]);
-    WRITE_OUT_CR(1);
-    WRITE_OUT("     Parameters for Final Omega scan:");
-    WRITE_OUT(INDENT + "Width =" + F(p.FOM_A, 4, 2) + "+" + F(p.FOM_B, 4, 2) + "tan(theta)," +
-              "    No. Steps = " + I(p.NOM, 3));
+    core::WRITE_OUT_CR(1);
+    core::WRITE_OUT("     Parameters for Final Omega scan:");
+    core::WRITE_OUT(INDENT + "Width =" + F(p.FOM_A, 4, 2) + "+" + F(p.FOM_B, 4, 2) + "tan(theta)," +
+                    "    No. Steps = " + I(p.NOM, 3));
     ask(4, NEW_VALUES);
 }
 
 void take_omega_scan(std::span<const float> v) {
-    CenterParms& p = CENTER_PARMS;
+    core::CenterParms& p = core::CENTER_PARMS;
     take_if(v[0], v[0] > 0.0F, p.FOM_A, FOM_FIELD);
     take_if(v[1], v[1] > 0.0F, p.FOM_B, FOM_FIELD);
     // more points than the profile's parameters, no more than a scan holds
     if (v[2] > 0.0F && v[2] < 201.0F && measure::omega_points_valid(static_cast<int>(v[2])))
         p.NOM = static_cast<int>(v[2]);
-    WRITE_OUT_CR(1);
-    WRITE_OUT(INDENT + "Final omega scan on peak centering by " +
-              (p.PARABOLA ? "PARABOLIC fit" : "PROFILE fit"));
+    core::WRITE_OUT_CR(1);
+    core::WRITE_OUT(INDENT + "Final omega scan on peak centering by " +
+                    (p.PARABOLA ? "PARABOLIC fit" : "PROFILE fit"));
     ask(5, "Input 1 to toggle to other method: ");
 }
 
 void finish() {
-    step = 0;
-    COMMAND_STATE.INPUT_STATE = PENDING_NONE;
-    DISPLAY_CENTER_PARMS();
+    set_center_dialogue.step = 0;
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
+    core::DISPLAY_CENTER_PARMS();
     WRITE_MATFILE();
 }
 
 // A parabola fit has no eta and the dialogue ends here.
 void take_fit(std::span<const float> v) {
-    CenterParms& p = CENTER_PARMS;
+    core::CenterParms& p = core::CENTER_PARMS;
     if (v[0] > 0.0F) p.PARABOLA = !p.PARABOLA;
     if (p.PARABOLA) {
         finish();
         return;
     }
-    WRITE_OUT_CR(1);
+    core::WRITE_OUT_CR(1);
     if (p.ETAREF == 0) {
-        WRITE_OUT(INDENT + "Eta value fixed at " + F(p.ETA0, 6, 2));
+        core::WRITE_OUT(INDENT + "Eta value fixed at " + F(p.ETA0, 6, 2));
     } else {
-        WRITE_OUT(INDENT + " Eta value refined from " + F(p.ETA0, 6, 2));
+        core::WRITE_OUT(INDENT + " Eta value refined from " + F(p.ETA0, 6, 2));
     }
     ask(6, "Input new value for Eta (<CR>=no change): ");
 }
 
 void take_eta(std::span<const float> v) {
-    CENTER_PARMS.ETA0 = v[0] < 0.0F ? 0.0F : (v[0] > 1.0F ? 1.0F : v[0]);
+    core::CENTER_PARMS.ETA0 = v[0] < 0.0F ? 0.0F : (v[0] > 1.0F ? 1.0F : v[0]);
     ask(7, "Input Eta refinement flag (1=refine, 0=fixed): ");
 }
 
 void take_eta_flag(std::span<const float> v) {
-    CenterParms& p = CENTER_PARMS;
+    core::CenterParms& p = core::CENTER_PARMS;
     p.ETAREF = v[0] >= 1.0F ? 1 : 0;
-    WRITE_OUT_CR(1);
-    WRITE_OUT("   Slit settings: Motor 5 = " + F(p.SLIT5, 4, 2) + " Motor 6 = " + F(p.SLIT6, 4, 2));
+    core::WRITE_OUT_CR(1);
+    core::WRITE_OUT("   Slit settings: Motor 5 = " + F(p.SLIT5, 4, 2) +
+                    " Motor 6 = " + F(p.SLIT6, 4, 2));
     ask(8, "Input new values (<CR>=no change): ");
 }
 
 // A slit setting lies within the slit motor's software limits.
 bool slit_accepted(float v, int m) {
-    return v > 0.1F && v > control::LOLIM(m) && v < control::HILIM(m);
+    return v > 0.1F && v > core::LOLIM(m) && v < core::HILIM(m);
 }
 
 void take_slits(std::span<const float> v) {
-    CenterParms& p = CENTER_PARMS;
+    core::CenterParms& p = core::CENTER_PARMS;
     take_if(v[0], slit_accepted(v[0], 5), p.SLIT5, SLIT_FIELD);
     take_if(v[1], slit_accepted(v[1], 6), p.SLIT6, SLIT_FIELD);
     finish();
@@ -188,13 +187,13 @@ void SET_CENTER(bool first) {
         ask_counts();
         return;
     }
-    const Answer& a = ANSWERS[static_cast<std::size_t>(step - 1)];
+    const Answer& a = ANSWERS[static_cast<std::size_t>(set_center_dialogue.step - 1)];
     // Values not typed count as 0 and so fail every range; an empty eta answer keeps eta.
     std::array<float, 4> v{};
-    if (step == 6) v[0] = CENTER_PARMS.ETA0;
+    if (set_center_dialogue.step == 6) v[0] = core::CENTER_PARMS.ETA0;
     const std::span<float> values(v.data(), a.values);
-    if (runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {values}) > 0) {
-        SET_PROMPT(question);
+    if (runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {values}) > 0) {
+        core::SET_PROMPT(set_center_dialogue.question);
         return;
     }
     a.take(values);

@@ -3,19 +3,20 @@
 #include <array>
 #include <string>
 
+#include "core/command_state.h"
+#include "core/files.h"
+#include "core/log_switches.h"
+#include "core/output.h"
+#include "core/reports.h"
+#include "core/wavel.h"
+#include "core/window.h"
 #include "measure/datacol_params.h"
 #include "runtime/free_format.h"
-#include "shell/command_state.h"
 #include "shell/data_dialog.h"
-#include "shell/files.h"
-#include "shell/log_switches.h"
 #include "shell/matfile.h"
-#include "shell/output.h"
 #include "shell/reports.h"
 #include "shell/set_center.h"
 #include "shell/set_device.h"
-#include "shell/wavel.h"
-#include "shell/window.h"
 
 namespace shell {
 
@@ -26,13 +27,13 @@ void mat_option(bool) {
 }
 
 void datf_option(bool) {
-    SET_DATFILE();
+    core::SET_DATFILE();
 }
 
 // The dialog is modal: the option ends when it returns.
 void data_option(bool) {
     RUN_DATA_DIALOG();
-    COMMAND_STATE.INPUT_STATE = PENDING_NONE;
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
 }
 
 struct Option {
@@ -52,14 +53,11 @@ constexpr std::array<Option, 8> OPTIONS{{
     {"DATA", data_option},
 }};
 
-// The option whose dialogue takes the pending lines; none between commands.
-const Option* current_option = nullptr;
-
 void list_options() {
-    WRITE_OUT_CR(1);
-    WRITE_OUT(" OPTIONS FOR THE SET COMMAND ARE: ");
-    WRITE_OUT_CR(1);
-    WRITE_OUT("TITLE  WAVE  CENTRE (or CENTER)  DEVICE  DATA  MATFILE  DATFILE  LOG");
+    core::WRITE_OUT_CR(1);
+    core::WRITE_OUT(" OPTIONS FOR THE SET COMMAND ARE: ");
+    core::WRITE_OUT_CR(1);
+    core::WRITE_OUT("TITLE  WAVE  CENTRE (or CENTER)  DEVICE  DATA  MATFILE  DATFILE  LOG");
 }
 
 const Option* option_named(std::string_view line) {
@@ -71,90 +69,91 @@ const Option* option_named(std::string_view line) {
 
 // SET LOG: the three switches, asked in this order.
 struct Switch {
-    int LogSwitches::*field;
+    int core::LogSwitches::*field;
     std::string_view question;
 };
 
 constexpr std::array<Switch, 3> SWITCHES{{
-    {&LogSwitches::LOGSCANS, "FINAL OM PROFILES TO FILE IS NOW  "},
-    {&LogSwitches::LOGPROF, "PROFILES TO PKPROF.DAT IS NOW  "},
-    {&LogSwitches::COMMECHO, "COMM ECHO TO SCREEN IS NOW  "},
+    {&core::LogSwitches::LOGSCANS, "FINAL OM PROFILES TO FILE IS NOW  "},
+    {&core::LogSwitches::LOGPROF, "PROFILES TO PKPROF.DAT IS NOW  "},
+    {&core::LogSwitches::COMMECHO, "COMM ECHO TO SCREEN IS NOW  "},
 }};
 
-std::size_t log_step = 0;  // the switch asked next
-
 void ask_switch() {
-    const Switch& s = SWITCHES[log_step];
-    SET_PROMPT(std::string(s.question) + (LOG_SWITCHES.*s.field == 1 ? "ON " : "OFF") +
-               ", INPUT? ");
+    const Switch& s = SWITCHES[set_dialogue.log_step];
+    core::SET_PROMPT(std::string(s.question) + (core::LOG_SWITCHES.*s.field == 1 ? "ON " : "OFF") +
+                     ", INPUT? ");
 }
 
 }  // namespace
 
 void RUN_SET() {
-    CommandState& cs = COMMAND_STATE;
+    core::CommandState& cs = core::COMMAND_STATE;
     // A new command starts afresh, also after a dialogue abandoned from outside.
-    if (cs.INPUT_STATE == PENDING_NONE) current_option = nullptr;
-    if (cs.INPUT_STATE == PENDING_NONE && runtime::trimmed(cs.INPUT_LINE.columns(1, 5)).empty()) {
+    if (cs.INPUT_STATE == core::PENDING_NONE) set_dialogue.option = nullptr;
+    if (cs.INPUT_STATE == core::PENDING_NONE &&
+        runtime::trimmed(cs.INPUT_LINE.columns(1, 5)).empty()) {
         list_options();
-    } else if (current_option != nullptr) {
-        current_option->dialogue(false);
+    } else if (set_dialogue.option != nullptr) {
+        set_dialogue.option(false);
     } else {
-        cs.INPUT_STATE = PENDING_SET;
+        cs.INPUT_STATE = core::PENDING_SET;
         runtime::upper_case(cs.INPUT_LINE);
-        current_option = option_named(cs.INPUT_LINE.view());
-        if (current_option != nullptr) {
-            current_option->dialogue(true);
+        const Option* named = option_named(cs.INPUT_LINE.view());
+        if (named != nullptr) {
+            set_dialogue.option = named->dialogue;
+            named->dialogue(true);
         } else {
-            WRITE_OUT(" OPTION NOT RECOGNISED");
-            cs.INPUT_STATE = PENDING_NONE;
+            core::WRITE_OUT(" OPTION NOT RECOGNISED");
+            cs.INPUT_STATE = core::PENDING_NONE;
         }
     }
-    if (cs.INPUT_STATE == PENDING_NONE) {
-        current_option = nullptr;
+    if (cs.INPUT_STATE == core::PENDING_NONE) {
+        set_dialogue.option = nullptr;
         WRITE_MATFILE();
     }
 }
 
 void SET_TITLE(bool first) {
     if (first) {
-        WRITE_OUT_CR(1);
+        core::WRITE_OUT_CR(1);
         DISPLAY_TITLE();
-        SET_PROMPT("   Input new title or <RETURN> for no change: > ");
+        core::SET_PROMPT("   Input new title or <RETURN> for no change: > ");
         return;
     }
     // A title whose first five characters are blank changes nothing.
-    const std::string_view title = COMMAND_STATE.INPUT_LINE.columns(1, 60);
+    const std::string_view title = core::COMMAND_STATE.INPUT_LINE.columns(1, 60);
     if (!runtime::trimmed(title.substr(0, 5)).empty()) {
         measure::DATACOL_PARAMS.TITLE = title;
-        WRITE_OUT_CR(1);
+        core::WRITE_OUT_CR(1);
         DISPLAY_TITLE();
-        WRITE_OUT_CR(1);
+        core::WRITE_OUT_CR(1);
     }
-    COMMAND_STATE.INPUT_STATE = PENDING_NONE;
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
 }
 
 void SET_WAVE(bool first) {
     if (first) {
-        WRITE_OUT_CR(1);
-        DISPLAY_WAVE();
-        SET_PROMPT("   Type New Values or <RETURN> for no change: > ");
+        core::WRITE_OUT_CR(1);
+        core::DISPLAY_WAVE();
+        core::SET_PROMPT("   Type New Values or <RETURN> for no change: > ");
         return;
     }
-    COMMAND_STATE.INPUT_STATE = PENDING_NONE;
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
     float alpha1 = 0.0F;
     float alpha2 = 0.0F;
     float ratio = 0.0F;
-    if (runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {alpha1, alpha2, ratio}) > 0) return;
+    if (runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {alpha1, alpha2, ratio}) > 0)
+        return;
     // 0 (or nothing typed) leaves a wavelength as it is; any other value outside the range that
     // diffractometers use refuses the whole answer.
     for (const float typed : {alpha1, alpha2}) {
-        if (typed != 0.0F && !usable_wavelength(typed)) {
-            WRITE_OUT(" " + std::string(WAVE_RANGE_TEXT) + ": NOT CHANGED");
+        if (typed != 0.0F && !core::usable_wavelength(typed)) {
+            core::WRITE_OUT(" " + std::string(core::WAVE_RANGE_TEXT) + ": NOT CHANGED");
             return;
         }
     }
-    Wavel& w = WAVEL;
+    core::Wavel& w = core::WAVEL;
     // alpha1 alone is one wavelength; alpha2 makes a doublet, of ratio 0.5 unless one is given.
     if (alpha1 > 0.0F) {
         w.WAVE = alpha1;
@@ -167,34 +166,34 @@ void SET_WAVE(bool first) {
         w.A2RATIO = 0.5F;
     }
     if (ratio > 0.0F && ratio < 1.0F) w.A2RATIO = ratio;
-    WRITE_OUT_CR(1);
-    DISPLAY_WAVE();
-    WRITE_OUT_CR(1);
+    core::WRITE_OUT_CR(1);
+    core::DISPLAY_WAVE();
+    core::WRITE_OUT_CR(1);
 }
 
 void SET_LOG(bool first) {
     if (first) {
-        log_step = 0;
-        WRITE_OUT_CR(1);
-        WRITE_OUT("INPUT 1 TO TURN LOGGING ON, 0 OFF");
-        WRITE_OUT_CR(1);
+        set_dialogue.log_step = 0;
+        core::WRITE_OUT_CR(1);
+        core::WRITE_OUT("INPUT 1 TO TURN LOGGING ON, 0 OFF");
+        core::WRITE_OUT_CR(1);
         ask_switch();
         return;
     }
     // A switch is off (0) or on (1); any other answer leaves the question open.
     int value = 0;
-    if (runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {value}) > 0 ||
+    if (runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {value}) > 0 ||
         (value != 0 && value != 1)) {
         ask_switch();
         return;
     }
-    LOG_SWITCHES.*SWITCHES[log_step].field = value;
-    if (++log_step < SWITCHES.size()) {
+    core::LOG_SWITCHES.*SWITCHES[set_dialogue.log_step].field = value;
+    if (++set_dialogue.log_step < SWITCHES.size()) {
         ask_switch();
         return;
     }
-    log_step = 0;
-    COMMAND_STATE.INPUT_STATE = PENDING_NONE;
+    set_dialogue.log_step = 0;
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
 }
 
 }  // namespace shell

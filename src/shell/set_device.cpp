@@ -4,15 +4,16 @@
 #include <cmath>
 #include <string>
 
-#include "control/motor_params.h"
+#include "core/command_state.h"
+#include "core/device_block.h"
+#include "core/matfile_layout.h"
+#include "core/motor_params.h"
+#include "core/output.h"
+#include "core/reports.h"
+#include "core/window.h"
 #include "runtime/free_format.h"
-#include "shell/command_state.h"
-#include "shell/device_block.h"
 #include "shell/matfile.h"
-#include "shell/matfile_layout.h"
-#include "shell/output.h"
 #include "shell/reports.h"
-#include "shell/window.h"
 
 namespace shell {
 
@@ -37,51 +38,51 @@ std::string question;  // the prompt now shown, asked again after a line that ca
 void ask(int next, std::string_view prompt) {
     step = next;
     question = prompt;
-    SET_PROMPT(question);
+    core::SET_PROMPT(question);
 }
 
 void retype() {
     question = RETYPE;
-    SET_PROMPT(question);
+    core::SET_PROMPT(question);
 }
 
 void finish() {
     step = IDLE;
-    COMMAND_STATE.INPUT_STATE = PENDING_NONE;
-    DISPLAY_DEVICE();
-    WRITE_OUT_CR(1);
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
+    core::DISPLAY_DEVICE();
+    core::WRITE_OUT_CR(1);
 }
 
-const DeviceType& device_type() {
-    return DEVICE_TABLE[static_cast<std::size_t>(DEVICE_BLOCK.DEVICE - 1)];
+const core::DeviceType& device_type() {
+    return core::DEVICE_TABLE[static_cast<std::size_t>(core::DEVICE_BLOCK.DEVICE - 1)];
 }
 
 // Circle m (3 chi, 4 phi) restricted to lo..hi, but never beyond the limits the instrument
 // is configured with: a software limit must not let a circle reach a forbidden position.
 void restrict_circle(int m, float lo, float hi) {
-    DeviceBlock& d = DEVICE_BLOCK;
-    control::LOLIM(m) = lo;
-    control::HILIM(m) = hi;
+    core::DeviceBlock& d = core::DEVICE_BLOCK;
+    core::LOLIM(m) = lo;
+    core::HILIM(m) = hi;
     (m == 3 ? d.CHILIM : d.PHILIM) = 1;
     if ((m == 3 ? d.CHILIM0 : d.PHILIM0) != 1) return;
-    const control::MotorParams& p = control::MOTOR_PARAMS;
-    if (control::LOLIM(m) < p.LOLIM0[m - 1]) control::LOLIM(m) = p.LOLIM0[m - 1];
-    if (control::HILIM(m) > p.HILIM0[m - 1]) control::HILIM(m) = p.HILIM0[m - 1];
+    const core::MotorParams& p = core::MOTOR_PARAMS;
+    if (core::LOLIM(m) < p.LOLIM0[m - 1]) core::LOLIM(m) = p.LOLIM0[m - 1];
+    if (core::HILIM(m) > p.HILIM0[m - 1]) core::HILIM(m) = p.HILIM0[m - 1];
 }
 
 // Circle m back to the instrument's own restriction.
 void clear_circle(int m) {
-    DeviceBlock& d = DEVICE_BLOCK;
+    core::DeviceBlock& d = core::DEVICE_BLOCK;
     const int restricted0 = m == 3 ? d.CHILIM0 : d.PHILIM0;
     if (restricted0 == 1) {
-        control::LOLIM(m) = control::MOTOR_PARAMS.LOLIM0[m - 1];
-        control::HILIM(m) = control::MOTOR_PARAMS.HILIM0[m - 1];
+        core::LOLIM(m) = core::MOTOR_PARAMS.LOLIM0[m - 1];
+        core::HILIM(m) = core::MOTOR_PARAMS.HILIM0[m - 1];
     }
     (m == 3 ? d.CHILIM : d.PHILIM) = restricted0 == 1 ? 1 : 0;
 }
 
 void clear_device() {
-    DeviceBlock& d = DEVICE_BLOCK;
+    core::DeviceBlock& d = core::DEVICE_BLOCK;
     d.GEOMODE = 0;
     clear_circle(3);
     clear_circle(4);
@@ -97,7 +98,7 @@ void ask_range(int next, std::string_view circle) {
 
 // The next question of the device after `after`, or the end of the dialogue.
 void ask_next(int after) {
-    const DeviceType& t = device_type();
+    const core::DeviceType& t = device_type();
     if (after < PSI && t.asks_psi) {
         ask(PSI, "Input max psi angle: ");
     } else if (after < CHI && t.asks_chi) {
@@ -110,30 +111,30 @@ void ask_next(int after) {
 }
 
 void take_change() {
-    const char c = COMMAND_STATE.INPUT_LINE(1);
+    const char c = core::COMMAND_STATE.INPUT_LINE(1);
     if (c != 'Y' && c != 'y') {
         finish();
         return;
     }
-    DISPLAY_DEVICE_TYPES();
+    core::DISPLAY_DEVICE_TYPES();
     ask(NUMBER, "Input device number: ");
 }
 
 void take_number() {
     int n = 0;
-    if (runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {n}) > 0) {
-        SET_PROMPT(question);
+    if (runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {n}) > 0) {
+        core::SET_PROMPT(question);
         return;
     }
     clear_device();
     if (n == 0) {
         finish();
-    } else if (n < 1 || n > static_cast<int>(DEVICE_TABLE.size())) {
+    } else if (n < 1 || n > static_cast<int>(core::DEVICE_TABLE.size())) {
         ask(NUMBER, "ILLEGAL DEVICE NUMBER");
     } else {
-        DEVICE_BLOCK.DEVICE = n;
+        core::DEVICE_BLOCK.DEVICE = n;
         if (n == 6) {
-            WRITE_OUT("  Chi and phi have been set non-circular");
+            core::WRITE_OUT("  Chi and phi have been set non-circular");
             ask(GASKET, "Input angular limits to x and z axes of cell: ");
         } else {
             ask_next(NUMBER);
@@ -143,16 +144,16 @@ void take_number() {
 
 void take_psi() {
     float v = 0.0F;
-    if (runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {v}) > 0) {
-        SET_PROMPT(question);
+    if (runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {v}) > 0) {
+        core::SET_PROMPT(question);
         return;
     }
     if (v < 5.0F || v > 90.0F) {
         retype();
         return;
     }
-    DEVICE_BLOCK.PSIMAX = v;
-    DEVICE_BLOCK.GEOMODE = 1;
+    core::DEVICE_BLOCK.PSIMAX = v;
+    core::DEVICE_BLOCK.GEOMODE = 1;
     ask_next(PSI);
 }
 
@@ -160,8 +161,8 @@ void take_psi() {
 void take_range(int m) {
     float lo = 0.0F;
     float hi = 0.0F;
-    if (runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {lo, hi}) > 0) {
-        SET_PROMPT(question);
+    if (runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {lo, hi}) > 0) {
+        core::SET_PROMPT(question);
         return;
     }
     const std::array<float, 2>& range = m == 3 ? device_type().chi : device_type().phi;
@@ -174,16 +175,17 @@ void take_range(int m) {
 }
 
 void take_gasket() {
-    DeviceBlock& d = DEVICE_BLOCK;
+    core::DeviceBlock& d = core::DEVICE_BLOCK;
     // A line that cannot be read changes nothing, not even the values before its fault.
     float x = d.XAXLIM;
     float z = d.ZAXLIM;
-    if (runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {x, z}) > 0) {
-        SET_PROMPT(question);
+    if (runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {x, z}) > 0) {
+        core::SET_PROMPT(question);
         return;
     }
     // a value the MAT file cannot hold is not taken at all: it would stop every later save
-    if (!matfile_field_holds(DEVICE_LAYOUT[9], x) || !matfile_field_holds(DEVICE_LAYOUT[10], z)) {
+    if (!core::matfile_field_holds(core::DEVICE_LAYOUT[9], x) ||
+        !core::matfile_field_holds(core::DEVICE_LAYOUT[10], z)) {
         retype();
         return;
     }
@@ -193,7 +195,7 @@ void take_gasket() {
         retype();
         return;
     }
-    const DeviceType& t = device_type();
+    const core::DeviceType& t = device_type();
     restrict_circle(3, t.chi[0], t.chi[1]);
     restrict_circle(4, t.phi[0], t.phi[1]);
     finish();
@@ -203,9 +205,9 @@ void take_gasket() {
 
 void SET_DEVICE(bool first) {
     if (first) {
-        WRITE_OUT_CR(1);
-        DISPLAY_DEVICE();
-        WRITE_OUT_CR(1);
+        core::WRITE_OUT_CR(1);
+        core::DISPLAY_DEVICE();
+        core::WRITE_OUT_CR(1);
         ask(CHANGE, "   Change the Device <Y/N><N>?");
         return;
     }

@@ -2,12 +2,14 @@
 
 #include <array>
 
+#include "core/command_state.h"
+#include "core/output.h"
+#include "core/reports.h"
+#include "core/window.h"
+#include "crystal/cell_report.h"
 #include "measure/listscan.h"
 #include "runtime/fixed_text.h"
-#include "shell/command_state.h"
-#include "shell/output.h"
 #include "shell/reports.h"
-#include "shell/window.h"
 
 namespace shell {
 
@@ -30,27 +32,28 @@ struct Report {
 // Tested in this order; the first that holds decides (so MATRIX shows the MAT file).
 constexpr std::array<Report, 11> REPORTS{{
     {"TITLE", "", DISPLAY_TITLE},
-    {"WAVE", "", DISPLAY_WAVE},
-    {"CENT", "", DISPLAY_CENTER_PARMS},
-    {"UB", "", DISPLAY_UB},
-    {"MAT", "", PRINT_MATFILE},
-    {"CELL", "", DISPLAY_CELL},
-    {"TYPE", "DEV", DISPLAY_DEVICE_TYPES},
-    {"DEV", "", DISPLAY_DEVICE},
-    {"LIMIT", "", DISPLAY_LIMITS},
-    {"DATF", "", DISPLAY_DATFILE},
+    {"WAVE", "", core::DISPLAY_WAVE},
+    {"CENT", "", core::DISPLAY_CENTER_PARMS},
+    {"UB", "", crystal::DISPLAY_UB},
+    {"MAT", "", core::PRINT_MATFILE},
+    {"CELL", "", crystal::DISPLAY_CELL},
+    {"TYPE", "DEV", core::DISPLAY_DEVICE_TYPES},
+    {"DEV", "", core::DISPLAY_DEVICE},
+    {"LIMIT", "", core::DISPLAY_LIMITS},
+    {"DATF", "", core::DISPLAY_DATFILE},
     {"DATA", "", list_data_parameters},
 }};
 
 }  // namespace
 
 void SHOW() {
-    runtime::FixedText<80>& line = COMMAND_STATE.INPUT_LINE;
+    runtime::FixedText<80>& line = core::COMMAND_STATE.INPUT_LINE;
     if (runtime::trimmed(line.columns(1, 5)).empty()) {
-        WRITE_OUT_CR(1);
-        WRITE_OUT(" OPTIONS FOR THE SHOW COMMAND ARE: ");
-        WRITE_OUT_CR(1);
-        WRITE_OUT("TITLE  WAVE  CENTER  DEVICE  DATA  MATFILE  DATFILE  LOG  UB  DEV_TYPES LIMITS");
+        core::WRITE_OUT_CR(1);
+        core::WRITE_OUT(" OPTIONS FOR THE SHOW COMMAND ARE: ");
+        core::WRITE_OUT_CR(1);
+        core::WRITE_OUT(
+            "TITLE  WAVE  CENTER  DEVICE  DATA  MATFILE  DATFILE  LOG  UB  DEV_TYPES LIMITS");
         return;
     }
     runtime::upper_case(line);
@@ -60,7 +63,7 @@ void SHOW() {
             return;
         }
     }
-    WRITE_OUT(" OPTION NOT RECOGNISED");
+    core::WRITE_OUT(" OPTION NOT RECOGNISED");
 }
 
 }  // namespace shell

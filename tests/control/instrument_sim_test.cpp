@@ -7,18 +7,18 @@
 #include <algorithm>
 #include <regex>
 
-#include "control/config_words.h"
-#include "control/motor_params.h"
 #include "control/profile_positions.h"
 #include "control/sim_fixture.h"
-#include "control/target_block.h"
+#include "core/command_state.h"
+#include "core/config_words.h"
+#include "core/motor_params.h"
+#include "core/target_block.h"
 #include "kit/kit.h"
-#include "shell/command_state.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-using crystal::Setting;
+using core::Setting;
 
 std::size_t count_of(const Lines& lines, const std::string& line) {
     return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
@@ -32,8 +32,8 @@ class InstrumentSim : public testing_support::SimControlTest {
         static const std::regex panel("\n(Moving to:|Waiting at:|Shutter: )[^\n]*\n");
         return std::regex_replace(output_of(line), panel, "");
     }
-    std::string prompt() const { return std::string(shell::COMMAND_STATE.PROMPT.trimmed()); }
-    Setting& tang() { return control::TARGET_BLOCK.TANG; }
+    std::string prompt() const { return std::string(core::COMMAND_STATE.PROMPT.trimmed()); }
+    Setting& tang() { return core::TARGET_BLOCK.TANG; }
 };
 
 // Positions 1 to 4 turn phi by quarter turns, 5 to 8 the same with chi turned by half a turn;
@@ -66,11 +66,11 @@ TEST_F(InstrumentSim, ViewStepsThroughItsPositions) {
         EXPECT_EQ(typed(s.typed), s.output);
         EXPECT_EQ(prompt(), "CURRENTLY AT POSITION " + std::to_string(s.position) + " NEXT?");
         EXPECT_EQ(tang(), s.at);
-        EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_VIEW);
+        EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_VIEW);
     }
     EXPECT_EQ(typed("9"), "*******DO NOT FORGET TO REMOVE THE TELESCOPE!!!************\n\n");
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_NONE);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
 }
 
 // DRIV drives to TANG only where the limits in force allow it: the zero setting that a refused
@@ -100,11 +100,11 @@ TEST_F(InstrumentSim, DrivDrivesOnlyToATargetInsideTheLimits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.tang.e));
         tang() = c.tang;
-        control::LOLIM(3) = c.chi_low;
+        core::LOLIM(3) = c.chi_low;
         mark();
         EXPECT_EQ(typed("DRIV"), c.output);
         EXPECT_EQ(commands_since_mark(), c.sent);
-        EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+        EXPECT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
     }
 }
 
@@ -122,15 +122,15 @@ TEST_F(InstrumentSim, ZeroAndParkDriveTheCirclesAndSlits) {
     (void)output_of("PARK");
     EXPECT_EQ(commands_since_mark(),
               (Lines{"CLR;", "5:A2.000S200;", "START:;", "CLR;", "6:A2.000S200;", "START:;"}));
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
 }
 
 // A value that a motion or a position needs and the line does not give (an empty item, a slash)
 // is not read: the message of a short line, nothing sent, no motion, no position redefined.
 TEST_F(InstrumentSim, ValuesNotTypedMoveNothing) {
     ASSERT_TRUE(start_instrument("20,15,0,0,2,2"));
-    control::CONFIG_WORDS.FILTER_DEV = 1;
-    control::CONFIG_WORDS.HALFSLIT_DEV = 1;
+    core::CONFIG_WORDS.FILTER_DEV = 1;
+    core::CONFIG_WORDS.HALFSLIT_DEV = 1;
     struct Case {
         const char* typed;
         const char* output;
@@ -154,7 +154,7 @@ TEST_F(InstrumentSim, ValuesNotTypedMoveNothing) {
         mark();
         EXPECT_EQ(typed(c.typed), c.output);
         EXPECT_EQ(commands_since_mark(), Lines{});
-        EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+        EXPECT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
     }
     // the circles stand where they stood
     mark();
@@ -171,14 +171,14 @@ TEST_F(InstrumentSim, ParkBeyondTheLimitsFailsAndExitStillEnds) {
     mark();
     EXPECT_EQ(typed("PARK"), "Target angle OUT OF BOUNDS\n");
     EXPECT_EQ(commands_since_mark(), Lines{});
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
     EXPECT_NE(errors().find("Park position outside the software limits"), std::string::npos);
-    shell::COMMAND_STATE.ABORT = 0;
+    core::COMMAND_STATE.ABORT = 0;
     type("EXIT\n");
     ASSERT_EQ(backend().action(), kit::CALLBACK_CONSOLE);
     mark();
     EXPECT_EQ(shell::DRVX_DISP(), 1);
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
     for (const std::string& line : commands_since_mark())
         EXPECT_EQ(line.find(":A"), std::string::npos);
 }
@@ -190,7 +190,7 @@ TEST_F(InstrumentSim, AFailureClosesTheShutterOnce) {
     (void)output_of("OPSH");
     mark();
     (void)output_of("COUN");
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
     const Lines lines = commands_since_mark();
     EXPECT_EQ(count_of(lines, "IO0;"), 1U) << wire();
 }
@@ -215,7 +215,7 @@ TEST_F(InstrumentSim, DemoWithoutShutterRunsTenCycles) {
     // 2theta -t is within the limits (-10) only in the first two cycles.
     EXPECT_NE(std::find(lines.begin(), lines.end(), "1:A-10.000S500L500B20;"), lines.end());
     EXPECT_EQ(std::find(lines.begin(), lines.end(), "1:A-15.000S500L500B20;"), lines.end());
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
 }
 
 // DEMO with the shutter: a limit switch in the middle ends it with the shutter closed.
@@ -225,7 +225,7 @@ TEST_F(InstrumentSim, DemoFailingWithTheShutterOpenClosesIt) {
     mark();
     (void)output_of("y");
     const Lines lines = commands_since_mark();
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
     EXPECT_GT(count_of(lines, "IO1;"), 0U);
     EXPECT_EQ(testing_support::last_shutter_command(lines), "IO0;");
 }
@@ -253,7 +253,7 @@ TEST_F(InstrumentSim, ExitEndsEvenWhenParkingFails) {
     type("EXIT\n");
     ASSERT_EQ(backend().action(), kit::CALLBACK_CONSOLE);
     EXPECT_EQ(shell::DRVX_DISP(), 1);
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include "control/link.h"
 #include "control/link_timing.h"
 #include "control/shutter_state.h"
+#include "core/command_state.h"
+#include "core/window.h"
 #include "runtime/clock.h"
-#include "shell/command_state.h"
-#include "shell/window.h"
 #include "support/com1.h"
 
 namespace testing_support {
@@ -21,8 +21,8 @@ void LinkTest::SetUp() {
     control::LINK_TIMING.IDLE_MARGIN_S = 1;
     control::SHUTTER_STATE = {};
     testing_support::use_com1();
-    shell::REALMODE = 1;
-    shell::CREATE_REAL_MASTER();
+    core::REALMODE = 1;
+    core::CREATE_REAL_MASTER();
     controller = std::make_unique<FakeController>(dir().path());
 }
 
@@ -36,7 +36,7 @@ void LinkTest::TearDown() {
 
 void LinkTest::connect() {
     control::OPEN_DIF();
-    ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0);
+    ASSERT_EQ(core::COMMAND_STATE.ABORT, 0);
     (void)controller->received();  // everything of the opening has arrived
 }
 

@@ -1,6 +1,7 @@
 // Widths and texts of the numbers in command lines, and the parsers of the controller's replies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -75,26 +76,26 @@ TEST(DecodePositions, ReadsEachColonAndPointPairInTurn) {
         SCOPED_TRACE(c.reply);
         std::string reply = c.reply;
         reply.resize(255, ' ');
-        std::array<float, 4> read{};
-        int decoded = -1;
-        EXPECT_EQ(
-            control::decode_positions(reply, std::span<float>(read.data(), c.motors), decoded),
-            c.status);
-        EXPECT_EQ(decoded, c.decoded);
-        for (int m = 0; m < c.decoded; ++m) EXPECT_FLOAT_EQ(read[m], c.values[m]);
+        const control::PositionReply p = control::decode_positions(reply, c.motors);
+        EXPECT_EQ(p.status, c.status);
+        EXPECT_EQ(p.decoded, c.decoded);
+        for (int m = 0; m < c.decoded; ++m) EXPECT_FLOAT_EQ(p.positions[m], c.values[m]);
+        // The caller's reply is left as it was; the pairs read are blanked in the copy scanned.
+        EXPECT_EQ(reply.substr(0, std::string(c.reply).size()), c.reply);
+        EXPECT_EQ(std::count(p.scanned.begin(), p.scanned.end(), ':'),
+                  std::count(reply.begin(), reply.end(), ':') - c.decoded);
     }
 }
 
 TEST(DecodePositions, AFirstColonBeyondColumn95IsAnError) {
     std::string reply = std::string(95, ' ') + ":1.000";
     reply.resize(255, ' ');
-    std::array<float, 1> read{};
-    int decoded = 0;
-    EXPECT_EQ(control::decode_positions(reply, read, decoded), 1);
+    EXPECT_EQ(control::decode_positions(reply, 1).status, 1);
     reply = std::string(94, ' ') + ":1.000";
     reply.resize(255, ' ');
-    EXPECT_EQ(control::decode_positions(reply, read, decoded), 0);
-    EXPECT_FLOAT_EQ(read[0], 1.0F);
+    const control::PositionReply p = control::decode_positions(reply, 1);
+    EXPECT_EQ(p.status, 0);
+    EXPECT_FLOAT_EQ(p.positions[0], 1.0F);
 }
 
 TEST(DecodeStatus, IdleBusyLimitAndErrors) {
@@ -122,20 +123,19 @@ TEST(DecodeStatus, IdleBusyLimitAndErrors) {
         SCOPED_TRACE(c.reply);
         std::string reply = c.reply;
         reply.resize(255, ' ');
-        int limit = -1;
-        EXPECT_EQ(control::decode_status(reply, c.n, limit), c.result);
-        EXPECT_EQ(limit, c.limit_motor);
+        const control::StatusReply s = control::decode_status(reply, c.n);
+        EXPECT_EQ(s.status, c.result);
+        EXPECT_EQ(s.limit_motor, c.limit_motor);
     }
 }
 
 TEST(DecodeStatus, AColonBeyondColumn98OrASemicolonBeyond100IsAnError) {
     std::string reply = std::string(98, ' ') + ":1;";
-    int limit = 0;
-    EXPECT_EQ(control::decode_status(reply, 1, limit), control::STATUS_DECODE_ERROR);
+    EXPECT_EQ(control::decode_status(reply, 1).status, control::STATUS_DECODE_ERROR);
     reply = std::string(96, ' ') + ":1;";
-    EXPECT_EQ(control::decode_status(reply, 1, limit), control::STATUS_IDLE);
+    EXPECT_EQ(control::decode_status(reply, 1).status, control::STATUS_IDLE);
     reply = std::string(90, ' ') + ":1" + std::string(9, ' ') + ";";  // ";" in column 102
-    EXPECT_EQ(control::decode_status(reply, 1, limit), control::STATUS_DECODE_ERROR);
+    EXPECT_EQ(control::decode_status(reply, 1).status, control::STATUS_DECODE_ERROR);
 }
 
 TEST(DecodeShutter, OneDigitZeroOrOne) {

@@ -10,9 +10,9 @@
 #include "control/link_fixture.h"
 #include "control/link_timing.h"
 #include "control/port_settings.h"
-#include "shell/command_state.h"
-#include "shell/gui_block.h"
-#include "shell/log_switches.h"
+#include "core/command_state.h"
+#include "core/gui_block.h"
+#include "core/log_switches.h"
 
 namespace {
 
@@ -22,12 +22,12 @@ class Link : public testing_support::LinkTest {};
 
 TEST_F(Link, OpenDifOpensTheLinkedPortAndClosesTheShutter) {
     control::OPEN_DIF();
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 0);
     EXPECT_EQ(console(),
               "     *****OPENING COMMUNICATIONS ON COM1:....please wait.....\n"
               "  Opened COM1:\n");
     EXPECT_EQ(controller->wire(), "?S;\nACK\nIO0;\n");
-    EXPECT_EQ(field(shell::GUI_BLOCK.shutter), "Shutter: closed");
+    EXPECT_EQ(field(core::GUI_BLOCK.shutter), "Shutter: closed");
     EXPECT_NE(instrument_log().find(" COM1: baud   9600 parity 0 data bits 8 stop code 0"),
               std::string::npos);
 }
@@ -45,12 +45,12 @@ TEST_F(Link, APortThatDoesNotExistOrIsNoTerminalIsAClearErrorAndSendsNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
-        shell::COMMAND_STATE.ABORT = 0;
+        core::COMMAND_STATE.ABORT = 0;
         std::filesystem::remove(dir().path() / "COM1");
         std::filesystem::create_symlink(dir().path() / c.target, dir().path() / "COM1");
         const auto before = console().size();
         control::OPEN_DIF();
-        EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+        EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
         std::string shown = console().substr(before);
         std::erase(shown, '\n');
         EXPECT_EQ(shown,
@@ -64,9 +64,9 @@ TEST_F(Link, APortThatDoesNotExistOrIsNoTerminalIsAClearErrorAndSendsNothing) {
 
 TEST_F(Link, APortInUseTellsOfTheOtherProgram) {
     connect();
-    shell::COMMAND_STATE.ABORT = 0;
+    core::COMMAND_STATE.ABORT = 0;
     control::OPEN_DIF();
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
     EXPECT_NE(errors().find("Error opening COM1 Check that no other version of the program is "
                             "ruuning"),
               std::string::npos);
@@ -76,7 +76,7 @@ TEST_F(Link, SettingsThePortCannotTakeAreReportedWithBothSets) {
     control::PORT_SETTINGS.PARITY = 2;
     control::PORT_SETTINGS.DBITS = 7;
     control::OPEN_DIF();
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
     EXPECT_NE(errors().find(" Error opening comm port,   Requested port parameters:  9600    2"
                             "    7    0       Returned port parameters:  9600    0    8    0"),
               std::string::npos)
@@ -91,7 +91,7 @@ TEST_F(Link, FinishWithoutAnOpenPortReportsTheStatus) {
 
 TEST_F(Link, EchoShowsWhatIsSentAndLongRepliesInTwoEntries) {
     connect();
-    shell::LOG_SWITCHES.COMMECHO = 1;
+    core::LOG_SWITCHES.COMMECHO = 1;
     const std::string long_reply(120, 'x');
     controller->set_hook([&](const std::string& line, std::string& bytes) {
         if (line != "?X;") return false;
@@ -114,7 +114,7 @@ TEST_F(Link, ASilentControllerFailsTheReadWithinItsBound) {
     control::SEND9000("?P;");
     const control::ReplyLine r = control::READ9000();
     EXPECT_EQ(r.n, 0);
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_NE(errors().find("****ERROR IN READ9000:  IRES =  110"), std::string::npos);
 }
@@ -125,7 +125,7 @@ TEST_F(Link, BadlyTimedRepliesNeverLeaveTheLinkOneBehind) {
     const char* faults[] = {"late", "doubled", "split"};
     for (const char* fault : faults) {
         SCOPED_TRACE(fault);
-        shell::COMMAND_STATE.ABORT = 0;
+        core::COMMAND_STATE.ABORT = 0;
         const std::string f = fault;
         controller->set_hook([this, f](const std::string& line, std::string& bytes) {
             if (line != "?A;") return false;

@@ -6,17 +6,18 @@
 #include <chrono>
 #include <string>
 
-#include "control/config_words.h"
 #include "control/link_fixture.h"
 #include "control/link_timing.h"
-#include "control/motor_params.h"
 #include "control/motor_positions.h"
 #include "control/profile_positions.h"
 #include "control/shutter.h"
 #include "control/shutter_state.h"
-#include "shell/command_state.h"
-#include "shell/gui_block.h"
-#include "shell/window.h"
+#include "core/command_state.h"
+#include "core/config_words.h"
+#include "core/gui_block.h"
+#include "core/motor_params.h"
+#include "core/window.h"
+#include "shell/main_program.h"
 
 namespace {
 
@@ -28,12 +29,12 @@ class Motors : public testing_support::LinkTest {
         LinkTest::SetUp();
         connect();
         for (int m = 1; m <= 6; ++m) {
-            control::MOTOR_PARAMS.SPD[m - 1] = 400.0F;
-            control::LOLIM(m) = -100.0F;
-            control::HILIM(m) = 100.0F;
+            core::MOTOR_PARAMS.SPD[m - 1] = 400.0F;
+            core::LOLIM(m) = -100.0F;
+            core::HILIM(m) = 100.0F;
         }
     }
-    int abort() const { return shell::COMMAND_STATE.ABORT; }
+    int abort() const { return core::COMMAND_STATE.ABORT; }
     float pos(int m) const { return control::MOTOR_POSITIONS.MOTOR_POS[m - 1]; }
     // Answers every line `line` with `text`.
     void answer(const std::string& line, const std::string& text) {
@@ -46,7 +47,7 @@ class Motors : public testing_support::LinkTest {
 };
 
 TEST_F(Motors, CposReadsThePositionsLessTheOffsetsAndShowsThem) {
-    control::CONFIG_WORDS.THETA_AXIS = 1;
+    core::CONFIG_WORDS.THETA_AXIS = 1;
     controller->positions = {40.5F, 30.0F, -12.25F, 180.0F};
     control::PROFILE_POSITIONS.MOTOR_OFFSET = {0.5F, 0, 0, 0, 0, 0};
     const auto before = controller->received().size();
@@ -58,18 +59,18 @@ TEST_F(Motors, CposReadsThePositionsLessTheOffsetsAndShowsThem) {
     const auto wire = controller->received();
     EXPECT_EQ(std::vector<std::string>(wire.begin() + static_cast<long>(before), wire.end()),
               (std::vector<std::string>{"?S;", "ACK", "?P;", "ACK"}));
-    EXPECT_DOUBLE_EQ(value(shell::GUI_BLOCK.angles[1]), 10.0);  // omega = 30 - 40 / 2
-    EXPECT_EQ(field(shell::GUI_BLOCK.action).substr(0, 11), "Waiting at:");
+    EXPECT_DOUBLE_EQ(value(core::GUI_BLOCK.angles[1]), 10.0);  // omega = 30 - 40 / 2
+    EXPECT_EQ(field(core::GUI_BLOCK.action).substr(0, 11), "Waiting at:");
 }
 
 // Without a theta axis motor 2 is the omega circle: its position is omega as read.
 TEST_F(Motors, WithoutThetaAxisMotor2IsOmega) {
-    control::CONFIG_WORDS.THETA_AXIS = 0;
+    core::CONFIG_WORDS.THETA_AXIS = 0;
     controller->positions = {40.0F, 30.0F, 0, 0};
     control::READ_INTERFACE();
     EXPECT_EQ(abort(), 0);
     EXPECT_FLOAT_EQ(control::RDMTR(2), 30.0F);
-    EXPECT_DOUBLE_EQ(value(shell::GUI_BLOCK.angles[1]), 30.0);
+    EXPECT_DOUBLE_EQ(value(core::GUI_BLOCK.angles[1]), 30.0);
 }
 
 // The sixth failure is an error, and the shutter, open before, is commanded closed.
@@ -84,7 +85,7 @@ TEST_F(Motors, AnUndecodableOrEmptyPositionReplyIsRepeatedAndTheSixthIsAnError) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        shell::COMMAND_STATE.ABORT = 0;
+        core::COMMAND_STATE.ABORT = 0;
         controller->shutter = 1;
         control::SET_SHUTTER_STATUS(1);  // open, as the program knows it
         answer("?P;", c.text);
@@ -134,7 +135,7 @@ TEST_F(Motors, AControllerThatNeverReportsIdleIsStoppedAfterTheBound) {
         << errors();
     // The expectation ended with that wait: the next one has the margin alone.
     controller->busy_polls = 1000000;
-    shell::COMMAND_STATE.ABORT = 0;
+    core::COMMAND_STATE.ABORT = 0;
     const auto again = std::chrono::steady_clock::now();
     control::WAIT();
     EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(1400));
@@ -168,7 +169,7 @@ TEST_F(Motors, LdmtRedefinesThePositionWithTheOffsetAndReadsItBack) {
 }
 
 TEST_F(Motors, LdmtOfOmegaOnATheataAxisLoadsTheThetaAxisPosition) {
-    control::CONFIG_WORDS.THETA_AXIS = 1;
+    core::CONFIG_WORDS.THETA_AXIS = 1;
     controller->positions = {40.0F, 0, 0, 0};
     control::READ_INTERFACE();
     const auto out = output_of("LDMT 2 5.0");
@@ -189,10 +190,10 @@ TEST_F(Motors, LdmtSendsNoPositionOutsideTheLimitsWhateverIsTyped) {
 
 TEST_F(Motors, LdmtAskedAloneAsksUntilAnEmptyLineOrAMotorOutOfRange) {
     (void)output_of("LDMT");
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_LDMT);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_LDMT);
     EXPECT_EQ(backend().prompt(), "LDMT: Enter imot,angle>");
     (void)output_of("7 1.0");
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_NONE);
 }
 
 TEST_F(Motors, HaltStopsClosesTheShutterAndReadsThePositions) {
@@ -204,7 +205,7 @@ TEST_F(Motors, HaltStopsClosesTheShutterAndReadsThePositions) {
     EXPECT_EQ(std::vector<std::string>(wire.begin() + static_cast<long>(before), wire.end()),
               (std::vector<std::string>{"Q;", "ACK", "IO0;", "?S;", "ACK", "?P;", "ACK"}));
     EXPECT_EQ(control::SHUTTER_STATE.SHUT_SET, 0);
-    EXPECT_EQ(field(shell::GUI_BLOCK.shutter), "Shutter: closed");
+    EXPECT_EQ(field(core::GUI_BLOCK.shutter), "Shutter: closed");
 }
 
 TEST_F(Motors, StartUpReportsMotorsAwayFromPark) {
@@ -229,19 +230,19 @@ class StatusPanel : public testing_support::LinkTest {};
 
 TEST_F(StatusPanel, DisplayInitShowsTheAnglesAndSlitsJustRead) {
     connect();
-    control::CONFIG_WORDS.NSLIT = 1;
-    control::CONFIG_WORDS.THETA_AXIS = 1;
+    core::CONFIG_WORDS.NSLIT = 1;
+    core::CONFIG_WORDS.THETA_AXIS = 1;
     controller->motors = 6;
     controller->positions = {40.0F, 30.0F, 45.0F, -90.0F, 1.5F, 2.5F};
-    EXPECT_EQ(field(shell::GUI_BLOCK.action), "WAITING");
+    EXPECT_EQ(field(core::GUI_BLOCK.action), "WAITING");
     control::READ_INTERFACE();
     shell::DISPLAY_INIT();
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0);
-    EXPECT_EQ(field(shell::GUI_BLOCK.action), "Waiting at:         ");
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 0);
+    EXPECT_EQ(field(core::GUI_BLOCK.action), "Waiting at:         ");
     const double shown[] = {40.0, 10.0, 45.0, -90.0};
-    for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(value(shell::GUI_BLOCK.angles[i]), shown[i]);
-    EXPECT_DOUBLE_EQ(value(shell::GUI_BLOCK.slits[0]), 1.5);
-    EXPECT_DOUBLE_EQ(value(shell::GUI_BLOCK.slits[1]), 2.5);
+    for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(value(core::GUI_BLOCK.angles[i]), shown[i]);
+    EXPECT_DOUBLE_EQ(value(core::GUI_BLOCK.slits[0]), 1.5);
+    EXPECT_DOUBLE_EQ(value(core::GUI_BLOCK.slits[1]), 2.5);
 }
 
 }  // namespace

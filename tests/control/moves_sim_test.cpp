@@ -9,14 +9,14 @@
 
 #include <chrono>
 
-#include "control/motor_params.h"
 #include "control/motor_positions.h"
 #include "control/moves.h"
 #include "control/profile_positions.h"
 #include "control/sim_fixture.h"
-#include "control/softlimits.h"
-#include "shell/command_state.h"
-#include "shell/device_block.h"
+#include "core/command_state.h"
+#include "core/device_block.h"
+#include "core/motor_params.h"
+#include "core/softlimits.h"
 
 namespace {
 
@@ -55,12 +55,12 @@ TEST_F(MovesSim, MoveLinesOfSpeedClassesRampsAndThetaAxis) {
           "4:A0.000S500L500B 5;", "START:;", "CLR;", "5:A2.000S200;", "START:;", "CLR;",
           "6:A2.000S200;", "START:;"}},
     };
-    control::MOTOR_PARAMS.MPAR[2][3] = 7.0F;  // chi's slow ramp
-    control::MOTOR_PARAMS.MPAR[3][1] = 5.0F;  // phi's fast ramp
+    core::MOTOR_PARAMS.MPAR[2][3] = 7.0F;  // chi's slow ramp
+    core::MOTOR_PARAMS.MPAR[3][1] = 5.0F;  // phi's fast ramp
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         EXPECT_EQ(sent_by(c.typed), c.lines) << console();
-        EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+        EXPECT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
     }
 }
 
@@ -82,7 +82,7 @@ TEST_F(MovesSim, TypedTargetsBeyondTheLimitsSendNothing) {
     for (const char* line : typed) {
         SCOPED_TRACE(line);
         EXPECT_EQ(sent_by(line), Lines{});
-        EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+        EXPECT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
     }
     EXPECT_FLOAT_EQ(control::MOTOR_POSITIONS.MOTOR_POS[0], 0.0F);
 }
@@ -98,16 +98,16 @@ TEST_F(MovesOwnSim, WrapRelabelsAFewTurnsAndRefusesAnAbsurdAngle) {
     // Phi has no hard limits: it turns freely.
     ASSERT_TRUE(start(testing_support::instrument_options("0,0,0,0,2,2", {}, false),
                       testing_support::theta_axis_difprof()));
-    shell::DEVICE_BLOCK.PHILIM = 0;
+    core::DEVICE_BLOCK.PHILIM = 0;
     EXPECT_EQ(sent_by("MOT 4 -170"), (Lines{"CLR;", "4:A-170.000S500L500B20;", "START:;"}));
     EXPECT_EQ(sent_by("MOT 4 170"),
               (Lines{"POS4:190.000;", "CLR;", "4:A170.000S500L500B20;", "START:;"}));
     EXPECT_EQ(sent_by("MOT 4 1000"), (Lines{"POS4:530.000;", "POS4:890.000;", "CLR;",
                                             "4:A1000.000S500L500B20;", "START:;"}));
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
     mark();
     EXPECT_EQ(control::DRIVE(4, 1.0E7F, 1), 0);
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
     const Lines after = commands_since_mark();
     for (const std::string& l : after) {
         EXPECT_EQ(l.find("POS4"), std::string::npos) << l;
@@ -120,7 +120,7 @@ TEST_F(MovesOwnSim, LongMoveIsWaitedForBeyondTheMargin) {
     // 100 degrees at 500 steps per second: 80 model seconds, 4 s of wall time; margin 3 s.
     ASSERT_TRUE(start_instrument("0,0,0,0,2,2", {"--timing", "real:0.05"}));
     (void)output_of("MOT 1 100");
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
     EXPECT_FLOAT_EQ(control::MOTOR_POSITIONS.MOTOR_POS[0], 100.0F);
 }
 
@@ -131,17 +131,17 @@ TEST_F(MovesOwnSim, MoveFarSlowerThanExpectedFailsWithinTheBoundAndClosesTheShut
         start_instrument("10,5,0,0,2,2", {"--timing", "real:1", "--speeds", "1:400:5,2:400:5"}));
     mark();
     (void)output_of("OPSH");
-    ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    ASSERT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
     const auto t0 = std::chrono::steady_clock::now();
     (void)output_of("MOT 1 10.5");
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
     EXPECT_GT(seconds, 3.5);
     EXPECT_LT(seconds, 10.0);
     const Lines lines = commands_since_mark();
     EXPECT_EQ(testing_support::last_shutter_command(lines), "IO0;");
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_NONE);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "control/motor_params.h"
+#include "core/motor_params.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -12,7 +12,7 @@ class MovesTest : public testing_support::ShellTest {
   protected:
     void SetUp() override {
         ShellTest::SetUp();
-        control::MOTOR_PARAMS.SPD = {400.0F, 200.0F, 100.0F, 0.0F, 50.0F, 50.0F};
+        core::MOTOR_PARAMS.SPD = {400.0F, 200.0F, 100.0F, 0.0F, 50.0F, 50.0F};
     }
 };
 

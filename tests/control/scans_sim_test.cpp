@@ -11,9 +11,9 @@
 #include "control/scans.h"
 #include "control/shutter_state.h"
 #include "control/sim_fixture.h"
-#include "shell/command_state.h"
-#include "shell/gui_block.h"
-#include "shell/window.h"
+#include "core/command_state.h"
+#include "core/gui_block.h"
+#include "core/window.h"
 
 namespace {
 
@@ -26,14 +26,18 @@ class ScansSim : public testing_support::SimControlTest {
         return start_instrument("20,20,0,0,2,2", more);
     }
     int scan(int type, float step, float time, int n) {
-        return control::RUNSCAN(type, step, time, n, counts, tout, x);
+        const control::ScanResult r = control::RUNSCAN(type, step, time, n);
+        counts = r.counts;
+        tout = r.tout;
+        x = r.x;
+        return r.status;
     }
     // A scan under the simulator's fault that fails with " Error in reading count array" and
     // the shutter commanded closed; the number of count queries it made.
     std::size_t queries_of_failed_scan(const std::string& fault) {
         if (!start_at_omega_10({"--fault", fault})) return 0;
         EXPECT_EQ(scan(control::SCAN_OMEGA, 0.1F, 1.0F, 5), 1);
-        EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+        EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
         EXPECT_NE(console().find(" Error in reading count array"), std::string::npos);
         EXPECT_EQ(control::SHUTTER_STATE.SHUT_SET, 0);
         return count_queries();
@@ -55,7 +59,7 @@ class ScansSim : public testing_support::SimControlTest {
 
 TEST_F(ScansSim, OmegaScanOfFivePointsCentredOnTheStart) {
     ASSERT_TRUE(start_at_omega_10());
-    shell::CREATE_REAL_MASTER();
+    core::CREATE_REAL_MASTER();
     mark();
     EXPECT_EQ(scan(control::SCAN_OMEGA, 0.1F, 1.4F, 5), 0) << errors() << wire();
     EXPECT_EQ(commands_since_mark(),
@@ -73,9 +77,9 @@ TEST_F(ScansSim, OmegaScanOfFivePointsCentredOnTheStart) {
                 10.2F, 1.0E-4F);
     // The plot of the real layout: five points, the peak, the scan type; the panel's rate.
     const auto& panel = backend();
-    EXPECT_EQ(panel.widget(shell::GUI_BLOCK.scan_type).text, "Omega scan  ");
-    EXPECT_EQ(panel.widget(shell::GUI_BLOCK.scan_max).text, "Max:   100 at    9.800");
-    EXPECT_DOUBLE_EQ(panel.widget(shell::GUI_BLOCK.count_rate).value, 100.0);
+    EXPECT_EQ(panel.widget(core::GUI_BLOCK.scan_type).text, "Omega scan  ");
+    EXPECT_EQ(panel.widget(core::GUI_BLOCK.scan_max).text, "Max:   100 at    9.800");
+    EXPECT_DOUBLE_EQ(panel.widget(core::GUI_BLOCK.count_rate).value, 100.0);
     const auto fills =
         std::count_if(panel.drawing().begin(), panel.drawing().end(),
                       [](const std::string& op) { return op.rfind("RFILL", 0) == 0; });
@@ -115,7 +119,7 @@ TEST_F(ScansSim, ScanLeavingTheLimitsIsRefusedBeforeAnyMotion) {
         mark();
         EXPECT_EQ(scan(c.type, c.step, 1.0F, c.n), 1);
         EXPECT_EQ(commands_since_mark(), Lines{});
-        EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0);
+        EXPECT_EQ(core::COMMAND_STATE.ABORT, 0);
     }
     EXPECT_NE(console().find("*** Error calling runscan: the scan would leave the software limits"),
               std::string::npos);
@@ -147,7 +151,7 @@ TEST_F(ScansSim, WithoutThetaAxisTheEndsAreTestedWithOmegaAsMotor2) {
         EXPECT_EQ(Lines(sent.begin(),
                         sent.begin() + static_cast<long>(std::min(sent.size(), c.sent.size()))),
                   c.sent);
-        EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+        EXPECT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
     }
     EXPECT_NEAR(control::MOTOR_POSITIONS.MOTOR_POS[0], 22.25F, 1.0E-4F);
     EXPECT_NEAR(control::MOTOR_POSITIONS.MOTOR_POS[1], 59.0F, 1.0E-4F);
@@ -158,7 +162,7 @@ TEST_F(ScansSim, CountArrayNeverRightFailsAndClosesTheShutter) {
     ASSERT_TRUE(start_at_omega_10({"--fault", "short-count"}));
     mark();
     EXPECT_EQ(scan(control::SCAN_OMEGA, 0.1F, 1.0F, 5), 1);
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
     for (int k : counts) ASSERT_EQ(k, 0);
     EXPECT_EQ(testing_support::last_shutter_command(commands_since_mark()), "IO0;");
     EXPECT_EQ(count_queries(), 5U);
@@ -188,13 +192,13 @@ TEST_F(ScansSim, CountArrayRecoveredOnTheSecondQuery) {
 
 TEST_F(ScansSim, CounCountsOneSecondWithTheShutterOpenThenClosesIt) {
     ASSERT_TRUE(start_at_omega_10({"--rate", "250"}));
-    shell::CREATE_REAL_MASTER();
+    core::CREATE_REAL_MASTER();
     mark();
     EXPECT_EQ(output_of("COUN"), "");
     EXPECT_EQ(commands_since_mark(),
               (Lines{"IO1;", "CLR;", "CCNT;", "GSB10*1;", "NL;", "END;", "LIN10;", "CNT1.0;", "NL;",
                      "RET;", "NL;", "START:;", "IO0;"}));
-    EXPECT_DOUBLE_EQ(backend().widget(shell::GUI_BLOCK.count_rate).value, 250.0);
+    EXPECT_DOUBLE_EQ(backend().widget(core::GUI_BLOCK.count_rate).value, 250.0);
 }
 
 TEST_F(ScansSim, XcountCountsAtMostOneHundredSeconds) {
@@ -217,9 +221,9 @@ TEST_F(ScansSim, CounOnADeadControllerClosesTheShutter) {
     ASSERT_TRUE(start_at_omega_10({"--fault", "dead@3/CNT"}));
     (void)output_of("COUN");
     (void)output_of("COUN");
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
     (void)output_of("COUN");
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
     // The simulator records nothing once dead: the program's record tells what it commanded.
     EXPECT_EQ(control::SHUTTER_STATE.SHUT_SET, 0);
 }

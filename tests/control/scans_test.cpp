@@ -8,11 +8,11 @@
 #include <limits>
 #include <thread>
 
-#include "control/config_words.h"
 #include "control/link_fixture.h"
 #include "control/link_timing.h"
-#include "control/motor_params.h"
-#include "shell/command_state.h"
+#include "core/command_state.h"
+#include "core/config_words.h"
+#include "core/motor_params.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -73,9 +73,9 @@ class RunscanRefusal : public testing_support::ShellTest {
   protected:
     void SetUp() override {
         ShellTest::SetUp();
-        shell::REALMODE = 1;
-        control::CONFIG_WORDS.THETA_AXIS = 1;
-        control::MOTOR_PARAMS.SPD = {400.0F, 400.0F, 400.0F, 400.0F, 400.0F, 400.0F};
+        core::REALMODE = 1;
+        core::CONFIG_WORDS.THETA_AXIS = 1;
+        core::MOTOR_PARAMS.SPD = {400.0F, 400.0F, 400.0F, 400.0F, 400.0F, 400.0F};
     }
 };
 
@@ -109,25 +109,19 @@ TEST_F(RunscanRefusal, BadRequestsNeverMoveAndReportFailure) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.warning);
-        control::ScanCounts counts;
-        counts.fill(7);
-        control::ScanPoints x{};
-        float tout = -1.0F;
         const auto before = console().size();
-        EXPECT_EQ(control::RUNSCAN(c.itype, c.step, c.time, c.n, counts, tout, x), 1);
+        const control::ScanResult r = control::RUNSCAN(c.itype, c.step, c.time, c.n);
+        EXPECT_EQ(r.status, 1);
         EXPECT_NE(console().substr(before).find(c.warning), std::string::npos) << console();
-        for (int k : counts) ASSERT_EQ(k, 0);
-        EXPECT_EQ(tout, -1.0F);
-        EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0);
+        for (int k : r.counts) ASSERT_EQ(k, 0);
+        EXPECT_EQ(r.tout, 0.0F);  // nothing was counted
+        EXPECT_EQ(core::COMMAND_STATE.ABORT, 0);
     }
 }
 
 // The warning of a scan beyond 200 points is the one text, split at 80 columns by the console.
 TEST_F(RunscanRefusal, TooManyPointsWarningText) {
-    control::ScanCounts counts{};
-    control::ScanPoints x{};
-    float tout = 0.0F;
-    EXPECT_EQ(control::RUNSCAN(control::SCAN_OMEGA, 0.1F, 1.0F, 201, counts, tout, x), 1);
+    EXPECT_EQ(control::RUNSCAN(control::SCAN_OMEGA, 0.1F, 1.0F, 201).status, 1);
     EXPECT_EQ(console(),
               " **********WARNING**********\n"
               "*** Error calling runscan:   201 steps requested              Max allowed:   200\n");
@@ -157,7 +151,7 @@ TEST_F(CountArray, TheRestOfAnUnreadableReplyNeverAnswersTheNextQuery) {
     });
     std::array<int, 4> got{};
     control::READ_COUNT_ARRAY(4, got);
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
     EXPECT_EQ(got, (std::array<int, 4>{50, 100, 200, 300}));
     EXPECT_EQ(queries, 2);
     EXPECT_NE(console().find(" Error in reading count array"), std::string::npos);

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <string>
 
-#include "control/config_words.h"
 #include "control/link_fixture.h"
 #include "control/motor_positions.h"
 #include "control/shutter_state.h"
-#include "shell/command_state.h"
-#include "shell/gui_block.h"
+#include "core/command_state.h"
+#include "core/config_words.h"
+#include "core/gui_block.h"
 
 namespace {
 
@@ -25,8 +25,8 @@ class Shutter : public testing_support::LinkTest {
         controller->positions = {20.0F, 10.0F, 0, 0};
         control::MOTOR_POSITIONS.MOTOR_POS[0] = 20.0F;
     }
-    int abort() const { return shell::COMMAND_STATE.ABORT; }
-    std::string shutter_field() const { return field(shell::GUI_BLOCK.shutter); }
+    int abort() const { return core::COMMAND_STATE.ABORT; }
+    std::string shutter_field() const { return field(core::GUI_BLOCK.shutter); }
     // The lines received after the first `n`.
     std::vector<std::string> since(std::size_t n) const {
         const auto all = controller->received();
@@ -53,7 +53,7 @@ TEST_F(Shutter, WithoutReadBackOpeningAndClosingAlternateAndASecondCloseSendsNot
 }
 
 TEST_F(Shutter, WithReadBackAShutterStuckOpenGivesFiveWarningsThenTheError) {
-    control::CONFIG_WORDS.SHUTTER_QUERY = 1;
+    core::CONFIG_WORDS.SHUTTER_QUERY = 1;
     control::SHUTTER_STATE.SHUT_OK = 0;
     controller->set_hook([](const std::string& line, std::string& bytes) {
         if (line != "?IO;") return false;
@@ -72,7 +72,7 @@ TEST_F(Shutter, WithReadBackAShutterStuckOpenGivesFiveWarningsThenTheError) {
 }
 
 TEST_F(Shutter, ShutterRepliesThatAreNotADigitZeroOrOneAreNamed) {
-    control::CONFIG_WORDS.SHUTTER_QUERY = 1;
+    core::CONFIG_WORDS.SHUTTER_QUERY = 1;
     struct Case {
         const char* text;
         const char* message;
@@ -82,7 +82,7 @@ TEST_F(Shutter, ShutterRepliesThatAreNotADigitZeroOrOneAreNamed) {
                           {"", "Null string from controller to get_shutter"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        shell::COMMAND_STATE.ABORT = 0;
+        core::COMMAND_STATE.ABORT = 0;
         const std::string text = c.text;
         controller->set_hook([text](const std::string& line, std::string& bytes) {
             if (line != "?IO;") return false;
@@ -133,10 +133,10 @@ TEST_F(Shutter, NoOpeningAfterAFailedWait) {
 // The shutter query dies before OPSH looks (the shutter may be open from before) or after
 // "IO1;": either way the shutter is commanded closed and the panel shows the error.
 TEST_F(Shutter, AShutterWhoseStateCannotBeReadIsNotLeftOpen) {
-    control::CONFIG_WORDS.SHUTTER_QUERY = 1;
+    core::CONFIG_WORDS.SHUTTER_QUERY = 1;
     for (const int answered : {0, 1}) {  // queries answered before the line dies
         SCOPED_TRACE(answered);
-        shell::COMMAND_STATE.ABORT = 0;
+        core::COMMAND_STATE.ABORT = 0;
         controller->shutter = 1 - answered;
         int queries = 0;
         controller->set_hook([&queries, answered](const std::string& line, std::string& bytes) {
@@ -153,16 +153,16 @@ TEST_F(Shutter, AShutterWhoseStateCannotBeReadIsNotLeftOpen) {
 }
 
 TEST_F(Shutter, FiltAndHalfSendTheirCodes) {
-    control::CONFIG_WORDS.FILTER_DEV = 1;
-    control::CONFIG_WORDS.HALFSLIT_DEV = 1;
+    core::CONFIG_WORDS.FILTER_DEV = 1;
+    core::CONFIG_WORDS.HALFSLIT_DEV = 1;
     (void)output_of("FILT 3");
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_NONE);
     EXPECT_EQ(output_of("HALF"), " Half Slit Utility - Enter T,B,L,R OR O; E to Exit\n");
     EXPECT_EQ(backend().prompt(), "HALF: Enter slit name>");
     for (const char* answer : {"r", "  t", "x", "O"}) (void)output_of(answer);
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_HALF);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_HALF);
     (void)output_of("e");
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_NONE);
     std::vector<std::string> codes;
     for (const std::string& line : controller->received()) {
         if (line[0] == '*') codes.push_back(line);
@@ -171,7 +171,7 @@ TEST_F(Shutter, FiltAndHalfSendTheirCodes) {
 }
 
 TEST_F(Shutter, FiltOutOfRangeEndsTheQuestionAndAFailedWaitSendsNothing) {
-    control::CONFIG_WORDS.FILTER_DEV = 1;
+    core::CONFIG_WORDS.FILTER_DEV = 1;
     (void)output_of("FILT");
     EXPECT_EQ(backend().prompt(), "FILT: Enter filter no.>");
     controller->set_hook([](const std::string& line, std::string& bytes) {
@@ -180,9 +180,9 @@ TEST_F(Shutter, FiltOutOfRangeEndsTheQuestionAndAFailedWaitSendsNothing) {
         return true;
     });
     (void)output_of("2");
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_FILT);  // asks again
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_FILT);  // asks again
     (void)output_of("9");
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_NONE);
     EXPECT_EQ(count("*FI2;"), 0);
 }
 
@@ -206,7 +206,7 @@ TEST_F(Dcom, SendsTheTextBeforeFiveBlanksAndShowsOneReplyToAQuery) {
     (void)output_of(" exit");
     EXPECT_EQ(controller->received().back(), " exit");
     (void)output_of("exit");
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_NONE);
     EXPECT_EQ(count("ACK"), count("?S;"));  // no ACK of the dialogue's own
 }
 
@@ -237,7 +237,7 @@ TEST_F(Dcom, AGetpListingEndsOnAFailedReadOrAfter200Lines) {
     EXPECT_NE(out.find("Returned    6 characters:LIN10;\n"), std::string::npos);
     EXPECT_EQ(backend().prompt(), "INPUT STRING TO BE TRANSMITTED>");
 
-    shell::COMMAND_STATE.ABORT = 0;
+    core::COMMAND_STATE.ABORT = 0;
     controller->set_hook([this](const std::string& line, std::string& bytes) {
         if (line != "?GETP") return false;
         for (int i = 0; i < 250; ++i) controller->send(reply("NL;"));

@@ -13,8 +13,8 @@
 
 #include "control/link_timing.h"
 #include "control/motors.h"
+#include "core/command_state.h"
 #include "runtime/clock.h"
-#include "shell/command_state.h"
 #include "shell/config_file.h"
 
 namespace testing_support {
@@ -97,12 +97,12 @@ bool SimControlTest::start(const std::vector<std::string>& options, const std::s
     sim_ = std::make_unique<SimProcess>(dir().path(), args);
     if (!sim_->ready()) return false;
     control::LINK_TIMING = {.REPLY_MS = 400, .QUIET_MS = 50, .IDLE_MARGIN_S = 3, .LATE_MS = 200};
-    shell::REALMODE = 1;
+    core::REALMODE = 1;
     if (shell::READ_DIFPROF() != 0) return false;
     control::OPEN_DIF();
-    if (shell::COMMAND_STATE.ABORT != 0) return false;
+    if (core::COMMAND_STATE.ABORT != 0) return false;
     control::INIT_MOTORS();
-    return shell::COMMAND_STATE.ABORT == 0;
+    return core::COMMAND_STATE.ABORT == 0;
 }
 
 void SimControlTest::stop_watchdog() {
@@ -119,7 +119,7 @@ void SimControlTest::TearDown() {
         settle();
         EXPECT_EQ(wire().find("HARD LIMIT"), std::string::npos) << wire();
     }
-    if (shell::REALMODE == 1) control::FINISH();
+    if (core::REALMODE == 1) control::FINISH();
     sim_.reset();
     control::LINK_TIMING = {};
     stop_watchdog();
@@ -136,11 +136,11 @@ void SimControlTest::mark() {
 
 void SimControlTest::settle() {
     // The simulator has handled every line sent before it answers this query.
-    const int abort = shell::COMMAND_STATE.ABORT;
+    const int abort = core::COMMAND_STATE.ABORT;
     control::SEND9000("?IO;");
     (void)control::READ9000();
     control::SEND_ACK();
-    shell::COMMAND_STATE.ABORT = abort;
+    core::COMMAND_STATE.ABORT = abort;
 }
 
 std::vector<std::string> SimControlTest::commands_since_mark() {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "core/instrument.h"
+#include "core/reflection_list.h"
+#include "core/wavel.h"
 #include "crystal/constrained_refinement.h"
 #include "crystal/crystal_block.h"
-#include "measure/reflection_list.h"
 #include "refine_fixture.h"
-#include "shell/instrument.h"
-#include "shell/wavel.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -73,8 +73,8 @@ class ClsqLargeCell : public testing_support::ShellTest {};
 // A cubic cell of 60 Angstrom (216000 cubic Angstrom): the reciprocal volume of its matrix is
 // 4.6E-6, which a fixed determinant threshold of 1.0E-5 would call singular.
 TEST_F(ClsqLargeCell, RefinesACellOfMoreThan100000CubicAngstrom) {
-    shell::WAVEL.WAVE = 1.5406F;
-    for (int i = 1; i <= 4; ++i) shell::sense(i) = 1.0F;
+    core::WAVEL.WAVE = 1.5406F;
+    for (int i = 1; i <= 4; ++i) core::sense(i) = 1.0F;
     const float astar = 1.0F / 60.0F;
     const std::array<std::array<int, 3>, 8> hkl{{{3, 0, 0},
                                                  {0, 4, 0},
@@ -84,7 +84,7 @@ TEST_F(ClsqLargeCell, RefinesACellOfMoreThan100000CubicAngstrom) {
                                                  {4, -1, 2},
                                                  {1, 5, -3},
                                                  {-2, -2, 6}}};
-    measure::ReflectionList& list = measure::REFLECTION_LIST;
+    core::ReflectionList& list = core::REFLECTION_LIST;
     for (const auto& h : hkl) {
         const std::size_t n = static_cast<std::size_t>(list.NREF++);
         const double x1 = h[0] * astar, x2 = h[1] * astar, x3 = h[2] * astar;
@@ -135,9 +135,9 @@ TEST_F(ClsqNoLattice, EndsWithoutACellWhenTheFitFlattens) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reset();
-        shell::WAVEL.WAVE = 0.71073F;
-        for (int i = 1; i <= 4; ++i) shell::sense(i) = 1.0F;
-        measure::ReflectionList& list = measure::REFLECTION_LIST;
+        core::WAVEL.WAVE = 0.71073F;
+        for (int i = 1; i <= 4; ++i) core::sense(i) = 1.0F;
+        core::ReflectionList& list = core::REFLECTION_LIST;
         for (const auto& e : c.entries) {
             const std::size_t n = static_cast<std::size_t>(list.NREF++);
             for (int i = 1; i <= 3; ++i) list.HKL[n](i) = e[static_cast<std::size_t>(i - 1)];
@@ -157,13 +157,13 @@ TEST_F(ClsqNoLattice, EndsWithoutACellWhenTheFitFlattens) {
 // A refined matrix so near flat that a step of the numerical derivatives leaves no cell: the
 // deviations it touches have no bound and print as asterisks, never as 0 or Infinity.
 TEST_F(ClsqNoLattice, DeviationsWithoutABoundPrintAsAsterisks) {
-    shell::WAVEL.WAVE = 0.71073F;
-    for (int i = 1; i <= 4; ++i) shell::sense(i) = 1.0F;
+    core::WAVEL.WAVE = 0.71073F;
+    for (int i = 1; i <= 4; ++i) core::sense(i) = 1.0F;
     const std::array<std::array<float, 7>, 3> entries{
         {{2, 1, -1, 125.157867F, -12.0935564F, -58.3136749F, -171.96962F},
          {0, -3, 0, 62.4220352F, -11.65417F, 78.4338531F, 42.8708649F},
          {3, 4, -3, 105.012939F, -9.97622299F, -55.195713F, 35.9341583F}}};
-    measure::ReflectionList& list = measure::REFLECTION_LIST;
+    core::ReflectionList& list = core::REFLECTION_LIST;
     for (const auto& e : entries) {
         const std::size_t n = static_cast<std::size_t>(list.NREF++);
         for (int i = 1; i <= 3; ++i) list.HKL[n](i) = e[static_cast<std::size_t>(i - 1)];
@@ -181,7 +181,7 @@ TEST_F(ClsqNoLattice, DeviationsWithoutABoundPrintAsAsterisks) {
 // cannot hold: the refinement ends there and keeps CELL.
 TEST_F(ClsqNoLattice, AnIndexBeyondAnyReflectionEndsTheRefinement) {
     testing_support::RefineFixture("clsq", "orthorhombic").install();
-    measure::REFLECTION_LIST.HKL[0](1) = 1.5e19F;
+    core::REFLECTION_LIST.HKL[0](1) = 1.5e19F;
     const auto cell = crystal::CRYSTAL_BLOCK.CELL;
     crystal::LSVEC(crystal::ORTHORHOMBIC);
     EXPECT_EQ(console(), "Matrix is Singular\n");

@@ -8,30 +8,30 @@
 #include <string>
 #include <vector>
 
+#include "core/command_state.h"
+#include "core/device_block.h"
+#include "core/instrument.h"
+#include "core/reflection_list.h"
 #include "crystal/com_command.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
-#include "measure/reflection_list.h"
 #include "runtime/format.h"
-#include "shell/command_state.h"
-#include "shell/device_block.h"
-#include "shell/instrument.h"
 
 namespace {
 
+using core::COMMAND_STATE;
+using core::Hkl;
+using core::Mat3;
+using core::Setting;
 using crystal::CRYSTAL_BLOCK;
-using crystal::Hkl;
 using crystal::IndexPair;
-using crystal::Mat3;
-using crystal::Setting;
-using shell::COMMAND_STATE;
 
 class ComTest : public testing_support::CrystalCommandTest {
   protected:
     void SetUp() override {
         CrystalCommandTest::SetUp();
         peer_ = testing_support::monoclinic_peer();
-        shell::WAVEL.WAVE = peer_.wave;
+        core::WAVEL.WAVE = peer_.wave;
         set_cell({6, 8, 10, 90, 105, 90});
     }
     // The B matrix of a cell, with the crystal axes along the frame (as CELL leaves them).
@@ -58,11 +58,11 @@ TEST_F(ComTest, TwoReflectionsGiveThePeerMatrixInEveryGeometryAndSense) {
                                                          {10, 11}, {12, 14}, {3, 13}};
     for (int g = 0; g < 4; ++g) {
         const float sense = g % 2 == 0 ? 1.0F : -1.0F;
-        shell::SENSE = {1.0F, sense, sense, sense};
+        core::SENSE = {1.0F, sense, sense, sense};
         for (const auto& [i, j] : pairs) {
             SCOPED_TRACE("geometry " + std::to_string(g) + " entries " + std::to_string(i) +
                          " and " + std::to_string(j));
-            measure::REFLECTION_LIST = {};
+            core::REFLECTION_LIST = {};
             add_entry(r[i].h, r[i].settings[static_cast<std::size_t>(g)]);
             add_entry(r[j].h, r[j].settings[static_cast<std::size_t>(g)]);
             float observed = 0.0F;
@@ -109,7 +109,7 @@ TEST_F(ComTest, EntriesAtNegativeTwoThetaGiveTheSameMatrix) {
     float observed = 0.0F;
     float calculated = 0.0F;
     Mat3 m;
-    const auto& list = measure::REFLECTION_LIST;
+    const auto& list = core::REFLECTION_LIST;
     ASSERT_EQ(crystal::CALCOM(1, 2, pair(list.HKL[0], list.HKL[1]), observed, calculated, m), 0);
     for (std::size_t k = 0; k < 9; ++k) EXPECT_NEAR(m.e[k], peer_.ub.e[k], 2.0E-6);
 }
@@ -138,7 +138,7 @@ TEST_F(ComTest, PairsWithoutAPlaneAreRefused) {
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);
-        measure::REFLECTION_LIST = {};
+        core::REFLECTION_LIST = {};
         add_entry(c.first, c.first_angles);
         add_entry(c.second, c.second_angles);
         const auto before = console().size();
@@ -173,7 +173,7 @@ TEST_F(ComTest, APairWhoseIndexSumIsZeroIsAccepted) {
     std::array<Setting, 2> s;
     const Hkl* h[] = {&a, &b};
     for (std::size_t k = 0; k < 2; ++k) {
-        crystal::Vec3 x;
+        core::Vec3 x;
         for (int i = 1; i <= 3; ++i) {
             x(i) = ub(i, 1) * (*h[k])(1) + ub(i, 2) * (*h[k])(2) + ub(i, 3) * (*h[k])(3);
         }
@@ -245,7 +245,7 @@ TEST_F(ComTest, EveryStepAsksItsQuestionAndAnEmptyLineEndsIt) {
         SCOPED_TRACE(s.line);
         static_cast<void>(output_of(s.line));
         if (*s.prompt != '\0') {
-            EXPECT_EQ(COMMAND_STATE.INPUT_STATE, shell::PENDING_COM);
+            EXPECT_EQ(COMMAND_STATE.INPUT_STATE, core::PENDING_COM);
             EXPECT_EQ(backend().prompt(), s.prompt);
         } else {
             EXPECT_EQ(COMMAND_STATE.INPUT_STATE, 0);
@@ -259,11 +259,11 @@ TEST_F(ComTest, AKeywordLineAfterAnAbandonedDialogueStartsAfresh) {
     add_entry(r[0].h, r[0].settings[0]);
     add_entry(r[1].h, r[1].settings[0]);
     static_cast<void>(output_of("COM 1 2"));
-    shell::abandon_pending_command();
+    core::abandon_pending_command();
     static_cast<void>(output_of("COM"));
     EXPECT_EQ(backend().prompt(), "COM: Input List Numbers of 2 Reflections>");
     static_cast<void>(output_of("y"));  // not a list number: asked again, no update
-    EXPECT_EQ(COMMAND_STATE.INPUT_STATE, shell::PENDING_COM);
+    EXPECT_EQ(COMMAND_STATE.INPUT_STATE, core::PENDING_COM);
     EXPECT_EQ(matfile(), "untouched\n");
 }
 

@@ -13,21 +13,21 @@
 #include <string>
 #include <vector>
 
-#include "control/motor_params.h"
+#include "core/device_block.h"
+#include "core/file_names.h"
+#include "core/instrument.h"
+#include "core/motor_params.h"
+#include "core/reflection_list.h"
+#include "core/wavel.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
 #include "kit/kit.h"
-#include "measure/reflection_list.h"
-#include "shell/device_block.h"
-#include "shell/file_names.h"
-#include "shell/instrument.h"
-#include "shell/wavel.h"
 #include "support/shell_fixture.h"
 
 namespace testing_support {
 
-inline crystal::Mat3 scaled_identity(float s) {
-    crystal::Mat3 m;
+inline core::Mat3 scaled_identity(float s) {
+    core::Mat3 m;
     for (int i = 1; i <= 3; ++i) m(i, i) = s;
     return m;
 }
@@ -40,7 +40,7 @@ class CrystalCommandTest : public ShellTest {
         ShellTest::SetUp();
         use_instrument(0.7093F, {-10.0F, -180.0F, -180.0F, -180.0F},
                        {170.0F, 180.0F, 180.0F, 180.0F});
-        shell::DEVICE_BLOCK.PSIMAX = 90.0F;
+        core::DEVICE_BLOCK.PSIMAX = 90.0F;
         crystal::CRYSTAL_BLOCK.UB = scaled_identity(0.1F);
         static_cast<void>(crystal::OMTOB(crystal::OMTOB_SILENT));
         dir().write("TEST.mat", "untouched\n");
@@ -55,8 +55,8 @@ class CrystalCommandTest : public ShellTest {
     std::string matfile() const { return dir().read("TEST.mat"); }
 
     // Puts an entry at the end of the reflection list.
-    static void add_entry(const crystal::Hkl& h, const crystal::Setting& a, int use = 1) {
-        measure::ReflectionList& list = measure::REFLECTION_LIST;
+    static void add_entry(const core::Hkl& h, const core::Setting& a, int use = 1) {
+        core::ReflectionList& list = core::REFLECTION_LIST;
         const auto k = static_cast<std::size_t>(list.NREF);
         list.HKL[k] = h;
         list.ANG[k] = a;
@@ -67,13 +67,13 @@ class CrystalCommandTest : public ShellTest {
 
 // One reflection of the peer table with its setting in the four geometries.
 struct PeerReflection {
-    crystal::Hkl h;
-    std::array<crystal::Setting, 4> settings;  // bisecting +1, bisecting -1, fixed phi +1, -1
+    core::Hkl h;
+    std::array<core::Setting, 4> settings;  // bisecting +1, bisecting -1, fixed phi +1, -1
 };
 
 struct PeerCrystal {
     float wave = 0.0F;
-    crystal::Mat3 ub;
+    core::Mat3 ub;
     std::vector<PeerReflection> reflections;
 };
 
@@ -96,7 +96,7 @@ inline PeerCrystal monoclinic_peer() {
     }
     PeerReflection r;
     while (values >> r.h(1) >> r.h(2) >> r.h(3)) {
-        for (crystal::Setting& s : r.settings) {
+        for (core::Setting& s : r.settings) {
             for (int k = 1; k <= 4; ++k) values >> s(k);
         }
         p.reflections.push_back(r);

@@ -9,22 +9,22 @@
 #include <cmath>
 #include <string>
 
-#include "control/target_block.h"
+#include "core/command_state.h"
+#include "core/device_block.h"
+#include "core/instrument.h"
+#include "core/target_block.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
 #include "runtime/free_format.h"
-#include "shell/command_state.h"
-#include "shell/device_block.h"
-#include "shell/instrument.h"
 #include "support/shell_fixture.h"
 
 namespace {
 
+using core::COMMAND_STATE;
+using core::Hkl;
+using core::Mat3;
+using core::Setting;
 using crystal::CRYSTAL_BLOCK;
-using crystal::Hkl;
-using crystal::Mat3;
-using crystal::Setting;
-using shell::COMMAND_STATE;
 using testing_support::CrystalCommandTest;
 
 class CellCommandTest : public CrystalCommandTest {};
@@ -42,7 +42,7 @@ TEST_F(CellCommandTest, AnswersSetTheCellAndMakeTheMatrixItsBMatrix) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         static_cast<void>(output_of("CELL"));
-        EXPECT_EQ(COMMAND_STATE.INPUT_STATE, shell::PENDING_CELL);
+        EXPECT_EQ(COMMAND_STATE.INPUT_STATE, core::PENDING_CELL);
         const std::string out = output_of(c.answer);
         EXPECT_NE(out.find(" Cell   "), std::string::npos);
         EXPECT_EQ(COMMAND_STATE.INPUT_STATE, 0);
@@ -90,9 +90,9 @@ TEST_F(CellCommandTest, NothingChangesOnAZeroEdgeAndUnreadableAnswersAskAgain) {
         int pending;  // INPUT_STATE afterwards
     };
     const Case cases[] = {
-        {"abc", shell::PENDING_CELL},
-        {"nan 5 5", shell::PENDING_CELL},
-        {"5 inf 5", shell::PENDING_CELL},
+        {"abc", core::PENDING_CELL},
+        {"nan 5 5", core::PENDING_CELL},
+        {"5 inf 5", core::PENDING_CELL},
         {"0.001 5 5", 0},
         {"", 0},
     };
@@ -114,7 +114,7 @@ TEST_F(CellCommandTest, NothingChangesOnAZeroEdgeAndUnreadableAnswersAskAgain) {
 TEST_F(CellCommandTest, AfterCellTheFirstAxisLiesAtChiAndPhiZero) {
     static_cast<void>(session({"CELL", "7 9 11 80 95 100"}));
     EXPECT_EQ(output_of("CALC 1 0 0").substr(0, 19), " Calculated Angles:");
-    const Setting& t = control::TARGET_BLOCK.TANG;
+    const Setting& t = core::TARGET_BLOCK.TANG;
     EXPECT_GT(t(1), 0.0F);
     EXPECT_FLOAT_EQ(t(2), 0.0F);
     EXPECT_NEAR(t(3), 0.0F, 1.0E-4);
@@ -147,7 +147,7 @@ TEST_F(OmCommandTest, AZeroDiagonalElementEndsOmWithNothingStored) {
 // A singular matrix typed with OM: CALC and INDX say so and never give numbers.
 TEST_F(OmCommandTest, ASingularMatrixGivesNoAnglesAndNoIndices) {
     static_cast<void>(session({"OM", "0.1 0.1 0", "0.1 0.1 0", "0 0 0.1"}));
-    control::TARGET_BLOCK.TANG = {{1, 2, 3, 4}};
+    core::TARGET_BLOCK.TANG = {{1, 2, 3, 4}};
     for (const char* line : {"CALC 1 0 0", "INDX 20 0 10 0"}) {
         SCOPED_TRACE(line);
         const std::string out = output_of(line);
@@ -155,7 +155,7 @@ TEST_F(OmCommandTest, ASingularMatrixGivesNoAnglesAndNoIndices) {
         EXPECT_EQ(out.find("nan"), std::string::npos);
         EXPECT_EQ(out.find('*'), std::string::npos);
     }
-    EXPECT_EQ(control::TARGET_BLOCK.TANG, Setting{});
+    EXPECT_EQ(core::TARGET_BLOCK.TANG, Setting{});
 }
 
 class AngleCommandTest : public CrystalCommandTest {};
@@ -169,13 +169,13 @@ TEST_F(AngleCommandTest, CalcOnTheKeywordLineComputesOnceAndInQuestionModeAsksAg
         int pending;
     };
     const Step steps[] = {
-        {"CALC", shell::PENDING_CALC},
-        {"0 1 0", shell::PENDING_CALC},
-        {"abc", shell::PENDING_CALC},
-        {"1 2", shell::PENDING_CALC},
-        {"nan 0 0", shell::PENDING_CALC},
+        {"CALC", core::PENDING_CALC},
+        {"0 1 0", core::PENDING_CALC},
+        {"abc", core::PENDING_CALC},
+        {"1 2", core::PENDING_CALC},
+        {"nan 0 0", core::PENDING_CALC},
         {"0 0 0", 0},
-        {"CALC      1 0 0", shell::PENDING_CALC},  // five blanks: an empty keyword line
+        {"CALC      1 0 0", core::PENDING_CALC},  // five blanks: an empty keyword line
         {"", 0},
     };
     for (const Step& s : steps) {
@@ -189,19 +189,19 @@ TEST_F(AngleCommandTest, CalcOnTheKeywordLineComputesOnceAndInQuestionModeAsksAg
 }
 
 TEST_F(AngleCommandTest, AShortOrUnreadableLineLeavesWhatItGaveAndComputesNothing) {
-    control::TARGET_BLOCK.HKLNOW = Hkl{{7, 8, 9}};
-    control::TARGET_BLOCK.TANG = {{1, 2, 3, 4}};
+    core::TARGET_BLOCK.HKLNOW = Hkl{{7, 8, 9}};
+    core::TARGET_BLOCK.TANG = {{1, 2, 3, 4}};
     EXPECT_EQ(output_of("CALC 1 2"), "");
-    EXPECT_EQ(control::TARGET_BLOCK.HKLNOW, (Hkl{{1, 2, 9}}));
+    EXPECT_EQ(core::TARGET_BLOCK.HKLNOW, (Hkl{{1, 2, 9}}));
     EXPECT_EQ(output_of("CALC 4 nan 6"), "");
-    EXPECT_EQ(control::TARGET_BLOCK.HKLNOW, (Hkl{{4, 2, 9}}));
-    EXPECT_EQ(control::TARGET_BLOCK.TANG, (Setting{{1, 2, 3, 4}}));
+    EXPECT_EQ(core::TARGET_BLOCK.HKLNOW, (Hkl{{4, 2, 9}}));
+    EXPECT_EQ(core::TARGET_BLOCK.TANG, (Setting{{1, 2, 3, 4}}));
 }
 
 TEST_F(AngleCommandTest, AnUnreachableReflectionClearsTheTarget) {
-    control::TARGET_BLOCK.TANG = {{1, 2, 3, 4}};
+    core::TARGET_BLOCK.TANG = {{1, 2, 3, 4}};
     EXPECT_EQ(output_of("CALC 30 0 0"), " OUT-OF-BOUNDS\n");
-    EXPECT_EQ(control::TARGET_BLOCK.TANG, Setting{});
+    EXPECT_EQ(core::TARGET_BLOCK.TANG, Setting{});
 }
 
 TEST_F(AngleCommandTest, IndxEndsOnTwoThetaNearZeroOrBeyond180) {
@@ -213,7 +213,7 @@ TEST_F(AngleCommandTest, IndxEndsOnTwoThetaNearZeroOrBeyond180) {
     }
     static_cast<void>(output_of("INDX"));
     EXPECT_EQ(output_of("20 0 0"), "");  // short: asked again
-    EXPECT_EQ(COMMAND_STATE.INPUT_STATE, shell::PENDING_INDX);
+    EXPECT_EQ(COMMAND_STATE.INPUT_STATE, core::PENDING_INDX);
     EXPECT_EQ(backend().prompt(), "INDX: Enter angles>");
 }
 
@@ -232,12 +232,12 @@ Hkl printed_indices(const std::string& out) {
 TEST_F(AngleCommandTest, CalcAndIndxAgreeWithThePeerInEveryGeometryAndSense) {
     const testing_support::PeerCrystal peer = testing_support::monoclinic_peer();
     ASSERT_FALSE(peer.reflections.empty());
-    shell::WAVEL.WAVE = peer.wave;
+    core::WAVEL.WAVE = peer.wave;
     CRYSTAL_BLOCK.UB = peer.ub;
     for (int g = 0; g < 4; ++g) {
-        shell::DEVICE_BLOCK.GEOMODE = g >= testing_support::PEER_FIXED_PHI ? 1 : 0;
+        core::DEVICE_BLOCK.GEOMODE = g >= testing_support::PEER_FIXED_PHI ? 1 : 0;
         const float sense = g % 2 == 0 ? 1.0F : -1.0F;
-        shell::SENSE = {1.0F, sense, sense, sense};
+        core::SENSE = {1.0F, sense, sense, sense};
         for (const auto& r : peer.reflections) {
             const Setting& want = r.settings[static_cast<std::size_t>(g)];
             SCOPED_TRACE("geometry " + std::to_string(g) + " hkl " + std::to_string(r.h(1)) + " " +
@@ -245,7 +245,7 @@ TEST_F(AngleCommandTest, CalcAndIndxAgreeWithThePeerInEveryGeometryAndSense) {
             static_cast<void>(output_of("CALC " + std::to_string(r.h(1)) + " " +
                                         std::to_string(r.h(2)) + " " + std::to_string(r.h(3))));
             for (int k = 1; k <= 4; ++k) {
-                EXPECT_NEAR(control::TARGET_BLOCK.TANG(k), want(k), 2.0E-3);
+                EXPECT_NEAR(core::TARGET_BLOCK.TANG(k), want(k), 2.0E-3);
             }
             std::string line = "INDX";
             for (int k = 1; k <= 4; ++k) {

@@ -21,19 +21,19 @@
 #include <string>
 #include <vector>
 
-#include "control/motor_params.h"
+#include "core/device_block.h"
+#include "core/instrument.h"
+#include "core/motor_params.h"
+#include "core/wavel.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
-#include "shell/device_block.h"
-#include "shell/instrument.h"
-#include "shell/wavel.h"
 #include "support/shell_fixture.h"
 
 namespace {
 
-using crystal::Hkl;
-using crystal::Mat3;
-using crystal::Setting;
+using core::Hkl;
+using core::Mat3;
+using core::Setting;
 
 constexpr float ANGLE_TOLERANCE = 2.5E-4F;
 constexpr float INDEX_TOLERANCE = 5.0E-5F;
@@ -112,20 +112,20 @@ class GeometryPeer : public testing_support::ShellTest {
     void SetUp() override {
         ShellTest::SetUp();
         for (int m = 1; m <= 4; ++m) {
-            control::LOLIM(m) = -1000.0F;
-            control::HILIM(m) = 1000.0F;
+            core::LOLIM(m) = -1000.0F;
+            core::HILIM(m) = 1000.0F;
         }
-        control::MOTOR_PARAMS.CLEAR = -1000.0F;
-        shell::DEVICE_BLOCK.PSIMAX = 90.0F;
+        core::MOTOR_PARAMS.CLEAR = -1000.0F;
+        core::DEVICE_BLOCK.PSIMAX = 90.0F;
         crystals_ = read_crystals();
         cases_ = read_cases();
     }
 
     void use(const Case& c) {
         crystal::CRYSTAL_BLOCK.UB = crystals_.at(c.crystal).ub;
-        shell::WAVEL.WAVE = c.wave;
-        shell::SENSE = {1.0F, c.senses[0], c.senses[1], c.senses[2]};
-        shell::DEVICE_BLOCK.GEOMODE = c.mode;
+        core::WAVEL.WAVE = c.wave;
+        core::SENSE = {1.0F, c.senses[0], c.senses[1], c.senses[2]};
+        core::DEVICE_BLOCK.GEOMODE = c.mode;
     }
 
     std::map<std::string, Crystal> crystals_;

@@ -7,13 +7,13 @@
 #include <random>
 #include <string>
 
-#include "control/motor_params.h"
-#include "control/softlimits.h"
+#include "core/device_block.h"
+#include "core/instrument.h"
+#include "core/motor_params.h"
+#include "core/softlimits.h"
+#include "core/wavel.h"
 #include "crystal/crystal_block.h"
 #include "crystal/matrix.h"
-#include "shell/device_block.h"
-#include "shell/instrument.h"
-#include "shell/wavel.h"
 #include "support/matrices.h"
 #include "support/shell_fixture.h"
 
@@ -21,10 +21,10 @@ namespace {
 
 using testing_support::rows;
 
-using crystal::Hkl;
-using crystal::Mat3;
-using crystal::Setting;
-using crystal::Vec3;
+using core::Hkl;
+using core::Mat3;
+using core::Setting;
+using core::Vec3;
 
 Mat3 scaled_identity(float s) {
     return rows({{{s, 0, 0}, {0, s, 0}, {0, 0, s}}});
@@ -43,18 +43,16 @@ class Geometry : public testing_support::ShellTest {
   protected:
     void SetUp() override {
         ShellTest::SetUp();
-        shell::WAVEL.WAVE = 1.0F;
+        core::WAVEL.WAVE = 1.0F;
         senses(1, 1, 1);
         for (int m = 1; m <= 4; ++m) {
-            control::LOLIM(m) = -400.0F;
-            control::HILIM(m) = 400.0F;
+            core::LOLIM(m) = -400.0F;
+            core::HILIM(m) = 400.0F;
         }
-        shell::DEVICE_BLOCK.PSIMAX = 90.0F;  // no cone in the fixed-phi mode
+        core::DEVICE_BLOCK.PSIMAX = 90.0F;  // no cone in the fixed-phi mode
         crystal::CRYSTAL_BLOCK.UB = scaled_identity(0.1F);
     }
-    static void senses(float omega, float chi, float phi) {
-        shell::SENSE = {1.0F, omega, chi, phi};
-    }
+    static void senses(float omega, float chi, float phi) { core::SENSE = {1.0F, omega, chi, phi}; }
 };
 
 TEST_F(Geometry, CalchSetsTinyAnglesToZeroInTheCallersArray) {
@@ -94,7 +92,7 @@ TEST_F(Geometry, EachModeLeavesItsOwnCircleAtZero) {
     Setting back = a;
     expect_near(crystal::CALCH(back), x, 1.0E-6F);
 
-    shell::DEVICE_BLOCK.GEOMODE = 1;
+    core::DEVICE_BLOCK.GEOMODE = 1;
     ASSERT_EQ(crystal::CALCA(x, a), 0);
     EXPECT_EQ(a(4), 0.0F);
     back = a;
@@ -142,15 +140,15 @@ TEST_F(Geometry, UnreachableVectorsGiveStatusOneAndZeros) {
 }
 
 TEST_F(Geometry, LimitRefusalGivesItsStatusAndZeros) {
-    control::HILIM(1) = 5.0F;
+    core::HILIM(1) = 5.0F;
     Setting a{{1, 2, 3, 4}};
-    EXPECT_EQ(crystal::CALCA(Vec3{{0.1F, 0, 0}}, a), control::LIMITS_REFUSED);
+    EXPECT_EQ(crystal::CALCA(Vec3{{0.1F, 0, 0}}, a), core::LIMITS_REFUSED);
     EXPECT_EQ(a, Setting{});
     // A restricted phi is folded into its limits and the caller receives the folded value.
-    control::HILIM(1) = 180.0F;
-    shell::DEVICE_BLOCK.PHILIM = 1;
-    control::LOLIM(4) = 0.0F;
-    control::HILIM(4) = 360.0F;
+    core::HILIM(1) = 180.0F;
+    core::DEVICE_BLOCK.PHILIM = 1;
+    core::LOLIM(4) = 0.0F;
+    core::HILIM(4) = 360.0F;
     EXPECT_EQ(crystal::CALCA(Vec3{{0, -0.1F, 0}}, a), 0);
     EXPECT_NEAR(a(4), 270.0F, 1.0E-4F);
 }
@@ -174,7 +172,7 @@ TEST_F(Geometry, HcalcInvertsCalcaForEverySense) {
     for (int mode = 0; mode <= 1; ++mode) {
         for (int k = 0; k < 8; ++k) {
             SCOPED_TRACE(testing::Message() << "mode " << mode << " senses " << k);
-            shell::DEVICE_BLOCK.GEOMODE = mode;
+            core::DEVICE_BLOCK.GEOMODE = mode;
             senses(k & 1 ? -1 : 1, k & 2 ? -1 : 1, k & 4 ? -1 : 1);
             Setting a;
             ASSERT_EQ(crystal::CALCA(crystal::CALPHI(hkl), a), 0);

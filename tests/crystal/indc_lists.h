@@ -8,10 +8,10 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/instrument.h"
+#include "core/reflection_list.h"
+#include "core/wavel.h"
 #include "crystal/crystal_block.h"
-#include "measure/reflection_list.h"
-#include "shell/instrument.h"
-#include "shell/wavel.h"
 
 namespace testing_support {
 
@@ -30,10 +30,10 @@ enum class LastEntry {
 inline void install_indc_list(const std::array<double, 9>& ub, double wave, int count,
                               LastEntry last_entry) {
     constexpr double deg = 180.0 / 3.14159265358979323846;
-    shell::WAVEL.NWAVE = 1;
-    shell::WAVEL.WAVE = static_cast<float>(wave);
-    for (int i = 1; i <= 4; ++i) shell::sense(i) = 1.0F;
-    measure::ReflectionList& list = measure::REFLECTION_LIST;
+    core::WAVEL.NWAVE = 1;
+    core::WAVEL.WAVE = static_cast<float>(wave);
+    for (int i = 1; i <= 4; ++i) core::sense(i) = 1.0F;
+    core::ReflectionList& list = core::REFLECTION_LIST;
     list = {};
     // Indices taken with steps that are prime to each other, so that consecutive entries lie
     // far apart.
@@ -56,7 +56,7 @@ inline void install_indc_list(const std::array<double, 9>& ub, double wave, int 
         list.USE[k] = 1;
     }
     if (list.NREF == 0 || last_entry == LastEntry::kept) return;
-    crystal::Setting& last = list.ANG[static_cast<std::size_t>(list.NREF - 1)];
+    core::Setting& last = list.ANG[static_cast<std::size_t>(list.NREF - 1)];
     switch (last_entry) {
         case LastEntry::shifted:
             last(1) += 3.0F;

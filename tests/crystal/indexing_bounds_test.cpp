@@ -12,12 +12,12 @@
 #include <optional>
 #include <string>
 
+#include "core/command_state.h"
+#include "core/reflection_list.h"
+#include "core/wavel.h"
 #include "crystal/crystal_block.h"
 #include "crystal/indexing.h"
 #include "indc_lists.h"
-#include "measure/reflection_list.h"
-#include "shell/command_state.h"
-#include "shell/wavel.h"
 #include "support/child_process.h"
 #include "support/shell_fixture.h"
 
@@ -88,19 +88,19 @@ TEST_P(IndcBounds, RefusesOrStopsWithItsReasonAndKeepsTheMatrix) {
     const std::array<double, 9> ub = testing_support::triclinic_crystal();
     testing_support::install_indc_list(ub, MO, c.count, c.last);
     if (c.cubic > 0.0) static_cast<void>(testing_support::cubic_crystal(c.cubic));
-    shell::WAVEL.WAVE = c.wave;
-    crystal::Mat3& current = crystal::CRYSTAL_BLOCK.UB;
+    core::WAVEL.WAVE = c.wave;
+    core::Mat3& current = crystal::CRYSTAL_BLOCK.UB;
     current = {};
     current(1, 1) = current(2, 2) = current(3, 3) = 0.1F;
-    const crystal::Mat3 before = current;
+    const core::Mat3 before = current;
 
     const std::optional<std::string> result = testing_support::output_of_child(
         [&] {
             crystal::INDXC();
-            if (shell::COMMAND_STATE.INPUT_STATE != shell::PENDING_INDC) return console();
-            shell::COMMAND_STATE.INPUT_LINE = c.answer;
+            if (core::COMMAND_STATE.INPUT_STATE != core::PENDING_INDC) return console();
+            core::COMMAND_STATE.INPUT_LINE = c.answer;
             crystal::INDXC();
-            const bool pending = shell::COMMAND_STATE.INPUT_STATE == shell::PENDING_INDC;
+            const bool pending = core::COMMAND_STATE.INPUT_STATE == core::PENDING_INDC;
             return console() + (pending ? "[asked again]" : "[ended]") +
                    (crystal::CRYSTAL_BLOCK.UB == before ? "[UB kept]" : "[UB changed]");
         },

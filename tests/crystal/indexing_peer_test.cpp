@@ -8,13 +8,13 @@
 #include <string>
 #include <tuple>
 
+#include "core/command_state.h"
+#include "core/reflection_list.h"
 #include "crystal/crystal_block.h"
 #include "crystal/indexing.h"
 #include "crystal/matrix.h"
-#include "measure/reflection_list.h"
 #include "refine_fixture.h"
 #include "runtime/format.h"
-#include "shell/command_state.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -34,23 +34,23 @@ TEST_P(IndcPeer, FindsTheGeneratingMatrix) {
     const auto [name, selected] = GetParam();
     const RefineFixture fx("indc", name);
     fx.install();
-    for (int i = selected; i < measure::REFLECTION_LIST.NREF; ++i) {
-        measure::REFLECTION_LIST.USE[static_cast<std::size_t>(i)] = 0;
+    for (int i = selected; i < core::REFLECTION_LIST.NREF; ++i) {
+        core::REFLECTION_LIST.USE[static_cast<std::size_t>(i)] = 0;
     }
     for (std::size_t i = 0; i < 6; ++i) {
         crystal::CRYSTAL_BLOCK.CELL[i] = static_cast<float>(fx.row("CELL")[i]);
     }
     crystal::INDXC();
-    ASSERT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_INDC);
-    shell::COMMAND_STATE.INPUT_LINE = "0.02 0.02";
+    ASSERT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_INDC);
+    core::COMMAND_STATE.INPUT_LINE = "0.02 0.02";
     crystal::INDXC();
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_NONE);
     EXPECT_NE(console().find(" The best solution matches" + runtime::I(selected, 3) + " of" +
                              runtime::I(selected, 3) + " reflections, as follows:"),
               std::string::npos)
         << console();
 
-    crystal::Mat3 found_inverse;
+    core::Mat3 found_inverse;
     float det = 0.0F;
     ASSERT_EQ(crystal::MINV(crystal::CRYSTAL_BLOCK.UB, found_inverse, det), 0);
     const std::vector<double>& ub = fx.row("UB");  // row by row

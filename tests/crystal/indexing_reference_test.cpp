@@ -15,21 +15,21 @@
 #include <string>
 #include <vector>
 
+#include "core/command_state.h"
+#include "core/reflection_list.h"
+#include "core/wavel.h"
 #include "crystal/crystal_block.h"
 #include "crystal/indexing.h"
 #include "crystal/matrix.h"
 #include "indc_lists.h"
-#include "measure/reflection_list.h"
-#include "shell/command_state.h"
-#include "shell/wavel.h"
 #include "support/child_process.h"
 #include "support/shell_fixture.h"
 
 namespace {
 
-using crystal::Hkl;
-using crystal::Mat3;
-using crystal::Vec3;
+using core::Hkl;
+using core::Mat3;
+using core::Vec3;
 using testing_support::LastEntry;
 
 constexpr float DEG = 57.295F;
@@ -77,7 +77,7 @@ Mat3 triad(const Vec3& w1, const Vec3& w2) {
     return t;
 }
 
-Vec3 direction(const crystal::Setting& a) {
+Vec3 direction(const core::Setting& a) {
     const float o = a(2) / DEG, c = a(3) / DEG, p = a(4) / DEG;
     return Vec3{{std::cos(o) * std::cos(c) * std::cos(p) - std::sin(o) * std::sin(p),
                  std::cos(o) * std::cos(c) * std::sin(p) + std::sin(o) * std::cos(p),
@@ -102,9 +102,9 @@ Mat3 reciprocal_metric() {
 
 // The plain search, from the list, the cell's G* and B, the wavelength and the tolerances.
 Answer reference_search(const Mat3& gstar, const Mat3& bmat, float tol2, float tola) {
-    const measure::ReflectionList& list = measure::REFLECTION_LIST;
-    const float wave = shell::WAVEL.WAVE;
-    std::vector<crystal::Setting> ang;
+    const core::ReflectionList& list = core::REFLECTION_LIST;
+    const float wave = core::WAVEL.WAVE;
+    std::vector<core::Setting> ang;
     for (int i = 0; i < list.NREF; ++i) {
         if (list.USE[static_cast<std::size_t>(i)] != 0)
             ang.push_back(list.ANG[static_cast<std::size_t>(i)]);
@@ -243,9 +243,9 @@ TEST_P(IndcReference, EveryCoreGivesThePlainSearchsAnswer) {
                 crystal::CRYSTAL_BLOCK.UB = {};
                 for (int i = 1; i <= 3; ++i) crystal::CRYSTAL_BLOCK.UB(i, i) = 0.1F;
                 const std::size_t from = console().size();
-                shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;
+                core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
                 crystal::INDXC();
-                shell::COMMAND_STATE.INPUT_LINE = "1 1";
+                core::COMMAND_STATE.INPUT_LINE = "1 1";
                 crystal::INDXC();
                 return console().substr(from);
             };

@@ -6,11 +6,11 @@
 
 #include <string>
 
+#include "core/command_state.h"
+#include "core/reflection_list.h"
+#include "core/wavel.h"
 #include "crystal/crystal_block.h"
-#include "measure/reflection_list.h"
 #include "refine_fixture.h"
-#include "shell/command_state.h"
-#include "shell/wavel.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -26,30 +26,30 @@ class Indc : public testing_support::ShellTest {
         crystal::CRYSTAL_BLOCK.UB(3, 3) = 0.1F;
     }
     void answer(const char* line) {
-        shell::COMMAND_STATE.INPUT_LINE = line;
+        core::COMMAND_STATE.INPUT_LINE = line;
         crystal::INDXC();
     }
 };
 
 TEST_F(Indc, AnAbandonedQuestionStartsAfreshAndChangesNothing) {
     crystal::CRYSTAL_BLOCK.CELL = {8.21F, 11.47F, 9.73F, 90.0F, 104.3F, 90.0F, 0.0F};
-    const crystal::Mat3 before = crystal::CRYSTAL_BLOCK.UB;
+    const core::Mat3 before = crystal::CRYSTAL_BLOCK.UB;
     crystal::INDXC();
-    ASSERT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_INDC);
-    shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE;  // what the close question does
+    ASSERT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_INDC);
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;  // what the close question does
     EXPECT_EQ(crystal::CRYSTAL_BLOCK.UB, before);
     crystal::INDXC();  // the keyword again: a new command, asking again
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_INDC);
-    EXPECT_EQ(shell::COMMAND_STATE.PROMPT.str(),
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_INDC);
+    EXPECT_EQ(core::COMMAND_STATE.PROMPT.str(),
               "Tolerance for 2Theta and Eulerian angles  <1.0,1.0>:");
     answer("0.02 0.02");
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_NONE);
     EXPECT_NE(crystal::CRYSTAL_BLOCK.UB, before);
 }
 
 TEST_F(Indc, NoCandidateLeavesTheMatrix) {
     crystal::CRYSTAL_BLOCK.CELL = {10.0F, 10.0F, 10.0F, 90.0F, 90.0F, 90.0F, 1000.0F};
-    const crystal::Mat3 before = crystal::CRYSTAL_BLOCK.UB;
+    const core::Mat3 before = crystal::CRYSTAL_BLOCK.UB;
     crystal::INDXC();
     answer("0.02 0.02");
     EXPECT_NE(console().find(" The best solution matches  0 of 10 reflections"), std::string::npos)
@@ -62,10 +62,10 @@ TEST_F(Indc, NoCandidateLeavesTheMatrix) {
 // says so instead of a table of undefined indices and deviations.
 TEST_F(Indc, NoCandidateUnderASingularMatrixShowsNoTable) {
     crystal::CRYSTAL_BLOCK.CELL = {10.0F, 10.0F, 10.0F, 90.0F, 90.0F, 90.0F, 1000.0F};
-    crystal::Mat3& ub = crystal::CRYSTAL_BLOCK.UB;
+    core::Mat3& ub = crystal::CRYSTAL_BLOCK.UB;
     ub = {};
     ub(1, 1) = ub(1, 2) = ub(2, 1) = ub(2, 2) = ub(3, 3) = 1.0F;  // rows 1 and 2 alike
-    const crystal::Mat3 before = ub;
+    const core::Mat3 before = ub;
     crystal::INDXC();
     answer("0.02 0.02");
     const std::string out = console();
@@ -82,9 +82,9 @@ TEST_F(Indc, NoCandidateUnderASingularMatrixShowsNoTable) {
 // (parallel calculated directions, here the very first candidate, 1 0 0 with 1 0 0): such a
 // pair has no triad and is passed over, and the search goes on to the pairs that index all.
 TEST_F(Indc, ParallelIndexPairsArePassedOver) {
-    shell::WAVEL.WAVE = 1.0F;
+    core::WAVEL.WAVE = 1.0F;
     crystal::CRYSTAL_BLOCK.CELL = {10.0F, 10.0F, 10.0F, 90.0F, 90.0F, 90.0F, 1000.0F};
-    measure::ReflectionList& list = measure::REFLECTION_LIST;
+    core::ReflectionList& list = core::REFLECTION_LIST;
     list = {};
     const float tth = 5.732F;  // 1 0 0 of the cubic cell
     for (const float chi : {0.0F, 25.0F}) {
@@ -116,9 +116,9 @@ TEST_F(Indc, TheTableShowsSmallDeviations) {
                           {0.03F, 0.029, 0.0315}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chi_offset);
-        shell::WAVEL.WAVE = 1.0F;
+        core::WAVEL.WAVE = 1.0F;
         crystal::CRYSTAL_BLOCK.CELL = {10.0F, 10.0F, 10.0F, 90.0F, 90.0F, 90.0F, 1000.0F};
-        measure::ReflectionList& list = measure::REFLECTION_LIST;
+        core::ReflectionList& list = core::REFLECTION_LIST;
         list = {};
         list.NREF = 3;
         list.ANG[0] = {11.4783F, 0.0F, 0.0F, 0.0F};                      // 2 0 0

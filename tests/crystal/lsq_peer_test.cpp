@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "core/instrument.h"
+#include "core/reflection_list.h"
+#include "core/wavel.h"
 #include "crystal/crystal_block.h"
 #include "crystal/lsq.h"
-#include "measure/reflection_list.h"
-#include "shell/instrument.h"
-#include "shell/wavel.h"
 #include "support/peer_numbers.h"
 #include "support/shell_fixture.h"
 
@@ -61,10 +61,10 @@ class LsqPeerTest : public testing_support::ShellTest,
                     public testing::WithParamInterface<const char*> {
   protected:
     void load(const PeerTable& t) {
-        shell::WAVEL.NWAVE = 1;
-        shell::WAVEL.WAVE = static_cast<float>(t.wave);
-        shell::SENSE = {1.0F, 1.0F, 1.0F, 1.0F};
-        auto& list = measure::REFLECTION_LIST;
+        core::WAVEL.NWAVE = 1;
+        core::WAVEL.WAVE = static_cast<float>(t.wave);
+        core::SENSE = {1.0F, 1.0F, 1.0F, 1.0F};
+        auto& list = core::REFLECTION_LIST;
         list.NREF = static_cast<int>(t.reflections.size());
         for (std::size_t i = 0; i < t.reflections.size(); ++i) {
             for (int k = 1; k <= 3; ++k)

@@ -6,23 +6,23 @@
 #include <cmath>
 #include <string>
 
-#include "control/motor_params.h"
+#include "core/file_names.h"
+#include "core/instrument.h"
+#include "core/motor_params.h"
+#include "core/reflection_list.h"
+#include "core/wavel.h"
 #include "crystal/constrained_refinement.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
-#include "measure/reflection_list.h"
-#include "shell/file_names.h"
-#include "shell/instrument.h"
-#include "shell/wavel.h"
 #include "support/shell_fixture.h"
 
 namespace {
 
+using core::Hkl;
+using core::Mat3;
+using core::REFLECTION_LIST;
+using core::Setting;
 using crystal::CRYSTAL_BLOCK;
-using crystal::Hkl;
-using crystal::Mat3;
-using crystal::Setting;
-using measure::REFLECTION_LIST;
 
 class LsqTest : public testing_support::ShellTest {
   protected:
@@ -145,7 +145,7 @@ TEST_F(LsqTest, CommandWritesTheMatFileOnce) {
     }
     crystal::lsq_command();
     EXPECT_NE(dir().read("TEST.mat").find("NREFLN    4"), std::string::npos);
-    shell::FILE_NAMES.MATOPEN = 0;
+    core::FILE_NAMES.MATOPEN = 0;
     const std::string before = console() + errors();
     crystal::lsq_command();
     const std::string out = (console() + errors()).substr(before.size());
@@ -260,7 +260,7 @@ TEST_F(LsqTest, EntriesLeftOutCountAgainstTheThreeNeeded) {
 TEST_F(LsqTest, UnreachableCalculated2thetaPrintsAsterisks) {
     // Wavelength 12 Angstrom and a = 10 Angstrom: 100 lies at 2theta 73.74 degrees, 200 just
     // beyond the sphere. Observed at 2theta 170, 200 is fitted at a sine of theta of 1.037.
-    shell::WAVEL.WAVE = 12.0F;
+    core::WAVEL.WAVE = 12.0F;
     const Setting settings[] = {Setting{{73.7398F, 0, 0, 0}}, Setting{{170.0F, 0, 0, 0}},
                                 Setting{{73.7398F, 0, 0, 90.0F}}, Setting{{73.7398F, 0, 90.0F, 0}}};
     const Hkl hs[] = {Hkl{{1, 0, 0}}, Hkl{{2, 0, 0}}, Hkl{{0, 1, 0}}, Hkl{{0, 0, 1}}};

@@ -14,8 +14,8 @@ namespace {
 
 using testing_support::rows;
 
-using crystal::Mat3;
-using crystal::Vec3;
+using core::Mat3;
+using core::Vec3;
 
 Mat3 identity() {
     return rows({{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}});
@@ -317,7 +317,7 @@ TEST(ClampedAcos, CosinesJustBeyondOneGiveTheEndAnglesNotNaN) {
     EXPECT_FLOAT_EQ(crystal::clamped_acos(-1.0000001F), 3.14159265F);
     EXPECT_EQ(crystal::clamped_acos(1.0 + 1e-12), 0.0);
     EXPECT_FLOAT_EQ(crystal::clamped_acos(0.5F), 1.04719755F);
-    EXPECT_EQ(crystal::dot(crystal::Vec3{{1, 2, 3}}, crystal::Vec3{{4, -5, 6}}), 12.0F);
+    EXPECT_EQ(crystal::dot(core::Vec3{{1, 2, 3}}, core::Vec3{{4, -5, 6}}), 12.0F);
 }
 
 }  // namespace

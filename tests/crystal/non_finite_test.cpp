@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "core/command_state.h"
+#include "core/reflection_list.h"
+#include "core/wavel.h"
 #include "crystal/crystal_block.h"
-#include "measure/reflection_list.h"
-#include "shell/command_state.h"
 #include "shell/matfile.h"
-#include "shell/wavel.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ TEST_P(NonFinite, IsRefusedWithItsMessageAndChangesNothing) {
             {}, {20.0F + 5.0F * static_cast<float>(i), 0.0F, 30.0F * static_cast<float>(i), 0.0F});
     }
     if (c.matfile != nullptr) dir().write("TEST.mat", c.matfile);
-    shell::WAVEL.WAVE = c.wave;
+    core::WAVEL.WAVE = c.wave;
     if (c.cell_a != 0.0F) crystal::CRYSTAL_BLOCK.CELL[0] = c.cell_a;
     const crystal::CrystalBlock before = crystal::CRYSTAL_BLOCK;
     const std::string file_before = matfile();
@@ -110,7 +110,7 @@ TEST_P(NonFinite, IsRefusedWithItsMessageAndChangesNothing) {
         }
     }
     EXPECT_EQ(matfile(), file_before);
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_NONE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, NonFinite, ::testing::ValuesIn(CASES),

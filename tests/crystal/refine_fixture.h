@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "measure/reflection_list.h"
-#include "shell/instrument.h"
-#include "shell/wavel.h"
+#include "core/instrument.h"
+#include "core/reflection_list.h"
+#include "core/wavel.h"
 
 namespace testing_support {
 
@@ -48,12 +48,12 @@ class RefineFixture {
     // Wavelength, circle senses (all +1 when the table gives none) and the reflections (REF: h,
     // k, l and 2theta, or all four angles) in the shared records, every entry used.
     void install() const {
-        shell::WAVEL.NWAVE = 1;
-        shell::WAVEL.WAVE = static_cast<float>(row("WAVE")[0]);
+        core::WAVEL.NWAVE = 1;
+        core::WAVEL.WAVE = static_cast<float>(row("WAVE")[0]);
         for (int i = 1; i <= 4; ++i) {
-            shell::sense(i) = has("SENSE") ? static_cast<float>(row("SENSE")[i - 1]) : 1.0F;
+            core::sense(i) = has("SENSE") ? static_cast<float>(row("SENSE")[i - 1]) : 1.0F;
         }
-        measure::ReflectionList& list = measure::REFLECTION_LIST;
+        core::ReflectionList& list = core::REFLECTION_LIST;
         list = {};
         for (const std::vector<double>& r : rows("REF")) {
             const std::size_t n = static_cast<std::size_t>(list.NREF++);

@@ -82,7 +82,7 @@ void expect_gemmi_absences(const GroupAbsences& group, int limit) {
     for (int h = -limit; h <= limit; ++h) {
         for (int k = -limit; k <= limit; ++k) {
             for (int l = -limit; l <= limit; ++l, ++n) {
-                crystal::Hkl hkl;
+                core::Hkl hkl;
                 hkl(1) = static_cast<float>(h);
                 hkl(2) = static_cast<float>(k);
                 hkl(3) = static_cast<float>(l);

@@ -11,8 +11,8 @@
 
 namespace {
 
-crystal::Hkl hkl(float h, float k, float l) {
-    crystal::Hkl v;
+core::Hkl hkl(float h, float k, float l) {
+    core::Hkl v;
     v(1) = h;
     v(2) = k;
     v(3) = l;
@@ -27,7 +27,7 @@ int process(const char* symbol) {
 }
 
 bool allowed(float h, float k, float l) {
-    const crystal::Hkl v = hkl(h, k, l);
+    const core::Hkl v = hkl(h, k, l);
     return crystal::LATABS(v) == 1 && crystal::ISPABS(v) == 1;
 }
 
@@ -87,7 +87,7 @@ TEST(Symmetry, LatticeLetterGivesTheCentringVectors) {
         for (int h = -4; h <= 4; ++h) {
             for (int k = -4; k <= 4; ++k) {
                 for (int l = -4; l <= 4; ++l) {
-                    const crystal::Hkl v =
+                    const core::Hkl v =
                         hkl(static_cast<float>(h), static_cast<float>(k), static_cast<float>(l));
                     ASSERT_EQ(crystal::LATABS(v), c.allowed(h, k, l) ? 1 : 0)
                         << h << " " << k << " " << l;

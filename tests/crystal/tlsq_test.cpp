@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "core/reflection_list.h"
 #include "crystal/tth_refinement.h"
-#include "measure/reflection_list.h"
 #include "refine_fixture.h"
 #include "support/shell_fixture.h"
 
@@ -18,7 +18,7 @@ class Tlsq : public testing_support::ShellTest {};
 // cell far beyond the fields, shown as asterisks like any wrong index's large deviations.
 TEST_F(Tlsq, AnIndexBeyondAnyIntegerIsRefinedAsAReal) {
     RefineFixture("tlsq", "cubic").install();
-    measure::ReflectionList& list = measure::REFLECTION_LIST;
+    core::ReflectionList& list = core::REFLECTION_LIST;
     list.HKL[0](1) = 1.0e30F;
     crystal::TTHREFINE(crystal::CUBIC);
     const std::string out = console();

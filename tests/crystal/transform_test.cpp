@@ -11,29 +11,29 @@
 #include <string>
 #include <vector>
 
+#include "core/command_state.h"
+#include "core/reflection_list.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
-#include "measure/reflection_list.h"
 #include "runtime/free_format.h"
-#include "shell/command_state.h"
 #include "support/matrices.h"
 
 namespace {
 
 using testing_support::rows;
 
+using core::COMMAND_STATE;
+using core::Hkl;
+using core::Mat3;
+using core::Setting;
 using crystal::CRYSTAL_BLOCK;
-using crystal::Hkl;
-using crystal::Mat3;
-using crystal::Setting;
-using shell::COMMAND_STATE;
 
 class TranTest : public testing_support::CrystalCommandTest {
   protected:
     void SetUp() override {
         CrystalCommandTest::SetUp();
         const testing_support::PeerCrystal peer = testing_support::monoclinic_peer();
-        shell::WAVEL.WAVE = peer.wave;
+        core::WAVEL.WAVE = peer.wave;
         CRYSTAL_BLOCK.UB = peer.ub;
         static_cast<void>(crystal::OMTOB(crystal::OMTOB_SILENT));
         for (std::size_t k = 0; k < 6; ++k) {
@@ -42,10 +42,10 @@ class TranTest : public testing_support::CrystalCommandTest {
         }
     }
     // Each list entry's scattering vector from its indices.
-    static std::vector<crystal::Vec3> vectors() {
-        std::vector<crystal::Vec3> v;
-        for (int i = 0; i < measure::REFLECTION_LIST.NREF; ++i) {
-            v.push_back(crystal::CALPHI(measure::REFLECTION_LIST.HKL[static_cast<std::size_t>(i)]));
+    static std::vector<core::Vec3> vectors() {
+        std::vector<core::Vec3> v;
+        for (int i = 0; i < core::REFLECTION_LIST.NREF; ++i) {
+            v.push_back(crystal::CALPHI(core::REFLECTION_LIST.HKL[static_cast<std::size_t>(i)]));
         }
         return v;
     }
@@ -70,15 +70,15 @@ TEST_F(TranTest, EveryScatteringVectorStaysAndEveryEntryIsTransformed) {
     };
     for (const Mat3& t : transformations) {
         SCOPED_TRACE(typed_rows(t)[1] + " / " + typed_rows(t)[2] + " / " + typed_rows(t)[3]);
-        const std::vector<crystal::Vec3> before = vectors();
-        const std::array<Hkl, 60> hkl = measure::REFLECTION_LIST.HKL;
+        const std::vector<core::Vec3> before = vectors();
+        const std::array<Hkl, 60> hkl = core::REFLECTION_LIST.HKL;
         crystal::TRANS(t);
-        const std::vector<crystal::Vec3> after = vectors();
+        const std::vector<core::Vec3> after = vectors();
         for (std::size_t i = 0; i < before.size(); ++i) {
             for (int k = 1; k <= 3; ++k) {
                 EXPECT_NEAR(after[i](k), before[i](k), 2.0E-6);
                 const Hkl& h = hkl[i];
-                EXPECT_FLOAT_EQ(measure::REFLECTION_LIST.HKL[i](k),
+                EXPECT_FLOAT_EQ(core::REFLECTION_LIST.HKL[i](k),
                                 t(k, 1) * h(1) + t(k, 2) * h(2) + t(k, 3) * h(3));
             }
         }
@@ -113,17 +113,17 @@ TEST_F(TranTest, NothingChangesUntilTheTransformationIsConfirmed) {
         {"left-handed, yes, final empty", {"TRAN", "0 1 0", "1 0 0", "0 0 1", "Y", ""}, ""},
     };
     const crystal::CrystalBlock block = CRYSTAL_BLOCK;
-    const measure::ReflectionList list = measure::REFLECTION_LIST;
+    const core::ReflectionList list = core::REFLECTION_LIST;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (std::size_t k = 0; k + 1 < c.lines.size(); ++k) {
             static_cast<void>(output_of(c.lines[k]));
-            EXPECT_EQ(COMMAND_STATE.INPUT_STATE, shell::PENDING_TRAN);
+            EXPECT_EQ(COMMAND_STATE.INPUT_STATE, core::PENDING_TRAN);
         }
         static_cast<void>(output_of(c.lines.back()));
         EXPECT_EQ(COMMAND_STATE.INPUT_STATE, 0);
         EXPECT_EQ(CRYSTAL_BLOCK.UB, block.UB);
-        EXPECT_EQ(measure::REFLECTION_LIST.HKL, list.HKL);
+        EXPECT_EQ(core::REFLECTION_LIST.HKL, list.HKL);
         EXPECT_EQ(matfile(), "untouched\n");
     }
 }
@@ -140,7 +140,7 @@ TEST_F(TranTest, ConfirmedItRewritesTheMatFileWithTheNewMatrixAndIndices) {
 
 TEST_F(TranTest, ANewKeywordStartsAtTheFirstRowAfterAnAbandonedDialogue) {
     static_cast<void>(session({"TRAN", "1 0 0", "0 1 0"}));
-    shell::abandon_pending_command();
+    core::abandon_pending_command();
     static_cast<void>(output_of("TRAN"));
     EXPECT_EQ(backend().prompt(), "TRAN: Input Row 1 of matrix>");
 }
@@ -160,7 +160,7 @@ class AnglTest : public testing_support::CrystalCommandTest {
   protected:
     // n entries in use at settings spread over the sphere, with one omitted entry between.
     static void fill_list(int n) {
-        measure::REFLECTION_LIST = {};
+        core::REFLECTION_LIST = {};
         for (int i = 0; i < n; ++i) {
             const float f = static_cast<float>(i);
             add_entry(Hkl{{f, 1, 0}}, Setting{{20.0F + f, 0.0F, 7.0F * f - 80.0F, 13.0F * f}});
@@ -195,7 +195,7 @@ TEST_F(AnglTest, ColumnsComeInBlocksOfTwelve) {
 }
 
 TEST_F(AnglTest, TheTableOfThreeEntriesInUse) {
-    measure::REFLECTION_LIST = {};
+    core::REFLECTION_LIST = {};
     add_entry(Hkl{}, Setting{{20, 0, 0, 0}});
     add_entry(Hkl{}, Setting{{20, 0, 0, 30}}, 0);
     add_entry(Hkl{}, Setting{{20, 0, 0, 90}});
@@ -204,7 +204,7 @@ TEST_F(AnglTest, TheTableOfThreeEntriesInUse) {
 }
 
 TEST_F(AnglTest, SameAndOppositeDirectionsGiveZeroAnd180) {
-    measure::REFLECTION_LIST = {};
+    core::REFLECTION_LIST = {};
     add_entry(Hkl{}, Setting{{20, 0, 30, 40}});
     add_entry(Hkl{}, Setting{{40, 0, 30, 40}});     // the same direction, longer
     add_entry(Hkl{}, Setting{{20, 0, -30, -140}});  // the opposite direction
@@ -212,7 +212,7 @@ TEST_F(AnglTest, SameAndOppositeDirectionsGiveZeroAnd180) {
 }
 
 TEST_F(AnglTest, AnEntryAtTwoThetaZeroIsLeftOutWithAMessage) {
-    measure::REFLECTION_LIST = {};
+    core::REFLECTION_LIST = {};
     add_entry(Hkl{}, Setting{{20, 0, 0, 0}});
     add_entry(Hkl{}, Setting{{0, 0, 10, 10}});
     add_entry(Hkl{}, Setting{{20, 0, 0, 90}});
@@ -222,12 +222,12 @@ TEST_F(AnglTest, AnEntryAtTwoThetaZeroIsLeftOutWithAMessage) {
 }
 
 TEST_F(AnglTest, TinyAnglesOfEntriesInUseBecomeZeroInTheList) {
-    measure::REFLECTION_LIST = {};
+    core::REFLECTION_LIST = {};
     add_entry(Hkl{}, Setting{{20, 5.0E-7F, 30, -4.0E-7F}});
     add_entry(Hkl{}, Setting{{20, 5.0E-7F, 30, 40}}, 0);
     static_cast<void>(output_of("ANGL"));
-    EXPECT_EQ(measure::REFLECTION_LIST.ANG[0], (Setting{{20, 0, 30, 0}}));
-    EXPECT_EQ(measure::REFLECTION_LIST.ANG[1](2), 5.0E-7F);
+    EXPECT_EQ(core::REFLECTION_LIST.ANG[0], (Setting{{20, 0, 30, 0}}));
+    EXPECT_EQ(core::REFLECTION_LIST.ANG[1](2), 5.0E-7F);
 }
 
 }  // namespace

@@ -18,32 +18,32 @@
 #include <string>
 #include <vector>
 
-#include "control/motor_params.h"
 #include "control/motors.h"
 #include "control/moves.h"
 #include "control/scans.h"
 #include "control/sim_fixture.h"
+#include "core/center_parms.h"
+#include "core/command_state.h"
+#include "core/device_block.h"
+#include "core/instrument.h"
+#include "core/log_switches.h"
+#include "core/motor_params.h"
+#include "core/reflection_list.h"
+#include "core/wavel.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
 #include "measure/centring.h"
 #include "measure/centring_steps.h"
 #include "measure/peak_fit.h"
 #include "measure/profile.h"
-#include "measure/reflection_list.h"
 #include "measure/std_data.h"
 #include "measure/zero_offsets.h"
 #include "runtime/format.h"
-#include "shell/center_parms.h"
-#include "shell/command_state.h"
-#include "shell/device_block.h"
-#include "shell/instrument.h"
-#include "shell/log_switches.h"
-#include "shell/wavel.h"
 #include "support/centring_crystal.h"
 
 namespace {
 
-using crystal::Setting;
+using core::Setting;
 using runtime::F;
 
 constexpr float ZERO_2THETA = testing_support::CRYSTAL_ZERO_2THETA;
@@ -61,7 +61,7 @@ class CentringSim : public testing_support::SimControlTest {
     // Starts the simulated instrument with the crystal, standing `offset` away from the
     // reading of the reflection hkl; motor 2 the theta axis or the omega circle as `theta_axis`
     // says.
-    bool start_near(const crystal::Hkl& h, const Setting& offset,
+    bool start_near(const core::Hkl& h, const Setting& offset,
                     const std::vector<std::string>& more = {}, int seconds = 20) {
         crystal::CRYSTAL_BLOCK.UB = testing_support::crystal_orientation();
         dir().write("xtal.txt", testing_support::crystal_model_text());
@@ -95,7 +95,7 @@ class CentringSim : public testing_support::SimControlTest {
         EXPECT_EQ(wire().find("HARD LIMIT"), std::string::npos);
         SimControlTest::TearDown();
     }
-    static Setting setting_of(const crystal::Hkl& h) {
+    static Setting setting_of(const core::Hkl& h) {
         Setting a;
         EXPECT_EQ(crystal::CALCA(crystal::CALPHI(h), a), 0);
         return a;
@@ -150,11 +150,11 @@ constexpr float PHI_TOLERANCE = 0.5F / 400.0F;
 TEST_P(CentringOnBothInstruments, CentFindsThePeakAtThisSide) {
     ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{{0.08F, -0.12F, 0.5F, 0.0F}}));
     output_of("CENT");
-    ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
-    ASSERT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_CNTR) << console();
+    ASSERT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
+    ASSERT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_CNTR) << console();
     EXPECT_EQ(backend().prompt(), "Add to Reflection List<Y,N>,<Y>?");
     output_of("");
-    const measure::ReflectionList& list = measure::REFLECTION_LIST;
+    const core::ReflectionList& list = core::REFLECTION_LIST;
     ASSERT_EQ(list.NREF, 1);
     const Setting want = reading(expected);
     const Setting& got = list.ANG[0];
@@ -162,7 +162,7 @@ TEST_P(CentringOnBothInstruments, CentFindsThePeakAtThisSide) {
     EXPECT_NEAR(got(2), want(2), OMEGA_TOLERANCE) << console();
     EXPECT_NEAR(got(3), want(3), CHI_TOLERANCE) << console();
     EXPECT_NEAR(got(4), want(4), PHI_TOLERANCE);
-    EXPECT_EQ(list.REF[0], measure::KIND_CENT);
+    EXPECT_EQ(list.REF[0], core::KIND_CENT);
     EXPECT_GT(list.INTENSITY[0], 2000);
     for (int j = 1; j <= 3; ++j)
         EXPECT_NEAR(list.HKL[0](j), static_cast<float>(j), 0.05F);  // the zero errors count
@@ -175,19 +175,19 @@ TEST_P(CentringOnBothInstruments, CentFindsThePeakAtThisSide) {
 TEST_P(CentringOnBothInstruments, CntrFindsTrue2ThetaAndItsZero) {
     ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{{0.08F, -0.12F, 0.5F, 0.0F}}));
     const std::string out = output_of("CNTR");
-    ASSERT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_CNTR) << console();
+    ASSERT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_CNTR) << console();
     const auto zero_at = out.find("   Zero: ");
     ASSERT_NE(zero_at, std::string::npos) << out;
     const float zero = std::stof(out.substr(zero_at + 9, 9));
     EXPECT_NEAR(zero, ZERO_2THETA, ZERO_2THETA_TOLERANCE) << out;
     output_of("y");
-    const measure::ReflectionList& list = measure::REFLECTION_LIST;
+    const core::ReflectionList& list = core::REFLECTION_LIST;
     ASSERT_EQ(list.NREF, 1);
     const Setting want = reading(expected);
     EXPECT_NEAR(list.ANG[0](1), expected(1), TWO_SIDED_2THETA_TOLERANCE);  // corrected by the zero
     EXPECT_NEAR(list.ANG[0](2), want(2), OMEGA_TOLERANCE);
     EXPECT_NEAR(list.ANG[0](3), want(3), CHI_TOLERANCE);
-    EXPECT_EQ(list.REF[0], measure::KIND_CNTR);
+    EXPECT_EQ(list.REF[0], core::KIND_CNTR);
     // the circles at true 2theta plus the zero, the shutter closed
     Setting now;
     control::RDALLMTR(now);
@@ -199,10 +199,10 @@ TEST_P(CentringOnBothInstruments, CntrFindsTrue2ThetaAndItsZero) {
     output_of("CNTR");
     output_of("no");
     EXPECT_EQ(list.NREF, 1);
-    measure::REFLECTION_LIST.NREF = measure::MAX_REFLECTIONS;
+    core::REFLECTION_LIST.NREF = core::MAX_REFLECTIONS;
     output_of("CNTR");
     EXPECT_EQ(output_of(""), " Maximum Number of List Items, Not Added.\n");
-    EXPECT_EQ(list.NREF, measure::MAX_REFLECTIONS);
+    EXPECT_EQ(list.NREF, core::MAX_REFLECTIONS);
 }
 
 // Omega/2theta and 2theta step scans centred on the reflection: the moves of each motor to the
@@ -232,11 +232,9 @@ TEST_P(CentringOnBothInstruments, StepScansCentredOnTheReflectionPeakInTheMiddle
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         mark();
-        control::ScanCounts counts{};
-        control::ScanPoints x{};
-        float tout = 0.0F;
         constexpr int N = 21;
-        ASSERT_EQ(control::RUNSCAN(c.type, 0.2F, 0.5F, N, counts, tout, x), 0) << errors();
+        const control::ScanResult scan = control::RUNSCAN(c.type, 0.2F, 0.5F, N);
+        ASSERT_EQ(scan.status, 0) << errors();
         const Lines sent = commands_since_mark();
         const auto clr = std::find(sent.begin(), sent.end(), "CLR;");
         const auto start = std::find(clr, sent.end(), "START:;");
@@ -246,16 +244,16 @@ TEST_P(CentringOnBothInstruments, StepScansCentredOnTheReflectionPeakInTheMiddle
         const Moves& want = theta_axis ? c.theta_axis : c.omega_circle;
         EXPECT_EQ(Lines(clr + 1, start), want.to_start);
         EXPECT_EQ(Lines(lin + 1, cnt), want.step);
-        EXPECT_NEAR(x[N / 2], at(1), 0.5F / 400.0F);
-        const int top =
-            static_cast<int>(std::max_element(counts.begin(), counts.begin() + N) - counts.begin());
+        EXPECT_NEAR(scan.x[N / 2], at(1), 0.5F / 400.0F);
+        const int top = static_cast<int>(
+            std::max_element(scan.counts.begin(), scan.counts.begin() + N) - scan.counts.begin());
         EXPECT_LE(std::abs(top - N / 2), 1) << top;
-        EXPECT_GT(counts[N / 2], 1000);  // of 1500 at the top
-        // the centroid of the counts (a background of 5 a second against thousands)
+        EXPECT_GT(scan.counts[N / 2], 1000);  // of 1500 at the top
+        // the centroid of the scan.counts (a background of 5 a second against thousands)
         double sum = 0.0, moment = 0.0;
         for (int i = 0; i < N; ++i) {
-            sum += counts[i];
-            moment += counts[i] * static_cast<double>(x[i]);
+            sum += scan.counts[i];
+            moment += scan.counts[i] * static_cast<double>(scan.x[i]);
         }
         EXPECT_NEAR(moment / sum, at(1), 0.05);
         // back where it started
@@ -267,18 +265,18 @@ TEST_P(CentringOnBothInstruments, StepScansCentredOnTheReflectionPeakInTheMiddle
 // The used reflections in eight settings each: the hidden zero offsets come back.
 TEST_F(CentringSim, ZrefRecoversTheZeroOffsets) {
     ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{}, {}, 30));
-    measure::ReflectionList& list = measure::REFLECTION_LIST;
+    core::ReflectionList& list = core::REFLECTION_LIST;
     list.NREF = 2;
-    const crystal::Hkl hkl[2] = {{{1, 2, 3}}, {{2, -2, 3}}};
+    const core::Hkl hkl[2] = {{{1, 2, 3}}, {{2, -2, 3}}};
     for (std::size_t i = 0; i < 2; ++i) {
         list.HKL[i] = hkl[i];
         list.ANG[i] = setting_of(hkl[i]);
         list.USE[i] = 1;
     }
-    shell::LOG_SWITCHES.LOGSCANS = 0;
+    core::LOG_SWITCHES.LOGSCANS = 0;
     for (const char* line : {"ZREF", "y", "", "", ""}) output_of(line);
-    ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+    ASSERT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
     const std::string out = console();
     const auto at = out.find("   AVERAGE ZEROES AND OFFSETS FROM  2 REFLECTIONS");
     ASSERT_NE(at, std::string::npos) << out;
@@ -295,14 +293,14 @@ TEST_F(CentringSim, ZrefRecoversTheZeroOffsets) {
     EXPECT_NEAR(zc, ZERO_CHI, CHI_ZERO_TOLERANCE) << out;
     for (std::size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(list.REF[i], measure::KIND_EIGHT);
+        EXPECT_EQ(list.REF[i], core::KIND_EIGHT);
         EXPECT_EQ(list.USE[i], 1);
         EXPECT_GT(list.INTENSITY[i], 1000);
         const Setting want = setting_of(hkl[i]);
         EXPECT_NEAR(list.ANG[i](1), want(1), SEARCH_2THETA_TOLERANCE);
         EXPECT_NEAR(list.ANG[i](3), want(3), CHI_TOLERANCE);
     }
-    EXPECT_EQ(shell::LOG_SWITCHES.LOGSCANS, 0);  // restored
+    EXPECT_EQ(core::LOG_SWITCHES.LOGSCANS, 0);  // restored
     // every final omega scan of the run went to the centring file
     std::ifstream centring(measure::centring_file_path());
     std::string text((std::istreambuf_iterator<char>(centring)), std::istreambuf_iterator<char>());
@@ -315,26 +313,26 @@ TEST_F(CentringSim, ZrefRecoversTheZeroOffsets) {
 // REF re-centres each used entry at both sides; an entry that cannot be found is marked.
 TEST_F(CentringSim, RefRecentresTheListAndMarksWhatItCannotFind) {
     ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{}, {}, 30));
-    measure::ReflectionList& list = measure::REFLECTION_LIST;
+    core::ReflectionList& list = core::REFLECTION_LIST;
     list.NREF = 3;
-    const crystal::Hkl hkl[3] = {{{1, 2, 3}}, {{0, 0, 0}}, {{2, -2, 3}}};
+    const core::Hkl hkl[3] = {{{1, 2, 3}}, {{0, 0, 0}}, {{2, -2, 3}}};
     for (std::size_t i = 0; i < 3; ++i) {
         list.HKL[i] = hkl[i];
         list.USE[i] = 1;
         list.INTENSITY[i] = 99;
-        list.REF[i] = measure::KIND_CENT;
+        list.REF[i] = core::KIND_CENT;
     }
     list.ANG[1] = Setting{{25.0F, 3.0F, 10.0F, 20.0F}};  // no reflection there
     for (const char* line : {"REF", "y", "", ""}) output_of(line);
-    ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    ASSERT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
     EXPECT_NE(console().find(" Reflection No.  2 Not Found or too Weak."), std::string::npos);
     EXPECT_EQ(list.USE[1], 0);
     EXPECT_EQ(list.INTENSITY[1], 0);
-    EXPECT_EQ(list.REF[1], measure::KIND_TYPED);
+    EXPECT_EQ(list.REF[1], core::KIND_TYPED);
     for (std::size_t i : {0U, 2U}) {
         SCOPED_TRACE(i);
         const Setting want = reading(setting_of(hkl[i]));
-        EXPECT_EQ(list.REF[i], measure::KIND_CNTR);
+        EXPECT_EQ(list.REF[i], core::KIND_CNTR);
         EXPECT_NEAR(list.ANG[i](1), want(1) - ZERO_2THETA, TWO_SIDED_2THETA_TOLERANCE);
         EXPECT_NEAR(list.ANG[i](2), want(2), OMEGA_TOLERANCE);
         EXPECT_NEAR(list.ANG[i](3), want(3), CHI_TOLERANCE);
@@ -345,9 +343,9 @@ TEST_F(CentringSim, RefRecentresTheListAndMarksWhatItCannotFind) {
 // A reflection ZREF attempts and cannot centre is left unused with no intensity.
 TEST_F(CentringSim, ZrefLeavesAFailedReflectionUnused) {
     ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{}));
-    measure::ReflectionList& list = measure::REFLECTION_LIST;
+    core::ReflectionList& list = core::REFLECTION_LIST;
     list.NREF = 1;
-    list.HKL[0] = crystal::Hkl{{0, 0, 0}};
+    list.HKL[0] = core::Hkl{{0, 0, 0}};
     list.ANG[0] = Setting{{25.0F, 3.0F, 10.0F, 20.0F}};
     list.USE[0] = 1;
     list.INTENSITY[0] = 500;
@@ -362,18 +360,18 @@ TEST_F(CentringSim, ZrefLeavesAFailedReflectionUnused) {
 // degrees nothing moves after the last reflection.
 TEST_F(CentringSim, ZrefEndsWithoutADrivePastALimit) {
     ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{}));
-    control::LOLIM(3) = 10.0F;
-    control::HILIM(3) = 170.0F;
-    shell::DEVICE_BLOCK.CHILIM = 1;
-    measure::ReflectionList& list = measure::REFLECTION_LIST;
+    core::LOLIM(3) = 10.0F;
+    core::HILIM(3) = 170.0F;
+    core::DEVICE_BLOCK.CHILIM = 1;
+    core::ReflectionList& list = core::REFLECTION_LIST;
     list.NREF = 1;
-    list.HKL[0] = crystal::Hkl{{0, 0, 0}};
+    list.HKL[0] = core::Hkl{{0, 0, 0}};
     list.ANG[0] = Setting{{25.0F, 3.0F, 5.0F, 20.0F}};  // chi below its limit: not accessible
     list.USE[0] = 1;
     Setting before;
     control::RDALLMTR(before);
     for (const char* line : {"ZREF", "y", "y", "", "", ""}) output_of(line);
-    ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    ASSERT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
     EXPECT_NE(console().find(" Reflection  1 not Accessible."), std::string::npos) << console();
     EXPECT_NE(console().find("Target angle OUT OF BOUNDS"), std::string::npos) << console();
     Setting after;
@@ -385,14 +383,14 @@ TEST_F(CentringSim, ZrefEndsWithoutADrivePastALimit) {
 // with an end beyond a software limit moves nothing.
 TEST_F(CentringSim, ProfWritesItsFileAndReturns) {
     ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{}));
-    shell::LOG_SWITCHES.LOGPROF = 1;
+    core::LOG_SWITCHES.LOGPROF = 1;
     Setting before;
     control::RDALLMTR(before);
     // the file goes to the working directory: the test's own
     const std::filesystem::path here = std::filesystem::current_path();
     std::filesystem::current_path(dir().path());
     for (const char* line : {"PROF", "5", "11", "0.1", "0.5"}) output_of(line);
-    ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    ASSERT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
     const std::string file = dir().read(measure::PROFILE_FILE);
     EXPECT_EQ(file.substr(0, 23), " PEAK PROFILE IN 2THETA") << file;
     std::istringstream lines(file);
@@ -484,13 +482,13 @@ TEST_F(CentringSim, SearchNeverPassesALimit) {
 // Point counts the final scans cannot hold fail the centring where they are used.
 TEST_F(CentringSim, FinalScanStepsOutOfRangeFail) {
     ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{}));
-    shell::CENTER_PARMS.NOM = 300;
+    core::CENTER_PARMS.NOM = 300;
     const std::string out = output_of("CENT");
     EXPECT_NE(out.find(" Number of steps of the final omega scan out of range:     300"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find(" Peak Not Centered."), std::string::npos);
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
 }
 
 // A controller that dies during the centring: the command ends at once and the shutter was
@@ -499,8 +497,8 @@ TEST_F(CentringSim, ShutterClosedWhenTheControllerDies) {
     ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{}, {"--fault", "dead@40"}));
     mark();
     output_of("CENT");
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
     // (the transcript read after the simulator has had the time of one reply to record it)
     const std::vector<std::string> sent = commands_since_mark();
     std::string last;
@@ -547,9 +545,9 @@ TEST_F(CentringSim, ProfDialogue) {
         SCOPED_TRACE(st.line);
         output_of(st.line);
         if (st.prompt == nullptr) {
-            EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+            EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
         } else {
-            EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_PROF);
+            EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_PROF);
             EXPECT_EQ(backend().prompt(), st.prompt);
         }
     }
@@ -560,17 +558,17 @@ TEST_F(CentringSim, ProfDialogue) {
 // profile is fitted (LASTOM stays), and omega is as good as with the profile.
 TEST_F(CentringSim, CentWithTheParabola) {
     ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{{0.08F, -0.12F, 0.5F, 0.0F}}));
-    shell::CENTER_PARMS.PARABOLA = true;
+    core::CENTER_PARMS.PARABOLA = true;
     measure::LASTOM = 123.0F;
     const std::string out = output_of("CENT");
-    ASSERT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_CNTR) << console();
+    ASSERT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_CNTR) << console();
     // (eta is the one held from the last profile fit of the run)
     EXPECT_NE(out.find("                    Width:  0.000 Eta: "), std::string::npos) << out;
     EXPECT_EQ(measure::LASTOM, 123.0F);
     output_of("y");
     const Setting want = reading(expected);
-    EXPECT_NEAR(measure::REFLECTION_LIST.ANG[0](2), want(2), OMEGA_TOLERANCE);
-    EXPECT_NEAR(measure::REFLECTION_LIST.ANG[0](3), want(3), CHI_TOLERANCE);
+    EXPECT_NEAR(core::REFLECTION_LIST.ANG[0](2), want(2), OMEGA_TOLERANCE);
+    EXPECT_NEAR(core::REFLECTION_LIST.ANG[0](3), want(3), CHI_TOLERANCE);
 }
 
 // Without slit motors the chi scans take their width from the coefficient alone (a slit of 1):
@@ -597,25 +595,25 @@ TEST_F(CentringSim, CentWithoutSlitMotors) {
         config));
     crystal::CRYSTAL_BLOCK.UB = testing_support::crystal_orientation();
     output_of("CENT");
-    ASSERT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_CNTR) << console();
+    ASSERT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_CNTR) << console();
     output_of("y");
     const Setting want = reading(expected);
-    EXPECT_NEAR(measure::REFLECTION_LIST.ANG[0](2), want(2), OMEGA_TOLERANCE);
-    EXPECT_NEAR(measure::REFLECTION_LIST.ANG[0](3), want(3), CHI_TOLERANCE);
+    EXPECT_NEAR(core::REFLECTION_LIST.ANG[0](2), want(2), OMEGA_TOLERANCE);
+    EXPECT_NEAR(core::REFLECTION_LIST.ANG[0](3), want(3), CHI_TOLERANCE);
 }
 
 // Without goniometer constants ZREF says the crystal offsets cannot be computed, and still gives
 // the true angles and zeroes and stores the reflection.
 TEST_F(CentringSim, ZrefWithoutGoniometerConstants) {
     ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{}, {}, 30));
-    shell::GONCON = {0.0F, 0.0F};
-    measure::ReflectionList& list = measure::REFLECTION_LIST;
+    core::GONCON = {0.0F, 0.0F};
+    core::ReflectionList& list = core::REFLECTION_LIST;
     list.NREF = 1;
-    list.HKL[0] = crystal::Hkl{{1, 2, 3}};
+    list.HKL[0] = core::Hkl{{1, 2, 3}};
     list.USE[0] = 1;
     const auto before = console().size();
     for (const char* line : {"ZREF", "y", "", "", ""}) output_of(line);
-    ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    ASSERT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
     const std::string out = console().substr(before);
     EXPECT_NE(out.find("  CALC_OFFSETS SAYS CRYSTAL OFFSETS CANNOT BE COMPUTED"), std::string::npos)
         << out;
@@ -623,15 +621,15 @@ TEST_F(CentringSim, ZrefWithoutGoniometerConstants) {
     EXPECT_NE(out.find("          ZEROES: "), std::string::npos);
     for (const char* bad : {"Inf", "NaN", "***"})
         EXPECT_EQ(out.find(bad), std::string::npos) << bad;
-    EXPECT_EQ(list.REF[0], measure::KIND_EIGHT);
+    EXPECT_EQ(list.REF[0], core::KIND_EIGHT);
 }
 
 // With the alpha1/alpha2 doublet the final omega scan is centred between the two peaks: omega
 // is first raised by half the separation in theta at positive 2theta, lowered at negative.
 TEST_F(CentringSim, OmegaScanCentredBetweenTheDoublet) {
     ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{}));
-    shell::WAVEL = {2, 0.7093F, 0.71359F, 0.5F};
-    shell::LOG_SWITCHES.LOGSCANS = 1;
+    core::WAVEL = {2, 0.7093F, 0.71359F, 0.5F};
+    core::LOG_SWITCHES.LOGSCANS = 1;
     const Setting at = reading(expected);
     for (const float sign : {1.0F, -1.0F}) {
         SCOPED_TRACE(sign);
@@ -641,11 +639,11 @@ TEST_F(CentringSim, OmegaScanCentredBetweenTheDoublet) {
         control::RDALLMTR(before);
         const std::filesystem::path file = measure::centring_file_path();
         std::filesystem::remove(file);
-        measure::reset_centring_file_counter();
+        measure::reset_centring_file();
         int ifnd = 0;
         float ompos = 0.0F, time = 0.2F, fwhm = 0.0F, step = 0.03F, eta = 0.0F, chi2 = 0.0F;
         measure::OMSTEP(ifnd, ompos, time, fwhm, step, 21, eta, chi2);
-        ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+        ASSERT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
         ASSERT_EQ(ifnd, 0) << console();
         const double theta1 = before(1) / 2.0;
         const double theta2 =
@@ -665,7 +663,7 @@ TEST_F(CentringSim, OmegaScanCentredBetweenTheDoublet) {
 // from chi 0: its settings at chi + 180 stand 0.93 degree within the limit, and the chi scans
 // there, some degrees wide, would pass it. The scans are refused, the reflection is counted as
 // not found with that reason, and nothing is driven past a limit.
-constexpr crystal::Hkl NEAR_CHI_ZERO{{0, 3, -1}};
+constexpr core::Hkl NEAR_CHI_ZERO{{0, 3, -1}};
 
 class CentringNearChiZero : public CentringSim {
   protected:
@@ -674,15 +672,15 @@ class CentringNearChiZero : public CentringSim {
         theta_axis = false;
         if (!start_near(NEAR_CHI_ZERO, Setting{}, {}, 30)) return false;
         EXPECT_NEAR(expected(3), -0.93F, 0.01F);
-        EXPECT_EQ(control::LOLIM(3), -180.0F);
-        EXPECT_EQ(control::HILIM(3), 180.0F);
-        measure::ReflectionList& list = measure::REFLECTION_LIST;
+        EXPECT_EQ(core::LOLIM(3), -180.0F);
+        EXPECT_EQ(core::HILIM(3), 180.0F);
+        core::ReflectionList& list = core::REFLECTION_LIST;
         list.NREF = 1;
         list.HKL[0] = NEAR_CHI_ZERO;
         list.ANG[0] = expected;
         list.USE[0] = 1;
         list.INTENSITY[0] = 500;
-        list.REF[0] = measure::KIND_CENT;
+        list.REF[0] = core::KIND_CENT;
         return true;
     }
     // Every chi position the controller reported stayed within the limits.
@@ -699,14 +697,14 @@ class CentringNearChiZero : public CentringSim {
 TEST_F(CentringNearChiZero, ZrefSaysTheScansPassTheLimits) {
     ASSERT_TRUE(start_sample());
     for (const char* line : {"ZREF", "y", "", "", ""}) output_of(line);
-    ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+    ASSERT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
     const std::string out = console();
     EXPECT_NE(out.find(" Reflection OUT-OF-BOUNDS: its scans pass the limits"), std::string::npos)
         << out;
     EXPECT_EQ(out.find(" Reflection Not Found"), std::string::npos) << out;
     EXPECT_EQ(out.find("Successes so far"), std::string::npos) << out;
-    const measure::ReflectionList& list = measure::REFLECTION_LIST;
+    const core::ReflectionList& list = core::REFLECTION_LIST;
     EXPECT_EQ(list.USE[0], 0);
     EXPECT_EQ(list.INTENSITY[0], 0);
     expect_within_limits();
@@ -718,19 +716,19 @@ TEST_F(CentringNearChiZero, RefSaysTheScansPassTheLimits) {
     ASSERT_TRUE(start_sample());
     const Setting turned = measure::equivalent_setting(expected, 4);
     ASSERT_NEAR(turned(3), 179.07F, 0.01F);
-    measure::REFLECTION_LIST.ANG[0] = turned;
+    core::REFLECTION_LIST.ANG[0] = turned;
     for (const char* line : {"REF", "y", "", "A"}) output_of(line);
-    ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+    ASSERT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
     const std::string out = console();
     EXPECT_NE(out.find(" Reflection No.  1 not Accessible: its scans pass the limits."),
               std::string::npos)
         << out;
     EXPECT_EQ(out.find("Not Found or too Weak"), std::string::npos) << out;
-    const measure::ReflectionList& list = measure::REFLECTION_LIST;
+    const core::ReflectionList& list = core::REFLECTION_LIST;
     EXPECT_EQ(list.USE[0], 0);
     EXPECT_EQ(list.INTENSITY[0], 0);
-    EXPECT_EQ(list.REF[0], measure::KIND_TYPED);
+    EXPECT_EQ(list.REF[0], core::KIND_TYPED);
     expect_within_limits();
 }
 
@@ -818,18 +816,18 @@ TEST_P(CentWithScriptedFinalScans, FailsOnNoPeakAndGivesTheWidthOfAPeak) {
     const FinalScanScript& script = GetParam();
     ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{{0.08F, -0.12F, 0.5F, 0.0F}},
                            {"--counts", counts_option(script.counts)}));
-    shell::CenterParms& cp = shell::CENTER_PARMS;
+    core::CenterParms& cp = core::CENTER_PARMS;
     ASSERT_EQ(cp.NCHI, FINAL_CHI_POINTS);
     ASSERT_EQ(cp.NOM, FINAL_OMEGA_POINTS);
     cp.FOM_A = FINAL_OMEGA_STEP * static_cast<float>(FINAL_OMEGA_POINTS);
     cp.FOM_B = 0.0F;
     const std::string out = output_of("CENT");
-    ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0) << errors();
+    ASSERT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
     const Setting want = reading(expected);
     Setting now;
     control::RDALLMTR(now);
     if (script.centred) {
-        ASSERT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_CNTR) << out;
+        ASSERT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_CNTR) << out;
         const auto at = out.find("Width: ");
         ASSERT_NE(at, std::string::npos) << out;
         const float fwhm = std::stof(out.substr(at + 7, 6));
@@ -855,11 +853,11 @@ TEST_P(CentWithScriptedFinalScans, FailsOnNoPeakAndGivesTheWidthOfAPeak) {
         at = out.find("\n" + line + "\n", at);
         ASSERT_NE(at, std::string::npos) << line << "\n" << out;
     }
-    EXPECT_NE(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_CNTR);
+    EXPECT_NE(core::COMMAND_STATE.INPUT_STATE, core::PENDING_CNTR);
     EXPECT_EQ(out.find("Calculated indices"), std::string::npos) << out;
     EXPECT_EQ(out.find("Width:"), std::string::npos) << out;
     EXPECT_EQ(testing_support::last_shutter_command(commands_since_mark()), "IO0;");
-    EXPECT_EQ(measure::REFLECTION_LIST.NREF, 0);
+    EXPECT_EQ(core::REFLECTION_LIST.NREF, 0);
     // nothing driven beyond the final scans: chi within the half width of the chi scan (its
     // centre from the search, within a tenth of a degree of the peak), omega within the omega
     // scan's

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
+#include "core/center_parms.h"
 #include "measure/peak_fit.h"
-#include "shell/center_parms.h"
 #include "support/fake_controller.h"
 #include "support/shell_fixture.h"
 
@@ -80,7 +80,7 @@ class CentringStepsTest : public testing_support::ShellTest {
   protected:
     void SetUp() override {
         ShellTest::SetUp();
-        shell::CenterParms& p = shell::CENTER_PARMS;
+        core::CenterParms& p = core::CENTER_PARMS;
         p.OMW_A = 1.0F;
         p.OMW_B = 0.5F;
         p.FOM_A = 0.8F;
@@ -201,7 +201,7 @@ std::vector<float> final_scans_spike() {
 // one-point spike are no peak, however the fit converges; clean Gaussian and pseudo-Voigt peaks
 // are found with their own width and eta within 0 to 1.
 TEST_F(CentringStepsTest, FinalScanFitsFindOnlyPeaksWithinTheScan) {
-    shell::CENTER_PARMS.MINRATE = 50.0F;
+    core::CENTER_PARMS.MINRATE = 50.0F;
     const std::vector<float> x = final_positions();
     const FinalScan cases[] = {
         {"rising ramp", final_scans_ramp(), false},
@@ -253,7 +253,7 @@ TEST_F(CentringStepsTest, FinalScanFitsFindOnlyPeaksWithinTheScan) {
 // Each rule of a found peak on its own: finite parameters, the area above 0, the width at least
 // one step (0.03 degree), the centre within the scan, the peak rate at least MINRATE.
 TEST_F(CentringStepsTest, AFoundPeakPassesEveryRule) {
-    shell::CENTER_PARMS.MINRATE = 50.0F;
+    core::CENTER_PARMS.MINRATE = 50.0F;
     const std::vector<float> x = final_positions();
     struct Case {
         const char* what;

@@ -10,14 +10,14 @@
 
 #include <sstream>
 
-#include "control/target_block.h"
+#include "core/command_state.h"
+#include "core/files.h"
+#include "core/target_block.h"
 #include "crystal/crystal_block.h"
 #include "measure/datacol_params.h"
 #include "measure/intall.h"
 #include "measure/list_file.h"
 #include "measure/scanref.h"
-#include "shell/command_state.h"
-#include "shell/files.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -57,32 +57,32 @@ TEST_F(DatacolTest, ScansThatCannotBeMadeAreRefusedWithTheirReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        shell::COMMAND_STATE.ABORT = 0;
+        core::COMMAND_STATE.ABORT = 0;
         DATACOL_PARAMS.DSCAN[0] = c.type;
         DATACOL_PARAMS.SCANW_A = c.width_a;
         DATACOL_PARAMS.SCANW_B = 0.0F;
         DATACOL_PARAMS.DSCAN[2] = c.step;
         DATACOL_PARAMS.DSCAN[3] = c.time;
         EXPECT_EQ(measure::check_scan(20.0F), 1);
-        EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+        EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
         EXPECT_NE(instrument_log().find(c.text), std::string::npos);
     }
     for (float type : {0.5F, 1.0F, 2.0F, 2.4F}) {  // omega and omega/2theta to the nearest
         SCOPED_TRACE(type);
-        shell::COMMAND_STATE.ABORT = 0;
+        core::COMMAND_STATE.ABORT = 0;
         DATACOL_PARAMS.DSCAN[0] = type;
         DATACOL_PARAMS.SCANW_A = 1.2F;
         DATACOL_PARAMS.DSCAN[2] = 0.02F;
         DATACOL_PARAMS.DSCAN[3] = 1.0F;
         EXPECT_EQ(measure::check_scan(20.0F), 0);
     }
-    shell::COMMAND_STATE.ABORT = 0;
+    core::COMMAND_STATE.ABORT = 0;
     DATACOL_PARAMS.SCANW_A = 0.18F;  // 10 steps: the fewest
     DATACOL_PARAMS.DSCAN[2] = 0.02F;
     DATACOL_PARAMS.DSCAN[3] = 1.0F;
     EXPECT_EQ(measure::scan_steps(20.0F), 10);
     EXPECT_EQ(measure::check_scan(20.0F), 0);
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 0);
 }
 
 // Sequence numbers end at 999999, the data file's six columns: a series is refused when its
@@ -96,10 +96,10 @@ TEST_F(DatacolTest, SequenceNumbersBeyondTheDataFileAreRefused) {
                  {1, 999999, 0}, {1, 1000000, 1}, {999999, 0, 0}, {500000, 1LL << 40, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.iseq) + " " + std::to_string(c.count));
-        shell::COMMAND_STATE.ABORT = 0;
+        core::COMMAND_STATE.ABORT = 0;
         DATACOL_PARAMS.ISEQ = c.iseq;
         EXPECT_EQ(measure::check_sequence_numbers(c.count), c.status);
-        EXPECT_EQ(shell::COMMAND_STATE.ABORT, c.status);
+        EXPECT_EQ(core::COMMAND_STATE.ABORT, c.status);
         EXPECT_EQ(measure::check_scan(20.0F), c.iseq > 999999 ? 1 : 0);
     }
     EXPECT_NE(instrument_log().find("Sequence number 1000000 would not fit the data file: "
@@ -131,15 +131,15 @@ TEST_F(DatacolTest, ColumnHeaderIsSeventySixColumns) {
 TEST(ListFile, BlankLinesArePassedOverAndBadLinesNamed) {
     std::istringstream in("1 2 3\n\n   \n-1,0,4.5 9 9\r\n2 2\nx y z\n4 4 4\n");
     int line = 0;
-    crystal::Hkl h;
+    core::Hkl h;
     ASSERT_EQ(measure::read_list_reflection(in, line, h), measure::LIST_LINE_READ);
-    EXPECT_EQ(h, (crystal::Hkl{{1, 2, 3}}));
+    EXPECT_EQ(h, (core::Hkl{{1, 2, 3}}));
     ASSERT_EQ(measure::read_list_reflection(in, line, h), measure::LIST_LINE_READ);
-    EXPECT_EQ(h, (crystal::Hkl{{-1, 0, 4.5F}}));
+    EXPECT_EQ(h, (core::Hkl{{-1, 0, 4.5F}}));
     EXPECT_EQ(line, 4);
     EXPECT_EQ(measure::read_list_reflection(in, line, h), measure::LIST_LINE_BAD);
     EXPECT_EQ(line, 5);  // a short line
-    EXPECT_EQ(h, (crystal::Hkl{{-1, 0, 4.5F}}));
+    EXPECT_EQ(h, (core::Hkl{{-1, 0, 4.5F}}));
     EXPECT_EQ(measure::read_list_reflection(in, line, h), measure::LIST_LINE_BAD);
     EXPECT_EQ(line, 6);  // letters
     ASSERT_EQ(measure::read_list_reflection(in, line, h), measure::LIST_LINE_READ);
@@ -220,35 +220,35 @@ class DatacolDialogueTest : public DatacolTest {
   protected:
     void SetUp() override {
         DatacolTest::SetUp();
-        shell::REALMODE = 1;
+        core::REALMODE = 1;
     }
 };
 
 TEST_F(DatacolDialogueTest, IntsEndsOnNoAndOnZeroIndices) {
     output_of("INTS");
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_INTS);
-    EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), "Continue with these parameters <Y/N>?");
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_INTS);
+    EXPECT_EQ(core::COMMAND_STATE.PROMPT.trimmed(), "Continue with these parameters <Y/N>?");
     output_of("n");
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_NONE);
     output_of("INTS");
     EXPECT_NE(output_of("y").find(" SEQ    H   K   L"), std::string::npos);
-    EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), " Input indices:");
+    EXPECT_EQ(core::COMMAND_STATE.PROMPT.trimmed(), " Input indices:");
     output_of("a b c");
-    EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), "Error on input, try again:");
+    EXPECT_EQ(core::COMMAND_STATE.PROMPT.trimmed(), "Error on input, try again:");
     // Indices beyond any integer's range neither end the input nor reach the instrument.
     for (const char* far : {"30 0 0", "1e30 0 0", "3e38 3e38 -3e38", "0 0 9.9e18"}) {
         SCOPED_TRACE(far);
         EXPECT_EQ(output_of(far), "      Reflection Inaccessable\n");
-        EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_INTS);
+        EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_INTS);
     }
     output_of("0.4 0.3 0");
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_NONE);
 }
 
 TEST_F(DatacolDialogueTest, PsiRefusesABadRangeAndTakesAtMostThirtyReflections) {
     output_of("PSI");
     output_of("y");
-    EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), "Input psi min,max,step:");
+    EXPECT_EQ(core::COMMAND_STATE.PROMPT.trimmed(), "Input psi min,max,step:");
     // Also refused: psi beyond the data file's psi field, and more positions than a count holds.
     for (const char* bad : {"0 0 5", "0 90 -5", "0 90 0", "", "0 3e38 1e-30", "-3e38 3e38 1",
                             "0 100000 10", "-100000 0 10", "0 90 1e-30",
@@ -256,20 +256,20 @@ TEST_F(DatacolDialogueTest, PsiRefusesABadRangeAndTakesAtMostThirtyReflections) 
                             "0 99999 0.001", "0 360.5 1", "-180 181 1", "0 360 0.0001"}) {
         SCOPED_TRACE(bad);
         output_of(bad);
-        EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), "Invalid input, try again:");
+        EXPECT_EQ(core::COMMAND_STATE.PROMPT.trimmed(), "Invalid input, try again:");
     }
     output_of("0 90 10");
-    EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), " Input indices (<cr> to end):");
+    EXPECT_EQ(core::COMMAND_STATE.PROMPT.trimmed(), " Input indices (<cr> to end):");
     output_of("x");
-    EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), "Error on input, try again:");
+    EXPECT_EQ(core::COMMAND_STATE.PROMPT.trimmed(), "Error on input, try again:");
     for (int i = 1; i < 30; ++i) {
         output_of("30 0 " + std::to_string(i));
-        ASSERT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_PSI);
+        ASSERT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_PSI);
         // the error text stays the prompt
-        EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), "Error on input, try again:");
+        EXPECT_EQ(core::COMMAND_STATE.PROMPT.trimmed(), "Error on input, try again:");
     }
     const std::string out = output_of("30 0 30");  // the thirtieth starts the measurement
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_NONE);
     EXPECT_NE(out.find(" SEQ    H   K   L"), std::string::npos);
 }
 
@@ -280,16 +280,16 @@ TEST_F(DatacolDialogueTest, PsiRefusesSeriesWhoseNumbersWouldNotFit) {
     output_of("PSI");
     output_of("y");
     output_of("0 90 10");  // 10 positions: 999991 to 1000000
-    EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), "Invalid input, try again:");
+    EXPECT_EQ(core::COMMAND_STATE.PROMPT.trimmed(), "Invalid input, try again:");
     output_of("0 80 10");  // 9 positions: 999991 to 999999
-    EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), " Input indices (<cr> to end):");
+    EXPECT_EQ(core::COMMAND_STATE.PROMPT.trimmed(), " Input indices (<cr> to end):");
     output_of("30 0 1");
-    EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), " Input indices (<cr> to end):");
+    EXPECT_EQ(core::COMMAND_STATE.PROMPT.trimmed(), " Input indices (<cr> to end):");
     output_of("30 0 2");  // a second series would pass 999999
-    EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), "Invalid input, try again:");
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_PSI);
+    EXPECT_EQ(core::COMMAND_STATE.PROMPT.trimmed(), "Invalid input, try again:");
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_PSI);
     output_of("");
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_NONE);
 }
 
 TEST_F(DatacolDialogueTest, PsiWithAnEmptyFirstAnswerPrintsTheHeaderOnly) {
@@ -299,7 +299,7 @@ TEST_F(DatacolDialogueTest, PsiWithAnEmptyFirstAnswerPrintsTheHeaderOnly) {
     const std::string out = output_of("");
     EXPECT_EQ(out,
               "\n SEQ    H   K   L 2TH   OMEGA     CHI     PHI    PSI    INT   SIGI FLAG TIME\n\n");
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_NONE);
 }
 
 // A list collection stopped by a failure closes its list file: here the controller link is
@@ -309,12 +309,12 @@ TEST_F(DatacolDialogueTest, IntlClosesItsListFileWhenTheCollectionFails) {
     output_of("INTL");
     output_of("y");
     output_of("y\n" + dir().dir() + "list.lst");  // the answer, then the file browser's line
-    ASSERT_TRUE(shell::LIST_FILE.is_open());
-    EXPECT_EQ(shell::COMMAND_STATE.PROMPT.trimmed(), "Input Indices of first reflection:");
+    ASSERT_TRUE(core::LIST_FILE.stream.is_open());
+    EXPECT_EQ(core::COMMAND_STATE.PROMPT.trimmed(), "Input Indices of first reflection:");
     output_of("");
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NONE);
-    EXPECT_FALSE(shell::LIST_FILE.is_open());
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_NONE);
+    EXPECT_FALSE(core::LIST_FILE.stream.is_open());
 }
 
 }  // namespace

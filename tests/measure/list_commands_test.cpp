@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "control/motor_params.h"
-#include "control/target_block.h"
+#include "core/command_state.h"
+#include "core/file_names.h"
+#include "core/instrument.h"
+#include "core/motor_params.h"
+#include "core/reflection_list.h"
+#include "core/target_block.h"
+#include "core/wavel.h"
 #include "crystal/crystal_block.h"
-#include "measure/reflection_list.h"
-#include "shell/command_state.h"
 #include "shell/dispatcher.h"
-#include "shell/file_names.h"
-#include "shell/instrument.h"
-#include "shell/wavel.h"
 #include "support/shell_fixture.h"
 
 namespace {
 
-using measure::REFLECTION_LIST;
+using core::REFLECTION_LIST;
 
 class ListTest : public testing_support::ShellTest {
   protected:
@@ -36,9 +36,9 @@ class ListTest : public testing_support::ShellTest {
     static void add_entry(int id) {
         auto& r = REFLECTION_LIST;
         const auto n = static_cast<std::size_t>(r.NREF++);
-        r.HKL[n] = crystal::Hkl{{static_cast<float>(id), 0.0F, 0.0F}};
-        r.ANG[n] = crystal::Setting{{static_cast<float>(id), 0.0F, 0.0F, 0.0F}};
-        r.REF[n] = measure::KIND_CNTR;
+        r.HKL[n] = core::Hkl{{static_cast<float>(id), 0.0F, 0.0F}};
+        r.ANG[n] = core::Setting{{static_cast<float>(id), 0.0F, 0.0F, 0.0F}};
+        r.REF[n] = core::KIND_CNTR;
         r.USE[n] = 1;
         r.INTENSITY[n] = id;
     }
@@ -57,7 +57,7 @@ class ListTest : public testing_support::ShellTest {
     std::string prompt() { return backend().prompt(); }
     bool saved() const { return dir().read("TEST.mat").find("NREFLN") != std::string::npos; }
     void forget_save() const { dir().write("TEST.mat", ""); }
-    static int state() { return shell::COMMAND_STATE.INPUT_STATE; }
+    static int state() { return core::COMMAND_STATE.INPUT_STATE; }
 };
 
 constexpr const char* HEAD =
@@ -70,13 +70,13 @@ TEST_F(ListTest, EmptyListPrintsOneBlankLineAndTheNotice) {
 TEST_F(ListTest, ListLayoutIsOneFixedLinePerEntry) {
     auto& r = REFLECTION_LIST;
     r.NREF = 2;
-    r.HKL[0] = crystal::Hkl{{1.0F, -2.0F, 0.55F}};
-    r.ANG[0] = crystal::Setting{{12.3456F, -0.5F, 45.0F, -179.9996F}};
+    r.HKL[0] = core::Hkl{{1.0F, -2.0F, 0.55F}};
+    r.ANG[0] = core::Setting{{12.3456F, -0.5F, 45.0F, -179.9996F}};
     r.REF[0] = 8;
     r.USE[0] = 1;
     r.INTENSITY[0] = 123456;
-    r.HKL[1] = crystal::Hkl{{-10.25F, 100.0F, 3.0F}};
-    r.ANG[1] = crystal::Setting{{100.0F, 0.0F, -90.0F, 5.0F}};
+    r.HKL[1] = core::Hkl{{-10.25F, 100.0F, 3.0F}};
+    r.ANG[1] = core::Setting{{100.0F, 0.0F, -90.0F, 5.0F}};
     r.USE[1] = 0;
     EXPECT_EQ(output_of("list anything"),
               std::string(HEAD) +
@@ -151,7 +151,7 @@ TEST_F(ListTest, DeleteQuestionTakesOneLineOfNumbers) {
     EXPECT_EQ(prompt(), "DEL: Enter List Nos>");
     // A first number that is not positive: DEL keeps waiting, without asking again.
     EXPECT_EQ(output_of("0"), "");
-    EXPECT_EQ(state(), shell::PENDING_DEL);
+    EXPECT_EQ(state(), core::PENDING_DEL);
     EXPECT_EQ(prompt(), "");
     (void)output_of("4");
     EXPECT_EQ(ids(), (std::vector<int>{1, 2, 3}));
@@ -247,7 +247,7 @@ TEST_F(ListTest, UseRefusesWholeLinesWithAnErrorPrompt) {
         forget_save();
         EXPECT_EQ(output_of(c.line), "");
         EXPECT_EQ(prompt(), c.prompt);
-        EXPECT_EQ(state(), shell::PENDING_USE);
+        EXPECT_EQ(state(), core::PENDING_USE);
         EXPECT_EQ(use_flags(), (std::vector<int>{0, 0, 0, 0, 0}));
         EXPECT_FALSE(saved());
     }
@@ -274,10 +274,10 @@ TEST_F(ListTest, InhAddsReflectionsAtTheirCalculatedSettings) {
     EXPECT_EQ(REFLECTION_LIST.NREF, 2);
     EXPECT_NEAR(REFLECTION_LIST.ANG[0](1), 5.732F, 0.0005F);
     EXPECT_NEAR(REFLECTION_LIST.ANG[1](4), 90.0F, 0.0005F);
-    EXPECT_EQ(REFLECTION_LIST.HKL[1], (crystal::Hkl{{0.0F, 2.0F, 0.0F}}));
+    EXPECT_EQ(REFLECTION_LIST.HKL[1], (core::Hkl{{0.0F, 2.0F, 0.0F}}));
     EXPECT_EQ(REFLECTION_LIST.USE[1], 1);
-    EXPECT_EQ(REFLECTION_LIST.REF[1], measure::KIND_TYPED);
-    EXPECT_EQ(control::TARGET_BLOCK.TANG, REFLECTION_LIST.ANG[1]);
+    EXPECT_EQ(REFLECTION_LIST.REF[1], core::KIND_TYPED);
+    EXPECT_EQ(core::TARGET_BLOCK.TANG, REFLECTION_LIST.ANG[1]);
     EXPECT_TRUE(saved());
     const std::string out = output_of("");
     EXPECT_EQ(out.substr(0, std::string(HEAD).size()), HEAD);
@@ -289,15 +289,15 @@ TEST_F(ListTest, InhAddsReflectionsAtTheirCalculatedSettings) {
 TEST_F(ListTest, InhOfNothingOrOfUnreachableIndicesAddsNothing) {
     EXPECT_EQ(output_of("INH 0 0 0"), "\nLIST IS EMPTY\n");
     EXPECT_EQ(output_of("INH 30 0 0"), " REFLECTION OUT-OF-BOUNDS\n\nLIST IS EMPTY\n");
-    EXPECT_EQ(control::TARGET_BLOCK.TANG, crystal::Setting{});
+    EXPECT_EQ(core::TARGET_BLOCK.TANG, core::Setting{});
     // Unreadable, short and not-a-number lines are ignored without a message, and leave the
     // current indices as they were.
-    const crystal::Hkl current{{7.0F, 8.0F, 9.0F}};
+    const core::Hkl current{{7.0F, 8.0F, 9.0F}};
     for (const char* line : {"INH 1 x 0", "INH 1 0", "INH nan 0 0", "INH 1 inf 0"}) {
         SCOPED_TRACE(line);
-        control::TARGET_BLOCK.HKLNOW = current;
+        core::TARGET_BLOCK.HKLNOW = current;
         EXPECT_EQ(output_of(line), "\nLIST IS EMPTY\n");
-        EXPECT_EQ(control::TARGET_BLOCK.HKLNOW, current);
+        EXPECT_EQ(core::TARGET_BLOCK.HKLNOW, current);
     }
     EXPECT_FALSE(saved());
 }
@@ -309,8 +309,8 @@ TEST_F(ListTest, InaAddsTypedAnglesWithTheirIndices) {
     ASSERT_EQ(REFLECTION_LIST.NREF, 1);
     EXPECT_NEAR(REFLECTION_LIST.HKL[0](2), 2.0F, 1e-4F);
     EXPECT_NEAR(REFLECTION_LIST.HKL[0](1), 0.0F, 1e-4F);
-    EXPECT_EQ(REFLECTION_LIST.HKL[0], control::TARGET_BLOCK.HKLNOW);
-    EXPECT_EQ(REFLECTION_LIST.ANG[0], (crystal::Setting{{11.4783F, 0.0F, 0.0F, 90.0F}}));
+    EXPECT_EQ(REFLECTION_LIST.HKL[0], core::TARGET_BLOCK.HKLNOW);
+    EXPECT_EQ(REFLECTION_LIST.ANG[0], (core::Setting{{11.4783F, 0.0F, 0.0F, 90.0F}}));
     EXPECT_EQ(output_of("130 0 0 0"), " REFLECTION OUT-OF-BOUNDS\n");
     EXPECT_EQ(output_of("0.001 0.001 0 0").substr(0, std::string(HEAD).size()), HEAD);
     EXPECT_EQ(state(), 0);
@@ -324,7 +324,7 @@ TEST_F(ListTest, IndKeepsTypedIndicesAndShowsTheCalculatedOnesWhenTheyDiffer) {
     EXPECT_EQ(output_of("1 1 0 11.4783 0 0 90"),
               " CALC REFLECTION INDICES WERE:  0.000 2.000 0.000\n\n");
     ASSERT_EQ(REFLECTION_LIST.NREF, 2);
-    EXPECT_EQ(REFLECTION_LIST.HKL[1], (crystal::Hkl{{1.0F, 1.0F, 0.0F}}));
+    EXPECT_EQ(REFLECTION_LIST.HKL[1], (core::Hkl{{1.0F, 1.0F, 0.0F}}));
     // Indices whose magnitudes sum to less than 1 end the question without adding.
     EXPECT_EQ(output_of("0.5 0 0 5 0 0 0").substr(0, std::string(HEAD).size()), HEAD);
     EXPECT_EQ(state(), 0);
@@ -336,13 +336,13 @@ TEST_F(ListTest, TypedAnglesUnderASingularUbAreKeptWithoutIndices) {
     EXPECT_EQ(output_of("INA 11.4783 0 0 90").substr(0, 38),
               " Invalid Orientation Matrix - Use COM\n");
     ASSERT_EQ(REFLECTION_LIST.NREF, 1);
-    EXPECT_EQ(REFLECTION_LIST.HKL[0], crystal::Hkl{});
+    EXPECT_EQ(REFLECTION_LIST.HKL[0], core::Hkl{});
     // IND keeps its typed indices and has none to compare them with.
     const std::string out = output_of("IND 0 2 0 11.4783 0 0 90");
     EXPECT_NE(out.find(" Invalid Orientation Matrix - Use COM\n"), std::string::npos);
     EXPECT_EQ(out.find("CALC REFLECTION INDICES"), std::string::npos);
     ASSERT_EQ(REFLECTION_LIST.NREF, 2);
-    EXPECT_EQ(REFLECTION_LIST.HKL[1], (crystal::Hkl{{0.0F, 2.0F, 0.0F}}));
+    EXPECT_EQ(REFLECTION_LIST.HKL[1], (core::Hkl{{0.0F, 2.0F, 0.0F}}));
 }
 
 TEST_F(ListTest, The61stEntryIsRefusedByEveryInsert) {
@@ -357,7 +357,7 @@ TEST_F(ListTest, The61stEntryIsRefusedByEveryInsert) {
 
 TEST_F(ListTest, IndexListByUbReindexesEveryEntryUnrounded) {
     add_entries(2);
-    REFLECTION_LIST.ANG[1] = crystal::Setting{{11.4783F, 0.0F, 0.0F, 90.0F}};
+    REFLECTION_LIST.ANG[1] = core::Setting{{11.4783F, 0.0F, 0.0F, 90.0F}};
     const std::string out = output_of("INDL 2");
     EXPECT_EQ(out.substr(0, std::string(HEAD).size()), HEAD);
     EXPECT_NEAR(REFLECTION_LIST.HKL[0](1), 0.17453F, 1e-4F);  // 2theta 1 degree, wavelength 1
@@ -381,7 +381,7 @@ TEST_F(ListTest, IndexListByHandThenEnd) {
     EXPECT_EQ(output_of("1"), "");
     EXPECT_EQ(prompt(), "INDL: Enter List no & hkl>");
     EXPECT_EQ(output_of("3 1 1 0"), "");
-    EXPECT_EQ(REFLECTION_LIST.HKL[2], (crystal::Hkl{{1.0F, 1.0F, 0.0F}}));
+    EXPECT_EQ(REFLECTION_LIST.HKL[2], (core::Hkl{{1.0F, 1.0F, 0.0F}}));
     EXPECT_FALSE(saved());  // saved when the mode ends
     EXPECT_EQ(output_of("4 1 1 1"), "ONLY   3 REFLECTIONS IN LIST\n");
     for (const char* line : {"-1 1 1 1", "2 1", "2 1.5 0 0"}) {
@@ -398,7 +398,7 @@ TEST_F(ListTest, IndexListByHandThenEnd) {
 TEST_F(ListTest, IndexListChoices) {
     add_entries(2);
     EXPECT_EQ(output_of("INDL 3").substr(0, std::string(HEAD).size()), HEAD);
-    EXPECT_EQ(REFLECTION_LIST.HKL[1], crystal::Hkl{});
+    EXPECT_EQ(REFLECTION_LIST.HKL[1], core::Hkl{});
     REFLECTION_LIST.HKL[1](1) = 7.0F;
     EXPECT_EQ(output_of("INDL 9").substr(0, std::string(HEAD).size()), HEAD);
     EXPECT_EQ(REFLECTION_LIST.HKL[1](1), 7.0F);

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "control/target_block.h"
+#include "core/target_block.h"
+#include "core/wavel.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
 #include "crystal/space_group.h"
 #include "crystal/symmetry.h"
 #include "measure/datacol_params.h"
-#include "shell/wavel.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -68,11 +68,11 @@ ShellCase read_case(const std::string& name) {
 // The records for one shell of the case, with the index order given.
 void set_up(const ShellCase& c, const std::array<int, 3>& order) {
     testing_support::reset_records();
-    crystal::Mat3 b;
+    core::Mat3 b;
     ASSERT_EQ(crystal::CALCB(c.cell, b), 0);
     crystal::CRYSTAL_BLOCK.UB = b;
-    shell::WAVEL.NWAVE = 1;
-    shell::WAVEL.WAVE = c.wave;
+    core::WAVEL.NWAVE = 1;
+    core::WAVEL.WAVE = c.wave;
     crystal::SPACE_GROUP.SPG.assign(c.group);
     ASSERT_EQ(crystal::SYMMETRY(), 0);
     DATACOL_PARAMS.SHELLTH[0] = c.shell;

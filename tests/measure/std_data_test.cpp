@@ -8,12 +8,12 @@
 #include <sstream>
 #include <vector>
 
+#include "core/command_state.h"
+#include "core/file_names.h"
+#include "core/instrument.h"
+#include "core/wavel.h"
 #include "crystal/crystal_block.h"
 #include "measure/datacol_params.h"
-#include "shell/command_state.h"
-#include "shell/file_names.h"
-#include "shell/instrument.h"
-#include "shell/wavel.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -25,14 +25,14 @@ std::vector<std::string> lines_of(const std::string& text) {
     return out;
 }
 
-crystal::Setting setting(float t, float o, float c, float p) {
-    crystal::Setting s;
+core::Setting setting(float t, float o, float c, float p) {
+    core::Setting s;
     s.e = {t, o, c, p};
     return s;
 }
 
 TEST(StdData, HeaderHasTenLinesInTheirLayout) {
-    crystal::Mat3 ub;
+    core::Mat3 ub;
     ub.e = {0.1F, 0.0F, 0.0F, 0.0F, 0.125F, 0.0F, 0.01F, 0.0F, 0.0625F};
     std::string text;
     measure::WRITE_HEADER_STDDATA(text, {10, 8, 16, 90, 95.5F, 90, 1274.1F}, ub, 1.0F,
@@ -117,9 +117,9 @@ std::string scan_record(int seq, int h, int n = 12) {
 }
 
 TEST_F(DataFileTest, TheFirstRecordOfANewFileFollowsTheHeaderAndLaterOnesDoNot) {
-    shell::FILE_NAMES.DATSET = 1;
-    shell::FILE_NAMES.DATDIR = dir().dir();
-    shell::FILE_NAMES.DATFILE = "x.rfl";
+    core::FILE_NAMES.DATSET = 1;
+    core::FILE_NAMES.DATDIR = dir().dir();
+    core::FILE_NAMES.DATFILE = "x.rfl";
     measure::DATACOL_PARAMS.TITLE = "MY TITLE";
     ASSERT_EQ(measure::append_to_data_file(scan_record(1, 1)), 0);
     ASSERT_EQ(measure::append_to_data_file(scan_record(2, 2)), 0);
@@ -128,15 +128,15 @@ TEST_F(DataFileTest, TheFirstRecordOfANewFileFollowsTheHeaderAndLaterOnesDoNot) 
     EXPECT_EQ(l[1].substr(0, 10), "T MY TITLE");
     EXPECT_EQ(l[10].substr(0, 11), "R     1   1");
     EXPECT_EQ(l[13].substr(0, 11), "R     2   2");
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 0);
 }
 
 // A data file whose tail was torn by a program killed while writing it: the next record is
 // appended after the last whole one, the torn bytes kept beside the file and named.
 TEST_F(DataFileTest, ATornTailIsCutBackAndKeptBeforeTheNextRecord) {
-    shell::FILE_NAMES.DATSET = 1;
-    shell::FILE_NAMES.DATDIR = dir().dir();
-    shell::FILE_NAMES.DATFILE = "x.rfl";
+    core::FILE_NAMES.DATSET = 1;
+    core::FILE_NAMES.DATDIR = dir().dir();
+    core::FILE_NAMES.DATFILE = "x.rfl";
     // the header the program writes to a new file
     std::string header;
     measure::WRITE_HEADER_STDDATA(header, crystal::CRYSTAL_BLOCK.CELL, crystal::CRYSTAL_BLOCK.UB,
@@ -174,15 +174,14 @@ TEST_F(DataFileTest, ATornTailIsCutBackAndKeptBeforeTheNextRecord) {
         EXPECT_NE(console().substr(before).find("KEPT IN x.rfl.torn"), std::string::npos)
             << console();
     }
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 0);
 }
 
 // Reading a file back: the whole records with their fields and places; a piece of a file's tail
 // starts at its first whole line.
 TEST(DataRecords, WholeRecordsReadBackWithTheirPlaces) {
     std::string header;
-    measure::WRITE_HEADER_STDDATA(header, {10, 10, 10, 90, 90, 90, 1000}, crystal::Mat3{}, 1.0F,
-                                  "T");
+    measure::WRITE_HEADER_STDDATA(header, {10, 10, 10, 90, 90, 90, 1000}, core::Mat3{}, 1.0F, "T");
     const std::string text = header + scan_record(41, 1, 23) + scan_record(42, -3, 10);
     const auto r = measure::read_data_records(text);
     ASSERT_EQ(r.records.size(), 2U);
@@ -199,32 +198,32 @@ TEST(DataRecords, WholeRecordsReadBackWithTheirPlaces) {
 }
 
 TEST_F(DataFileTest, AFileThatCannotBeOpenedStopsTheCollection) {
-    shell::FILE_NAMES.DATSET = 1;
-    shell::FILE_NAMES.DATDIR = dir().dir() + "removed/";
-    shell::FILE_NAMES.DATFILE = "x.rfl";
+    core::FILE_NAMES.DATSET = 1;
+    core::FILE_NAMES.DATDIR = dir().dir() + "removed/";
+    core::FILE_NAMES.DATFILE = "x.rfl";
     EXPECT_EQ(measure::append_to_data_file("R first\n"), 1);
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
     EXPECT_NE(console().find("UNABLE TO OPEN DATA FILE: x.rfl"), std::string::npos);
     EXPECT_NE(instrument_log().find("DATA COLLECTION STOPPED: REFLECTION NOT WRITTEN TO x.rfl"),
               std::string::npos);
 }
 
 TEST_F(DataFileTest, CentringFileRecordsCountFromOneWithTheirTitle) {
-    measure::reset_centring_file_counter();
+    measure::reset_centring_file();
     use_instrument(0.71073F, {-10, -50, -100, -400}, {100, 50, 100, 400});
-    crystal::Mat3 ub;
+    core::Mat3 ub;
     ub.e = {0.1F, 0.0F, 0.0F, 0.0F, 0.1F, 0.0F, 0.0F, 0.0F, 0.1F};
     crystal::CRYSTAL_BLOCK.UB = ub;
     control::ScanCounts counts{};
     for (int i = 0; i < 15; ++i) counts[static_cast<std::size_t>(i)] = 10 * i;
     // 2 0 0 in bisecting position: 2theta = 2 asin(0.2 x 0.71073 / 2)
-    const crystal::Setting at = setting(8.1509F, 0.0F, 0.0F, 0.0F);
+    const core::Setting at = setting(8.1509F, 0.0F, 0.0F, 0.0F);
     measure::WRITE_OMEGASCAN_TOFILE(at, 15, 0.02F, 0.5F, counts);
     // A file that cannot be opened (its directory gone) takes no record number.
-    const auto datadir = shell::FILE_NAMES.DATADIR;
-    shell::FILE_NAMES.DATADIR = dir().dir() + "removed/";
+    const auto datadir = core::FILE_NAMES.DATADIR;
+    core::FILE_NAMES.DATADIR = dir().dir() + "removed/";
     measure::WRITE_OMEGASCAN_TOFILE(at, 15, 0.02F, 0.5F, counts);
-    shell::FILE_NAMES.DATADIR = datadir;
+    core::FILE_NAMES.DATADIR = datadir;
     measure::WRITE_OMEGASCAN_TOFILE(at, 15, 0.02F, 0.5F, counts);
     const auto l = lines_of(dir().read("TEST_cntr.rfl"));
     ASSERT_EQ(l.size(), 10U + 2U * 3U);

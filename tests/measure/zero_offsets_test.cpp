@@ -6,14 +6,14 @@
 #include <array>
 #include <cmath>
 
-#include "control/motor_params.h"
-#include "shell/device_block.h"
+#include "core/device_block.h"
+#include "core/motor_params.h"
 #include "support/fake_controller.h"
 #include "support/shell_fixture.h"
 
 namespace {
 
-using crystal::Setting;
+using core::Setting;
 
 Setting setting(float tth, float om, float chi, float phi) {
     Setting s;
@@ -142,11 +142,11 @@ TEST(CalcOffsets, MissingGoniometerConstants) {
 class ExpectedSettingsTest : public testing_support::ShellTest {};
 
 TEST_F(ExpectedSettingsTest, ChiAndPhiLimits) {
-    shell::DeviceBlock& d = shell::DEVICE_BLOCK;
-    control::LOLIM(3) = -100.0F;
-    control::HILIM(3) = 90.0F;
-    control::LOLIM(4) = -170.0F;
-    control::HILIM(4) = 170.0F;
+    core::DeviceBlock& d = core::DEVICE_BLOCK;
+    core::LOLIM(3) = -100.0F;
+    core::HILIM(3) = 90.0F;
+    core::LOLIM(4) = -170.0F;
+    core::HILIM(4) = 170.0F;
     d.CHILIM = 0;
     d.PHILIM = 0;
     EXPECT_EQ(measure::expected_settings(setting(30, 0, 40, 0)), 8);

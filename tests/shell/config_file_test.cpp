@@ -5,17 +5,17 @@
 #include <fstream>
 #include <sstream>
 
-#include "control/config_words.h"
-#include "control/motor_params.h"
 #include "control/port_settings.h"
 #include "control/profile_positions.h"
+#include "core/center_parms.h"
+#include "core/command_state.h"
+#include "core/config_words.h"
+#include "core/device_block.h"
+#include "core/instrument.h"
+#include "core/motor_params.h"
+#include "core/wavel.h"
 #include "crystal/space_group.h"
 #include "measure/datacol_params.h"
-#include "shell/center_parms.h"
-#include "shell/command_state.h"
-#include "shell/device_block.h"
-#include "shell/instrument.h"
-#include "shell/wavel.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -49,24 +49,24 @@ TEST_F(ConfigFileTest, ReadsEveryRecordOfTheShippedFile) {
     dir().write("DIFPROF.DAT", shipped_config());
     ASSERT_EQ(shell::READ_DIFPROF(), 0);
     EXPECT_EQ(console(), "");
-    EXPECT_EQ(shell::SENSE, (std::array<float, 4>{1, 1, 1, 1}));
-    EXPECT_EQ(control::MOTOR_PARAMS.SPD[0], 400.0F);
-    EXPECT_EQ(control::MOTOR_PARAMS.MPAR[1][0], 500.0F);
-    EXPECT_EQ(control::LOLIM(2), -60.0F);
-    EXPECT_EQ(control::MOTOR_PARAMS.CLEAR, 30.0F);
-    EXPECT_EQ(control::CONFIG_WORDS.NSLIT, 1);
-    EXPECT_EQ(control::CONFIG_WORDS.SHUTTER_QUERY, 1);
-    EXPECT_EQ(shell::GONCON[0], 173.0F);
-    EXPECT_EQ(shell::CENTER_PARMS.MINRATE, 50.0F);
-    EXPECT_EQ(shell::CENTER_PARMS.SLIT6, 2.0F);
-    EXPECT_EQ(shell::CENTER_PARMS.NCHI, 19);
-    EXPECT_EQ(shell::CENTER_PARMS.ETA0, 0.5F);
-    EXPECT_EQ(shell::WAVEL.NWAVE, 2);
-    EXPECT_EQ(shell::WAVEL.WAVE, 0.7093F);
-    EXPECT_EQ(shell::WAVEL.A2RATIO, 0.5F);
+    EXPECT_EQ(core::SENSE, (std::array<float, 4>{1, 1, 1, 1}));
+    EXPECT_EQ(core::MOTOR_PARAMS.SPD[0], 400.0F);
+    EXPECT_EQ(core::MOTOR_PARAMS.MPAR[1][0], 500.0F);
+    EXPECT_EQ(core::LOLIM(2), -60.0F);
+    EXPECT_EQ(core::MOTOR_PARAMS.CLEAR, 30.0F);
+    EXPECT_EQ(core::CONFIG_WORDS.NSLIT, 1);
+    EXPECT_EQ(core::CONFIG_WORDS.SHUTTER_QUERY, 1);
+    EXPECT_EQ(core::GONCON[0], 173.0F);
+    EXPECT_EQ(core::CENTER_PARMS.MINRATE, 50.0F);
+    EXPECT_EQ(core::CENTER_PARMS.SLIT6, 2.0F);
+    EXPECT_EQ(core::CENTER_PARMS.NCHI, 19);
+    EXPECT_EQ(core::CENTER_PARMS.ETA0, 0.5F);
+    EXPECT_EQ(core::WAVEL.NWAVE, 2);
+    EXPECT_EQ(core::WAVEL.WAVE, 0.7093F);
+    EXPECT_EQ(core::WAVEL.A2RATIO, 0.5F);
     EXPECT_EQ(control::PROFILE_POSITIONS.VIEW_POS[2], 90.0F);
     EXPECT_EQ(control::PROFILE_POSITIONS.PARK_POS[4], 2.0F);
-    EXPECT_EQ(shell::INSTRUMENT.DIFNAM.trimmed(), "Laboratory four-circle diffractometer");
+    EXPECT_EQ(core::INSTRUMENT.DIFNAM.trimmed(), "Laboratory four-circle diffractometer");
     EXPECT_EQ(control::PORT_SETTINGS.IPORT, 1);
     EXPECT_EQ(control::PORT_SETTINGS.BAUD, 9600);
     EXPECT_EQ(control::PORT_SETTINGS.DBITS, 8);
@@ -88,15 +88,15 @@ TEST_F(ConfigFileTest, MotorDefaultsAndCircleRestrictions) {
                        "MOTOR4  400.0  500.0   20.0  200.0   10.0  -90.0   90.0\n"
                        "MOTOR5    400\nMOTOR6    400\n"));
     ASSERT_EQ(shell::READ_DIFPROF(), 0);
-    EXPECT_EQ(control::LOLIM(1), -50.0F);
-    EXPECT_EQ(control::HILIM(1), 90.0F);
-    EXPECT_EQ(control::LOLIM(2), -90.0F);
-    EXPECT_EQ(control::HILIM(2), 90.0F);
-    EXPECT_EQ(control::MOTOR_PARAMS.CLEAR, 40.0F);
-    EXPECT_EQ(control::MOTOR_PARAMS.LOLIM0[0], -50.0F);
-    EXPECT_EQ(shell::DEVICE_BLOCK.CHILIM, 0);
-    EXPECT_EQ(shell::DEVICE_BLOCK.PHILIM, 1);
-    EXPECT_EQ(shell::DEVICE_BLOCK.PHILIM0, 1);
+    EXPECT_EQ(core::LOLIM(1), -50.0F);
+    EXPECT_EQ(core::HILIM(1), 90.0F);
+    EXPECT_EQ(core::LOLIM(2), -90.0F);
+    EXPECT_EQ(core::HILIM(2), 90.0F);
+    EXPECT_EQ(core::MOTOR_PARAMS.CLEAR, 40.0F);
+    EXPECT_EQ(core::MOTOR_PARAMS.LOLIM0[0], -50.0F);
+    EXPECT_EQ(core::DEVICE_BLOCK.CHILIM, 0);
+    EXPECT_EQ(core::DEVICE_BLOCK.PHILIM, 1);
+    EXPECT_EQ(core::DEVICE_BLOCK.PHILIM0, 1);
 }
 
 TEST_F(ConfigFileTest, RecordsAreReadAsTheirColumnsSay) {
@@ -108,11 +108,11 @@ TEST_F(ConfigFileTest, RecordsAreReadAsTheirColumnsSay) {
     const Case cases[] = {
         {"CONFIG", "CONFIG    5   -2    1   -1",
          [] {
-             return shell::SENSE == std::array<float, 4>{1, -1, 1, -1};
+             return core::SENSE == std::array<float, 4>{1, -1, 1, -1};
          }},
         {"WAVEL", "WAVEL     1    1.5418   1.54439       0.5",
-         [] { return shell::WAVEL.NWAVE == 1 && shell::WAVEL.A2RATIO == 0.0F; }},
-        {"GONCON", "GONCON     12345", [] { return shell::GONCON[0] == 12345.0F; }},
+         [] { return core::WAVEL.NWAVE == 1 && core::WAVEL.A2RATIO == 0.0F; }},
+        {"GONCON", "GONCON     12345", [] { return core::GONCON[0] == 12345.0F; }},
         {"DSCAN1 ", "DSCAN1 1.2 0.35\ndscan1 2.5",
          [] {
              return measure::DATACOL_PARAMS.SCANW_A == 2.5F &&
@@ -135,7 +135,7 @@ TEST_F(ConfigFileTest, RecordsAreReadAsTheirColumnsSay) {
                     crystal::SPACE_GROUP.ICENTRIC == 1 &&
                     crystal::SPACE_GROUP.SPG.trimmed() == "p 21/c";
          }},
-        {"DIFNAM", "", [] { return shell::INSTRUMENT.DIFNAM.is_blank(); }},
+        {"DIFNAM", "", [] { return core::INSTRUMENT.DIFNAM.is_blank(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -218,7 +218,7 @@ TEST_F(ConfigFileTest, AnUnreadableSpaceGroupIsKeptWithTheOperatorsOfPMinusOne) 
 
 TEST_F(ConfigFileTest, MissingFileIsAnError) {
     EXPECT_EQ(shell::READ_DIFPROF(), 1);
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 1);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
     EXPECT_EQ(errors(), "DRAVIX04: ERROR OPENING DIFFRACTOMETER PROFILE FILE\n");
 }
 
@@ -238,7 +238,7 @@ TEST_F(ConfigFileTest, WithoutSlitMotorsFourMotorRecordsAreEnough) {
                edited("MOTOR6", "", "", edited("MOTOR5", "")));
     dir().write("DIFPROF.DAT", four_motors);
     EXPECT_EQ(shell::READ_DIFPROF(), 0);
-    EXPECT_EQ(control::nmot(), 4);
+    EXPECT_EQ(core::nmot(), 4);
 }
 
 }  // namespace

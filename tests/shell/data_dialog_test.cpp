@@ -7,9 +7,9 @@
 #include <array>
 #include <string>
 
+#include "core/command_state.h"
 #include "crystal/space_group.h"
 #include "measure/datacol_params.h"
-#include "shell/command_state.h"
 #include "shell/set_command.h"
 #include "support/datacol_defaults.h"
 #include "support/shell_fixture.h"
@@ -289,13 +289,13 @@ TEST_F(DataDialogTest, SetDataCancelledKeepsTheClicksAndDropsTheTyping) {
     // Omega scans and constant precision are clicked, a step and a precision typed: Cancel keeps
     // the clicks and drops the typing.
     type("1\n0.5\n\n\n\n2\n9\n/\nc\n");
-    shell::COMMAND_STATE.INPUT_LINE = "DATA";
+    core::COMMAND_STATE.INPUT_LINE = "DATA";
     shell::RUN_SET();
     EXPECT_EQ(DATACOL_PARAMS.DSCAN[0], 1.0F);
     EXPECT_EQ(DATACOL_PARAMS.DSCAN[4], 1.0F);
     EXPECT_EQ(DATACOL_PARAMS.DSCAN[10], 3.0F);
     EXPECT_EQ(DATACOL_PARAMS.DSCAN[2], 0.02F);
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "control/config_words.h"
-#include "shell/command_state.h"
-#include "shell/window.h"
+#include "core/command_state.h"
+#include "core/config_words.h"
+#include "core/window.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -37,7 +37,7 @@ TEST_F(DispatcherTest, KeywordsAreCaseFoldedAndComparedWhole) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(output_of(c.line).substr(0, std::string(c.output).size()), c.output);
-        EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+        EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
         EXPECT_EQ(backend().prompt(), "17-DEC-26:21:30:DMDRAVIX>");
     }
 }
@@ -51,12 +51,12 @@ TEST_F(DispatcherTest, HardwareKeywordsDoNothingInTheVirtualMode) {
 }
 
 TEST_F(DispatcherTest, FilterAndHalfSlitsNeedTheirDevicesInTheRealMode) {
-    shell::REALMODE = 1;
+    core::REALMODE = 1;
     EXPECT_EQ(output_of("FILT"), "");
     EXPECT_EQ(output_of("HALF"), "");
-    control::CONFIG_WORDS.FILTER_DEV = 1;
+    core::CONFIG_WORDS.FILTER_DEV = 1;
     (void)output_of("FILT");
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_FILT);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_FILT);
     EXPECT_EQ(backend().prompt(), "FILT: Enter filter no.>");
 }
 
@@ -72,18 +72,18 @@ TEST_F(DispatcherTest, HelpListsSevenKeywordsALineInTableOrder) {
 
 TEST_F(DispatcherTest, NoteModeTakesEveryLineUntilExitAndLogsThemBehindItsPrompt) {
     (void)dispatch("NOTE");
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NOTE);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_NOTE);
     EXPECT_EQ(backend().prompt(), "NOTE >");
     const char* kept[] = {"a remark about the crystal", "", "Exit", "eXIT", "HELP"};
     for (const char* line : kept) {
         SCOPED_TRACE(line);
         EXPECT_EQ(dispatch(line), 0);
-        EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_NOTE);
+        EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_NOTE);
         EXPECT_EQ(backend().prompt(), "NOTE >");
     }
     // A word cut to four characters ends note mode too.
     (void)dispatch("EXITING");
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
     EXPECT_EQ(backend().prompt(), "17-DEC-26:21:30:DMDRAVIX>");
     EXPECT_NE(user_log().find("NOTE >a remark about the crystal\n"), std::string::npos);
 }
@@ -91,19 +91,19 @@ TEST_F(DispatcherTest, NoteModeTakesEveryLineUntilExitAndLogsThemBehindItsPrompt
 TEST_F(DispatcherTest, ExitInAPendingCommandGoesToThatCommand) {
     (void)dispatch("NOTE");
     EXPECT_EQ(dispatch("EXIT"), 0);  // ends note mode, not the program
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
     EXPECT_EQ(dispatch("EXIT"), 1);
 }
 
 TEST_F(DispatcherTest, TypedLineIsLoggedBehindThePromptAndThePromptBlanked) {
-    shell::SET_PROMPT_DRAVIX();
+    core::SET_PROMPT_DRAVIX();
     type("CALC 1 0 0\n");
     ASSERT_EQ(backend().action(), kit::CALLBACK_CONSOLE);
-    const std::string line = shell::GET_COMMAND();
+    const std::string line = core::GET_COMMAND();
     EXPECT_EQ(line.size(), 80U);
     EXPECT_EQ(user_log(), "17-DEC-26:21:30:DMDRAVIX>CALC 1 0 0\n");
     EXPECT_EQ(backend().prompt(), "");
-    EXPECT_TRUE(shell::COMMAND_STATE.PROMPT.is_blank());
+    EXPECT_TRUE(core::COMMAND_STATE.PROMPT.is_blank());
 }
 
 TEST_F(DispatcherTest, ArgumentsCountOnlyInColumnsFiveToNine) {
@@ -118,15 +118,15 @@ TEST_F(DispatcherTest, ArgumentsCountOnlyInColumnsFiveToNine) {
                           {"", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input_line);
-        shell::COMMAND_STATE.INPUT_LINE = c.input_line;
-        EXPECT_EQ(shell::has_arguments(), c.arguments);
+        core::COMMAND_STATE.INPUT_LINE = c.input_line;
+        EXPECT_EQ(core::has_arguments(), c.arguments);
     }
 }
 
 TEST_F(DispatcherTest, RealModePendingCodesAreDroppedInTheVirtualMode) {
-    shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_MOT;
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_MOT;
     EXPECT_EQ(output_of("1 20.0"), "");
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_MOT);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_MOT);
 }
 
 }  // namespace

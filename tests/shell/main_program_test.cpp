@@ -6,8 +6,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/command_state.h"
+#include "core/timing.h"
 #include "runtime/clock.h"
-#include "shell/command_state.h"
 #include "support/shell_fixture.h"
 #include "support/transcript.h"
 
@@ -70,11 +71,11 @@ TEST_F(EventLoopTest, DecliningToQuitDropsThePendingCommand) {
     EXPECT_EQ(scripted->questions, std::vector<std::string>{"DO YOU WISH TO QUIT DRAVIX?"});
     // TEST ran as a new keyword, not as a note.
     EXPECT_NE(out.str().find("1234567890"), std::string::npos);
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
 }
 
 TEST_F(EventLoopTest, CloseQuestionOfTheRealModeMentionsParking) {
-    shell::REALMODE = 1;
+    core::REALMODE = 1;
     scripted->events = {{kit::CALLBACK_CLOSE, ""}};
     shell::run_event_loop();
     EXPECT_EQ(
@@ -87,7 +88,7 @@ TEST_F(EventLoopTest, CloseQuestionOfTheRealModeMentionsParking) {
 TEST_F(EventLoopTest, CloseQuestionHasNoAsItsDefault) {
     for (const int mode : {0, 1}) {
         SCOPED_TRACE(mode);
-        shell::REALMODE = mode;
+        core::REALMODE = mode;
         scripted->buttons.clear();
         scripted->events = {{kit::CALLBACK_CLOSE, ""}};
         shell::run_event_loop();
@@ -96,16 +97,16 @@ TEST_F(EventLoopTest, CloseQuestionHasNoAsItsDefault) {
 }
 
 TEST_F(EventLoopTest, AbortIsClearedAfterEveryEventAndPlotClicksAreIgnored) {
-    shell::COMMAND_STATE.ABORT = 1;
+    core::COMMAND_STATE.ABORT = 1;
     scripted->events = {{kit::CALLBACK_PLOT, ""}, {kit::CALLBACK_CONSOLE, "EXIT"}};
     shell::run_event_loop();
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 0);
     EXPECT_EQ(out.str(), "");
 }
 
 TEST(Clock, GetTimeCountsHundredthsSinceMidnight) {
     runtime::set_clock([] { return runtime::LocalTime{2026, 12, 17, 1, 2, 3, 456}; });
-    EXPECT_EQ(shell::GET_TIME(), ((1 * 60 + 2) * 60 + 3) * 100 + 45);
+    EXPECT_EQ(core::GET_TIME(), ((1 * 60 + 2) * 60 + 3) * 100 + 45);
     runtime::set_clock({});
 }
 
@@ -132,7 +133,7 @@ TEST(Clock, DelayWaitsWholeTensOfMillisecondsAcrossMidnight) {
             lt.millisecond = now % 100 * 10;
             return lt;
         });
-        shell::DELAY(c.ms);
+        core::DELAY(c.ms);
         EXPECT_EQ(readings, c.readings);
     }
     runtime::set_clock({});

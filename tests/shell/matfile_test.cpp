@@ -12,28 +12,28 @@
 #include <limits>
 #include <sstream>
 
-#include "control/motor_params.h"
+#include "core/center_parms.h"
+#include "core/command_state.h"
+#include "core/device_block.h"
+#include "core/file_names.h"
+#include "core/motor_params.h"
+#include "core/reflection_list.h"
+#include "core/wavel.h"
 #include "crystal/crystal_block.h"
 #include "crystal/space_group.h"
 #include "measure/datacol_params.h"
-#include "measure/reflection_list.h"
-#include "shell/center_parms.h"
-#include "shell/command_state.h"
 #include "shell/config_file.h"
-#include "shell/device_block.h"
-#include "shell/file_names.h"
-#include "shell/wavel.h"
 #include "support/fake_controller.h"
 #include "support/shell_fixture.h"
 
 namespace {
 
-using control::HILIM;
-using control::LOLIM;
+using core::CENTER_PARMS;
+using core::DEVICE_BLOCK;
+using core::HILIM;
+using core::LOLIM;
+using core::REFLECTION_LIST;
 using measure::DATACOL_PARAMS;
-using measure::REFLECTION_LIST;
-using shell::CENTER_PARMS;
-using shell::DEVICE_BLOCK;
 
 constexpr std::string_view FORMAT_ERROR = "FORMAT ERROR IN MAT FILE LINE WITH LABEL = ";
 constexpr std::string_view BANNER = " **********WARNING**********\n";
@@ -80,7 +80,7 @@ class MatFileTest : public testing_support::ShellTest {
     void configure() {
         dir().write("DIFPROF.DAT", shipped_config());
         ASSERT_EQ(shell::READ_DIFPROF(), 0);
-        crystal::CRYSTAL_BLOCK.UB = crystal::Mat3{};
+        crystal::CRYSTAL_BLOCK.UB = core::Mat3{};
         for (int i = 1; i <= 3; ++i) crystal::CRYSTAL_BLOCK.UB(i, i) = 0.1F;
     }
     // A file read into memory as the MAT file in use: the warnings of its records. A file of a
@@ -96,7 +96,7 @@ class MatFileTest : public testing_support::ShellTest {
     // Opens TEST.mat as a file read in this run.
     void open_matfile() {
         dir().write("TEST.mat", "");
-        shell::FILE_NAMES.MATOPEN = 1;
+        core::FILE_NAMES.MATOPEN = 1;
     }
 };
 
@@ -116,14 +116,14 @@ void with_small_files(Step step) {
 
 // A crystal whose every saved value differs from the defaults; values are exact in their fields.
 void fill_state() {
-    crystal::Mat3& ub = crystal::CRYSTAL_BLOCK.UB;
-    ub = crystal::Mat3{};
+    core::Mat3& ub = crystal::CRYSTAL_BLOCK.UB;
+    ub = core::Mat3{};
     ub(1, 1) = 0.04F;  // a of 25 Angstrom: the volume fills its whole field
     ub(1, 2) = 0.003F;
     ub(2, 2) = 0.05F;
     ub(2, 3) = -0.0042F;
     ub(3, 3) = 0.03125F;
-    shell::WAVEL = {2, 1.5406F, 1.5444F, 0.47F};
+    core::WAVEL = {2, 1.5406F, 1.5444F, 0.47F};
     CENTER_PARMS = {1,     33,    27,    75.0F, 2.5F,   5.0F,   1.5F,   2.5F,
                     500.F, 0.25F, 0.75F, 0.5F,  0.125F, 0.875F, 0.375F, true};
     DEVICE_BLOCK.DEVICE = 5;
@@ -135,7 +135,7 @@ void fill_state() {
     HILIM(3) = 45.0F;
     LOLIM(4) = -180.0F;
     HILIM(4) = 90.0F;
-    measure::ReflectionList& l = REFLECTION_LIST;
+    core::ReflectionList& l = REFLECTION_LIST;
     l.NREF = 3;
     l.HKL[0] = {{1, 2, -3}};
     l.HKL[1] = {{0.5F, -1.25F, 12.75F}};
@@ -183,14 +183,14 @@ TEST_F(MatFileTest, AFileWrittenAndReadBackGivesTheSameRecords) {
     EXPECT_EQ(DATACOL_PARAMS.SHELLTH[9][1], 99.999F);
     EXPECT_EQ(DATACOL_PARAMS.TITLE.trimmed(), "Round trip of every record");
     EXPECT_EQ(REFLECTION_LIST.NREF, 3);
-    EXPECT_EQ(REFLECTION_LIST.HKL[1], (crystal::Hkl{{0.5F, -1.25F, 12.75F}}));
-    EXPECT_EQ(REFLECTION_LIST.ANG[0], (crystal::Setting{{12.5F, -0.125F, 45.0625F, -179.5F}}));
+    EXPECT_EQ(REFLECTION_LIST.HKL[1], (core::Hkl{{0.5F, -1.25F, 12.75F}}));
+    EXPECT_EQ(REFLECTION_LIST.ANG[0], (core::Setting{{12.5F, -0.125F, 45.0625F, -179.5F}}));
     EXPECT_EQ(REFLECTION_LIST.INTENSITY[0], 1234567);
     EXPECT_EQ(REFLECTION_LIST.REF[2], 8);
     EXPECT_EQ(REFLECTION_LIST.USE[1], 0);
     EXPECT_EQ(crystal::CRYSTAL_BLOCK.UB(2, 3), -0.0042F);
     EXPECT_EQ(crystal::CRYSTAL_BLOCK.CELL[6], 16000.0F);
-    EXPECT_EQ(shell::WAVEL.A2RATIO, 0.47F);
+    EXPECT_EQ(core::WAVEL.A2RATIO, 0.47F);
     EXPECT_TRUE(CENTER_PARMS.PARABOLA);
     EXPECT_EQ(CENTER_PARMS.NCHI, 33);
     EXPECT_EQ(CENTER_PARMS.FOM_B, 0.875F);
@@ -201,7 +201,7 @@ TEST_F(MatFileTest, AFileWrittenAndReadBackGivesTheSameRecords) {
     EXPECT_EQ(crystal::SPACE_GROUP.SPG.trimmed(), "p 1 21/c 1");
 
     // Saving what was read gives the same file again: nothing is lost on the way.
-    shell::FILE_NAMES.MATOPEN = 1;
+    core::FILE_NAMES.MATOPEN = 1;
     shell::WRITE_MATFILE();
     EXPECT_EQ(mat(), first);
 }
@@ -264,9 +264,9 @@ TEST_F(MatFileTest, HandWrittenRecordsInFreeFormatAndLowerCaseLoad) {
     EXPECT_EQ(out, "");
     EXPECT_EQ(DATACOL_PARAMS.TITLE.trimmed(), "A crystal typed by hand");
     EXPECT_EQ(crystal::CRYSTAL_BLOCK.CELL[2], 10.0F);
-    EXPECT_EQ(shell::WAVEL.NWAVE, 1);
-    EXPECT_EQ(shell::WAVEL.WAVE, 1.5418F);
-    EXPECT_EQ(shell::WAVEL.LAMBDA2, 0.71359F);  // not given: kept
+    EXPECT_EQ(core::WAVEL.NWAVE, 1);
+    EXPECT_EQ(core::WAVEL.WAVE, 1.5418F);
+    EXPECT_EQ(core::WAVEL.LAMBDA2, 0.71359F);  // not given: kept
     EXPECT_EQ(CENTER_PARMS.REQCNT, 150.0F);
     EXPECT_EQ(DEVICE_BLOCK.DEVICE, 3);
     EXPECT_EQ(LOLIM(3), -60.0F);
@@ -288,7 +288,7 @@ TEST_F(MatFileTest, AnUnreadableSpaceGroupIsKeptReportedOnceAndWrittenBack) {
     EXPECT_EQ(crystal::SPACE_GROUP.SPG.trimmed(), "P 4/MMM");
     EXPECT_EQ(crystal::SPACE_GROUP.NOPS, 1);
     EXPECT_EQ(crystal::SPACE_GROUP.ICENTRIC, 1);
-    shell::FILE_NAMES.MATOPEN = 1;
+    core::FILE_NAMES.MATOPEN = 1;
     shell::WRITE_MATFILE();
     EXPECT_NE(mat().find("\nSGROUP    0P 4/MMM             \n"), std::string::npos) << mat();
     EXPECT_EQ(read_file(mat()), "");  // the same symbol again: not reported again
@@ -341,7 +341,7 @@ TEST_F(MatFileTest, ValuesBeforeAnUnreadableOneAreKept) {
                        " **********WARNING**********\n" +
                        " MATFILE: FEWER REFLECTIONS THAN NLST: 1 OF 2\n");
     EXPECT_EQ(REFLECTION_LIST.NREF, 1);
-    EXPECT_EQ(REFLECTION_LIST.HKL[0], (crystal::Hkl{{1, 2, 3}}));
+    EXPECT_EQ(REFLECTION_LIST.HKL[0], (core::Hkl{{1, 2, 3}}));
     EXPECT_EQ(REFLECTION_LIST.ANG[0](4), 40.0F);
     EXPECT_EQ(REFLECTION_LIST.INTENSITY[0], 0);
     EXPECT_EQ(CENTER_PARMS.NCHI, 11);
@@ -364,7 +364,7 @@ TEST_F(MatFileTest, TheVolumeOfALargeCellShedsDecimalsAndReadsBack) {
                            "125000.000"),
               std::string::npos)
         << written;
-    crystal::CRYSTAL_BLOCK.UB = crystal::Mat3{};
+    crystal::CRYSTAL_BLOCK.UB = core::Mat3{};
     EXPECT_EQ(read_file(written), "");
     EXPECT_FLOAT_EQ(crystal::CRYSTAL_BLOCK.CELL[6], 125000.0F);
     EXPECT_FLOAT_EQ(crystal::CRYSTAL_BLOCK.UB(2, 2), 0.02F);
@@ -378,7 +378,7 @@ TEST_F(MatFileTest, AValueTooWideForItsFieldIsNeverWritten) {
     };
     const Case cases[] = {
         {"a step count of six digits", [] { CENTER_PARMS.NOM = 123456; }, "SCANS2"},
-        {"a wavelength of 3e38", [] { shell::WAVEL.WAVE = 3e38F; }, "WAVEL"},
+        {"a wavelength of 3e38", [] { core::WAVEL.WAVE = 3e38F; }, "WAVEL"},
         {"an intensity of eight digits", [] { REFLECTION_LIST.INTENSITY[0] = 12345678; },
          "LISTREF"},
         {"an axis beyond the cell field", [] { crystal::CRYSTAL_BLOCK.UB(1, 1) = 1e-5F; }, "CELL"},
@@ -439,7 +439,7 @@ TEST_F(MatFileTest, ListReflectionsReadTheWritersFixedColumns) {
     // Digits without a point take the field's decimals: 100 in an F6.2 field is 1.00.
     read_file("LISTREF" + std::string("  1") + "   100" + "  -2.5" + "     3" + "    125000" +
               "    0.0000    0.0000    0.0000" + "     77" + " 1" + " 1\n");
-    EXPECT_EQ(REFLECTION_LIST.HKL[0], (crystal::Hkl{{1.0F, -2.5F, 0.03F}}));
+    EXPECT_EQ(REFLECTION_LIST.HKL[0], (core::Hkl{{1.0F, -2.5F, 0.03F}}));
     EXPECT_EQ(REFLECTION_LIST.ANG[0](1), 12.5F);
     EXPECT_EQ(REFLECTION_LIST.INTENSITY[0], 77);
     EXPECT_EQ(REFLECTION_LIST.REF[0], 1);
@@ -478,8 +478,8 @@ TEST_F(MatFileTest, ShortRecordsKeepTheRestAndSkipTheirFollowUp) {
 }
 
 TEST_F(MatFileTest, StoredLimitsOnlyNarrowTheConfiguredRange) {
-    control::MOTOR_PARAMS.LOLIM0[2] = -100.0F;  // the instrument restricts chi to -100..100
-    control::MOTOR_PARAMS.HILIM0[2] = 100.0F;
+    core::MOTOR_PARAMS.LOLIM0[2] = -100.0F;  // the instrument restricts chi to -100..100
+    core::MOTOR_PARAMS.HILIM0[2] = 100.0F;
     LOLIM(3) = -100.0F;
     HILIM(3) = 100.0F;
     // chi flag 0, phi flag 1: only phi is taken.
@@ -507,7 +507,7 @@ TEST_F(MatFileTest, UnknownLabelsAndMarkersArePassedOverSilently) {
 }
 
 TEST_F(MatFileTest, AFileThatCannotBeOpenedIsStatusOne) {
-    shell::FILE_NAMES.MATNAME = "absent";
+    core::FILE_NAMES.MATNAME = "absent";
     EXPECT_EQ(shell::READ_MATFILE(), 1);
     EXPECT_EQ(console(), " **********WARNING**********\nERROR OPENING MAT FILE BY READ_MATFILE\n");
 }
@@ -521,8 +521,8 @@ TEST_F(MatFileTest, WriterNeedsAnOpenedExistingFile) {
     EXPECT_EQ(console(),
               " **********WARNING**********\n"
               "WRITE_MATFILE: NO MAT FILE IS OPEN, NOTHING WRITTEN\n");
-    shell::FILE_NAMES.MATOPEN = 1;
-    shell::FILE_NAMES.MATNAME = "a_mat_file_name_of_more_than_forty_characters";
+    core::FILE_NAMES.MATOPEN = 1;
+    core::FILE_NAMES.MATNAME = "a_mat_file_name_of_more_than_forty_characters";
     shell::WRITE_MATFILE();
     EXPECT_FALSE(dir().exists("a_mat_file_name_of_more_than_forty_characters.mat"));
     EXPECT_NE(console().find("WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED "
@@ -548,13 +548,13 @@ TEST_F(MatFileTest, AFailedWriteIsReportedAndLeavesTheOldFileWhole) {
 
 TEST_F(MatFileTest, ANewFileIsCreatedFromTheStateInMemoryReadAndRemembered) {
     DATACOL_PARAMS.TITLE = "the crystal before";
-    shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_SET;
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_SET;
     type("new.mat\ny\n");
     shell::MATFILE();
-    EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 1);
-    EXPECT_EQ(shell::FILE_NAMES.MATNAME.trimmed(), "new");
-    EXPECT_EQ(shell::FILE_NAMES.LMAT, 3);
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+    EXPECT_EQ(core::FILE_NAMES.MATOPEN, 1);
+    EXPECT_EQ(core::FILE_NAMES.MATNAME.trimmed(), "new");
+    EXPECT_EQ(core::FILE_NAMES.LMAT, 3);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
     EXPECT_NE(dir().read("new.mat").find("TITLE the crystal before"), std::string::npos);
     EXPECT_EQ(dir().read("oldparm.sav"), "new\n" + dir().dir() + "\n");
     const std::string out = console();
@@ -572,9 +572,9 @@ TEST_F(MatFileTest, TheBaseNameEndsAtTheFirstPoint) {
     dir().write("abc.mat", "TITLE an existing crystal\n");
     type("abc.def.mat\n");
     shell::MATFILE();
-    EXPECT_EQ(shell::FILE_NAMES.MATNAME.trimmed(), "abc");
+    EXPECT_EQ(core::FILE_NAMES.MATNAME.trimmed(), "abc");
     EXPECT_EQ(DATACOL_PARAMS.TITLE.trimmed(), "an existing crystal");
-    EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 1);
+    EXPECT_EQ(core::FILE_NAMES.MATOPEN, 1);
 }
 
 TEST_F(MatFileTest, RefusingToCreateBrowsesAgainFromTheTypedName) {
@@ -583,7 +583,7 @@ TEST_F(MatFileTest, RefusingToCreateBrowsesAgainFromTheTypedName) {
     EXPECT_NE(console().find("(proposed: other.mat; an empty line cancels): \n"),
               std::string::npos);
     EXPECT_FALSE(dir().exists("other.mat"));
-    EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 0);
+    EXPECT_EQ(core::FILE_NAMES.MATOPEN, 0);
 }
 
 TEST_F(MatFileTest, AnEmptyNameNeverBecomesTheMatFile) {
@@ -600,18 +600,18 @@ TEST_F(MatFileTest, AnEmptyNameNeverBecomesTheMatFile) {
         EXPECT_NE(errors().find("DRAVIX04: YOU MUST SELECT A MAT FILE OR CREATE A NEW ONE", told),
                   std::string::npos);
         EXPECT_EQ(console().find("YOU MUST", before), std::string::npos);
-        EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 0);
-        EXPECT_EQ(shell::FILE_NAMES.MATNAME.trimmed(), "TEST");
-        EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+        EXPECT_EQ(core::FILE_NAMES.MATOPEN, 0);
+        EXPECT_EQ(core::FILE_NAMES.MATNAME.trimmed(), "TEST");
+        EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
         EXPECT_FALSE(dir().exists(".mat"));
         // With a file in use the choice ends at once and nothing changes.
-        shell::FILE_NAMES.MATOPEN = 1;
+        core::FILE_NAMES.MATOPEN = 1;
         const auto again = errors().size();
         type(std::string(typed) + "\n");
         shell::MATFILE();
         EXPECT_EQ(errors().find("YOU MUST", again), std::string::npos);
-        EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 1);
-        EXPECT_EQ(shell::FILE_NAMES.MATNAME.trimmed(), "TEST");
+        EXPECT_EQ(core::FILE_NAMES.MATOPEN, 1);
+        EXPECT_EQ(core::FILE_NAMES.MATNAME.trimmed(), "TEST");
     }
 }
 
@@ -619,8 +619,8 @@ TEST_F(MatFileTest, AfterTheReminderTheBrowserOpensAgain) {
     // The reminder takes no line: the next one is the file's name.
     type("\nchosen.mat\ny\n");
     shell::MATFILE();
-    EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 1);
-    EXPECT_EQ(shell::FILE_NAMES.MATNAME.trimmed(), "chosen");
+    EXPECT_EQ(core::FILE_NAMES.MATOPEN, 1);
+    EXPECT_EQ(core::FILE_NAMES.MATNAME.trimmed(), "chosen");
     EXPECT_TRUE(dir().exists("chosen.mat"));
 }
 
@@ -633,7 +633,7 @@ TEST_F(MatFileTest, AFileThatCannotBeReadLeadsBackToTheBrowser) {
                        "[*.mat|Dravix        ] in " +
                        dir().dir() + " (proposed: folder.mat; an empty line cancels): \n"),
               std::string::npos);
-    EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 0);
+    EXPECT_EQ(core::FILE_NAMES.MATOPEN, 0);
 }
 
 TEST_F(MatFileTest, ACreationThatFailsIsReported) {
@@ -642,7 +642,7 @@ TEST_F(MatFileTest, ACreationThatFailsIsReported) {
     const std::string out = console();
     EXPECT_NE(out.find("WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED x\n"), std::string::npos);
     EXPECT_NE(out.find("ERROR OPENING MAT FILE BY READ_MATFILE"), std::string::npos);
-    EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 0);
+    EXPECT_EQ(core::FILE_NAMES.MATOPEN, 0);
 }
 
 // Damaged and incomplete files: each is reported, naming what is wrong, and its original is kept
@@ -690,7 +690,7 @@ TEST_F(DamagedFileTest, EachIsReportedAndItsOriginalKept) {
     const std::string entry =
         "  1.00  0.00  0.00   10.0000    0.0000   20.0000   30.0000    100 2 1\n";
     const std::string wave_refused = "WAVELENGTH REFUSED IN MAT FILE LINE WITH LABEL = WAVEL  (" +
-                                     std::string(shell::WAVE_RANGE_TEXT) + ")";
+                                     std::string(core::WAVE_RANGE_TEXT) + ")";
     struct Case {
         const char* what;
         std::string content;
@@ -746,7 +746,7 @@ TEST_F(DamagedFileTest, EachIsReportedAndItsOriginalKept) {
         const std::string out = unwrapped(console().substr(before));
         for (const std::string& m : c.messages)
             EXPECT_NE(out.find(m + "\n"), std::string::npos) << m;
-        EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 1);
+        EXPECT_EQ(core::FILE_NAMES.MATOPEN, 1);
         EXPECT_NE(mat().find(c.after), std::string::npos) << mat();
         if (c.copy.empty()) {
             EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
@@ -783,7 +783,7 @@ TEST_F(DamagedFileTest, WithoutACopyTheFileIsNotOpened) {
                              "KEPT: IT IS\nNOT OPENED\n"),
               std::string::npos)
         << console();
-    EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 0);
+    EXPECT_EQ(core::FILE_NAMES.MATOPEN, 0);
     shell::WRITE_MATFILE();
     EXPECT_EQ(mat(), damaged);
     EXPECT_FALSE(dir().exists("TEST.mat.damaged"));
@@ -813,7 +813,7 @@ TEST_F(MatFileTest, AFileThatCannotBeUsedIsReportedAndTheBrowserOpensAgain) {
               std::string::npos)
         << out;
     EXPECT_EQ(out.find("Do you wish to create a new MAT file?"), std::string::npos);
-    EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 0);
+    EXPECT_EQ(core::FILE_NAMES.MATOPEN, 0);
     EXPECT_EQ(dir().read("held.mat"), "NREFLN    0\n");
 }
 
@@ -826,7 +826,7 @@ TEST_F(MatFileTest, AReadOnlyFileIsNotOverwritten) {
     std::filesystem::permissions(dir().path() / "TEST.mat", std::filesystem::perms(0444));
     type("TEST.mat\n");
     shell::MATFILE();
-    EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 1);
+    EXPECT_EQ(core::FILE_NAMES.MATOPEN, 1);
     measure::DATACOL_PARAMS.TITLE = "changed";
     const auto before = console().size();
     shell::WRITE_MATFILE();

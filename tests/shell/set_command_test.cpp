@@ -5,23 +5,23 @@
 #include <fstream>
 #include <sstream>
 
-#include "control/motor_params.h"
+#include "core/center_parms.h"
+#include "core/command_state.h"
+#include "core/device_block.h"
+#include "core/file_names.h"
+#include "core/log_switches.h"
+#include "core/motor_params.h"
+#include "core/wavel.h"
 #include "measure/datacol_params.h"
-#include "shell/center_parms.h"
-#include "shell/command_state.h"
 #include "shell/config_file.h"
-#include "shell/device_block.h"
-#include "shell/file_names.h"
-#include "shell/log_switches.h"
-#include "shell/wavel.h"
 #include "support/fake_controller.h"
 #include "support/shell_fixture.h"
 
 namespace {
 
-using control::HILIM;
-using control::LOLIM;
-using shell::DEVICE_BLOCK;
+using core::DEVICE_BLOCK;
+using core::HILIM;
+using core::LOLIM;
 
 // The shipped configuration with chi and phi configured to the given limits.
 std::string config_with(const std::string& chi, const std::string& phi) {
@@ -49,21 +49,21 @@ class SetTest : public testing_support::ShellTest {
         dir().write("DIFPROF.DAT", config_with(chi, phi));
         ASSERT_EQ(shell::READ_DIFPROF(), 0);
         dir().write("TEST.mat", "");
-        shell::FILE_NAMES.MATOPEN = 1;
+        core::FILE_NAMES.MATOPEN = 1;
     }
     // Hands the typed lines to SET as the dispatcher does: a new command gets the columns after
     // its keyword, a pending one the whole line.
     void enter(std::initializer_list<std::string> lines) {
-        shell::CommandState& cs = shell::COMMAND_STATE;
+        core::CommandState& cs = core::COMMAND_STATE;
         for (const std::string& line : lines) {
             const runtime::FixedText<80> typed(line);
             cs.INPUT_LINE =
-                cs.INPUT_STATE == shell::PENDING_NONE ? typed.columns(5, 80) : typed.view();
+                cs.INPUT_STATE == core::PENDING_NONE ? typed.columns(5, 80) : typed.view();
             shell::RUN_SET();
         }
     }
     // The operator declined to quit: the pending command is dropped.
-    void drop_pending() { shell::COMMAND_STATE.INPUT_STATE = shell::PENDING_NONE; }
+    void drop_pending() { core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE; }
 };
 
 TEST_F(SetTest, DeviceLimitsNeverReachBeyondTheConfiguredOnes) {
@@ -104,7 +104,7 @@ TEST_F(SetTest, ChoosingADeviceClearsTheOldOneFirst) {
     EXPECT_EQ(DEVICE_BLOCK.DEVICE, 1);
     EXPECT_EQ(DEVICE_BLOCK.GEOMODE, 1);
     EXPECT_EQ(DEVICE_BLOCK.PSIMAX, 60.0F);
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
     enter({"SET DEV", "y", "6", "70 80"});
     EXPECT_EQ(DEVICE_BLOCK.GEOMODE, 0);
     EXPECT_EQ(DEVICE_BLOCK.XAXLIM, 70.0F);
@@ -114,7 +114,7 @@ TEST_F(SetTest, ChoosingADeviceClearsTheOldOneFirst) {
     EXPECT_EQ(DEVICE_BLOCK.XAXLIM, 0.0F);
     EXPECT_EQ(backend().prompt(), "ILLEGAL DEVICE NUMBER");
     enter({"0"});
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
 }
 
 TEST_F(SetTest, AnUnreadableGasketAnswerChangesNothing) {
@@ -122,12 +122,12 @@ TEST_F(SetTest, AnUnreadableGasketAnswerChangesNothing) {
     EXPECT_EQ(DEVICE_BLOCK.XAXLIM, 0.0F);
     EXPECT_EQ(DEVICE_BLOCK.ZAXLIM, 0.0F);
     EXPECT_EQ(backend().prompt(), "Input angular limits to x and z axes of cell:");
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_SET);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_SET);
     // An empty answer keeps the values the device was cleared to.
     enter({""});
     EXPECT_EQ(DEVICE_BLOCK.XAXLIM, 0.0F);
     EXPECT_EQ(DEVICE_BLOCK.DEVICE, 6);
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
 }
 
 TEST_F(SetTest, EveryEndedOptionRewritesTheMatFile) {
@@ -136,12 +136,12 @@ TEST_F(SetTest, EveryEndedOptionRewritesTheMatFile) {
         dir().write("TEST.mat", "");
         enter({line});
         EXPECT_NE(dir().read("TEST.mat").find("SHELL    10"), std::string::npos);
-        EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+        EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
     }
     dir().write("TEST.mat", "");
     enter({"SET TITLE"});
     EXPECT_EQ(dir().read("TEST.mat"), "");  // not before the option ends
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, shell::PENDING_SET);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_SET);
     enter({"A new title"});
     EXPECT_NE(dir().read("TEST.mat").find("TITLE A new title"), std::string::npos);
 }
@@ -152,22 +152,22 @@ TEST_F(SetTest, ADialogueDroppedFromOutsideStartsAfreshNextTime) {
     enter({"SET WAVE"});
     EXPECT_EQ(backend().prompt(), "   Type New Values or <RETURN> for no change: >");
     enter({"1.5"});
-    EXPECT_EQ(shell::WAVEL.WAVE, 1.5F);
+    EXPECT_EQ(core::WAVEL.WAVE, 1.5F);
     enter({"SET CENT"});
     EXPECT_EQ(backend().prompt(), "Input new values, <RETURN> for no change:");
-    EXPECT_EQ(shell::CENTER_PARMS.MINRATE, 60.0F);  // answers taken before stay
-    EXPECT_EQ(shell::CENTER_PARMS.OMW_A, 0.3F);
+    EXPECT_EQ(core::CENTER_PARMS.MINRATE, 60.0F);  // answers taken before stay
+    EXPECT_EQ(core::CENTER_PARMS.OMW_A, 0.3F);
 }
 
 TEST_F(SetTest, InitialWidthsTakeOnlyTheValuesInsideTheirRanges) {
     enter({"SET CENT", ""});
     enter({"0.3 3"});
-    EXPECT_EQ(shell::CENTER_PARMS.OMW_A, 0.3F);
-    EXPECT_EQ(shell::CENTER_PARMS.OMW_B, 0.5F);
+    EXPECT_EQ(core::CENTER_PARMS.OMW_A, 0.3F);
+    EXPECT_EQ(core::CENTER_PARMS.OMW_B, 0.5F);
     drop_pending();
     enter({"SET CENT", "", "6 1"});
-    EXPECT_EQ(shell::CENTER_PARMS.OMW_A, 0.3F);
-    EXPECT_EQ(shell::CENTER_PARMS.OMW_B, 1.0F);
+    EXPECT_EQ(core::CENTER_PARMS.OMW_A, 0.3F);
+    EXPECT_EQ(core::CENTER_PARMS.OMW_B, 1.0F);
 }
 
 // The final omega scan needs more points than the profile's five parameters and holds at most
@@ -181,9 +181,9 @@ TEST_F(SetTest, FinalOmegaStepsOnlyWithinWhatTheScanHolds) {
                  {"0.8 0.4 200", 200}, {"0.8 0.4 6.7", 6}, {"0.8 0.4 -3", 40}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
-        shell::CENTER_PARMS.NOM = 40;
+        core::CENTER_PARMS.NOM = 40;
         enter({"SET CENT", "", "", "", c.answer});
-        EXPECT_EQ(shell::CENTER_PARMS.NOM, c.nom);
+        EXPECT_EQ(core::CENTER_PARMS.NOM, c.nom);
         drop_pending();
     }
 }
@@ -191,7 +191,7 @@ TEST_F(SetTest, FinalOmegaStepsOnlyWithinWhatTheScanHolds) {
 // A value its MAT field cannot hold is refused where it is typed, the old value kept, and the
 // MAT file is still saved afterwards.
 TEST_F(SetTest, CentringValuesTheMatFileCannotHoldAreRefused) {
-    shell::CenterParms& p = shell::CENTER_PARMS;
+    core::CenterParms& p = core::CENTER_PARMS;
     p.MINRATE = 50.0F;
     p.FOM_A = 0.8F;
     p.FOM_B = 0.4F;
@@ -200,7 +200,7 @@ TEST_F(SetTest, CentringValuesTheMatFileCannotHoldAreRefused) {
     EXPECT_EQ(p.REQCNT, 300.0F);  // the values that fit are taken
     EXPECT_EQ(p.FOM_A, 0.8F);
     EXPECT_EQ(p.FOM_B, 0.4F);
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
     drop_pending();
     // the largest values the fields hold are taken, and saved
     enter({"SET CENT", "99999 300 4 5", "", "", "99999 99999 40", "", "", "", ""});
@@ -211,7 +211,7 @@ TEST_F(SetTest, CentringValuesTheMatFileCannotHoldAreRefused) {
     EXPECT_EQ(backend().prompt(), "Invalid values: Retype:");
     enter({"-30 10"});
     EXPECT_EQ(DEVICE_BLOCK.XAXLIM, -30.0F);
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
     dir().write("TEST.mat", "");
     enter({"SET TITLE", "A title"});
     EXPECT_NE(dir().read("TEST.mat").find("SCANS199999.00"), std::string::npos)
@@ -231,13 +231,13 @@ TEST_F(SetTest, WavelengthAnswers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
-        shell::WAVEL = {2, 0.7093F, 0.71359F, 0.5F};
+        core::WAVEL = {2, 0.7093F, 0.71359F, 0.5F};
         enter({"SET WAVE", c.answer});
-        EXPECT_EQ(shell::WAVEL.NWAVE, c.nwave);
-        EXPECT_EQ(shell::WAVEL.WAVE, c.wave);
-        EXPECT_EQ(shell::WAVEL.LAMBDA2, c.lambda2);
-        EXPECT_EQ(shell::WAVEL.A2RATIO, c.ratio);
-        EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+        EXPECT_EQ(core::WAVEL.NWAVE, c.nwave);
+        EXPECT_EQ(core::WAVEL.WAVE, c.wave);
+        EXPECT_EQ(core::WAVEL.LAMBDA2, c.lambda2);
+        EXPECT_EQ(core::WAVEL.A2RATIO, c.ratio);
+        EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
     }
 }
 
@@ -247,34 +247,34 @@ TEST_F(SetTest, WavelengthsOutsideTheRangeAreRefused) {
     for (const char* answer :
          {"3e38", "1e-40", "-1.5", "0.05", "5.5", "1.5406 3e38", "0 -1 0.25"}) {
         SCOPED_TRACE(answer);
-        shell::WAVEL = {2, 0.7093F, 0.71359F, 0.5F};
+        core::WAVEL = {2, 0.7093F, 0.71359F, 0.5F};
         const auto before = console().size();
         enter({"SET WAVE", answer});
         EXPECT_NE(console().find(" WAVELENGTHS MUST LIE BETWEEN 0.1 AND 5 ANGSTROM: NOT CHANGED\n",
                                  before),
                   std::string::npos);
-        EXPECT_EQ(shell::WAVEL.NWAVE, 2);
-        EXPECT_EQ(shell::WAVEL.WAVE, 0.7093F);
-        EXPECT_EQ(shell::WAVEL.LAMBDA2, 0.71359F);
-        EXPECT_EQ(shell::WAVEL.A2RATIO, 0.5F);
-        EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+        EXPECT_EQ(core::WAVEL.NWAVE, 2);
+        EXPECT_EQ(core::WAVEL.WAVE, 0.7093F);
+        EXPECT_EQ(core::WAVEL.LAMBDA2, 0.71359F);
+        EXPECT_EQ(core::WAVEL.A2RATIO, 0.5F);
+        EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
     }
     for (const char* answer : {"0.1", "5", "2.2909 2.2936"}) {
         SCOPED_TRACE(answer);
         enter({"SET WAVE", answer});
-        EXPECT_NE(shell::WAVEL.WAVE, 0.7093F);
+        EXPECT_NE(core::WAVEL.WAVE, 0.7093F);
     }
 }
 
 TEST_F(SetTest, LoggingSwitchesTakeOnlyZeroOrOne) {
     enter({"SET LOG", "1", "2", "-1", "1", ""});
-    EXPECT_EQ(shell::LOG_SWITCHES.LOGSCANS, 1);
-    EXPECT_EQ(shell::LOG_SWITCHES.LOGPROF, 1);
-    EXPECT_EQ(shell::LOG_SWITCHES.COMMECHO, 0);
-    EXPECT_EQ(shell::COMMAND_STATE.INPUT_STATE, 0);
+    EXPECT_EQ(core::LOG_SWITCHES.LOGSCANS, 1);
+    EXPECT_EQ(core::LOG_SWITCHES.LOGPROF, 1);
+    EXPECT_EQ(core::LOG_SWITCHES.COMMECHO, 0);
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
     enter({"SET LOG", "", "", ""});
-    EXPECT_EQ(shell::LOG_SWITCHES.LOGSCANS, 0);
-    EXPECT_EQ(shell::LOG_SWITCHES.LOGPROF, 0);
+    EXPECT_EQ(core::LOG_SWITCHES.LOGSCANS, 0);
+    EXPECT_EQ(core::LOG_SWITCHES.LOGPROF, 0);
 }
 
 }  // namespace

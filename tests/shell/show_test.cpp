@@ -2,19 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include "control/motor_params.h"
+#include "core/command_state.h"
+#include "core/device_block.h"
+#include "core/file_names.h"
+#include "core/motor_params.h"
+#include "core/reports.h"
+#include "crystal/cell_report.h"
 #include "crystal/crystal_block.h"
 #include "measure/datacol_params.h"
-#include "shell/command_state.h"
-#include "shell/device_block.h"
-#include "shell/file_names.h"
 #include "shell/reports.h"
 #include "support/shell_fixture.h"
 
 namespace {
 
-using control::HILIM;
-using control::LOLIM;
+using core::HILIM;
+using core::LOLIM;
 
 class ShowTest : public testing_support::ShellTest {
   protected:
@@ -25,7 +27,7 @@ class ShowTest : public testing_support::ShellTest {
         return console().substr(before);
     }
     std::string show(const std::string& argument) {
-        shell::COMMAND_STATE.INPUT_LINE = argument;
+        core::COMMAND_STATE.INPUT_LINE = argument;
         return output_of(shell::SHOW);
     }
 };
@@ -51,13 +53,13 @@ TEST_F(ShowTest, ChiAndPhiLimits) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        shell::DEVICE_BLOCK.CHILIM = c.chilim;
-        shell::DEVICE_BLOCK.PHILIM = c.philim;
+        core::DEVICE_BLOCK.CHILIM = c.chilim;
+        core::DEVICE_BLOCK.PHILIM = c.philim;
         LOLIM(3) = c.chi_lo;
         HILIM(3) = c.chi_hi;
         LOLIM(4) = c.phi_lo;
         HILIM(4) = c.phi_hi;
-        EXPECT_EQ(output_of(shell::DISPLAY_LIMITS), c.expected);
+        EXPECT_EQ(output_of(core::DISPLAY_LIMITS), c.expected);
     }
 }
 
@@ -81,8 +83,8 @@ TEST_F(ShowTest, TitleEndsAtSixBlanksAndShowsAtMostFifty) {
 }
 
 TEST_F(ShowTest, MatFileLineIsCutAtEightyColumns) {
-    shell::FILE_NAMES.MATNAME = std::string(63, 'n');
-    EXPECT_EQ(output_of(shell::PRINT_MATFILE), " Mat File is: " + std::string(63, 'n') + ".ma\n");
+    core::FILE_NAMES.MATNAME = std::string(63, 'n');
+    EXPECT_EQ(output_of(core::PRINT_MATFILE), " Mat File is: " + std::string(63, 'n') + ".ma\n");
 }
 
 TEST_F(ShowTest, OptionWordsAreFoundAnywhereInTheirOrder) {
@@ -121,9 +123,9 @@ TEST_F(ShowTest, OptionWordsAreFoundAnywhereInTheirOrder) {
 TEST_F(ShowTest, CellAndSigmasShareOneLayout) {
     crystal::CRYSTAL_BLOCK.CELL = {10, 10, 10, 90, 90, 90, 1000};
     crystal::CRYSTAL_BLOCK.CELLESD = {0.00123F, 0.5F, 123456, 0.01F, 0, 0, 1.5F};
-    EXPECT_EQ(output_of(shell::DISPLAY_CELL),
+    EXPECT_EQ(output_of(crystal::DISPLAY_CELL),
               "\n\n Cell     10.00000  10.00000  10.00000  90.000  90.000  90.000 1000.0000\n");
-    EXPECT_EQ(output_of(shell::DISPLAY_CELL_ESD),
+    EXPECT_EQ(output_of(crystal::DISPLAY_CELL_ESD),
               " Sigmas    0.00123   0.50000**********   0.010   0.000   0.000    1.5000\n\n");
 }
 

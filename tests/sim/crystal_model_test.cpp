@@ -1,34 +1,27 @@
-// The simulator's crystal model against the program's own geometry: the peaks lie where CALC
-// puts the reflections. The two share no code, so each checks the other.
+// The simulator's crystal model against an independent geometry: the peaks lie at the setting
+// angles that xrayutilities' Eulerian cradle gives for the reflections, and the diffracting
+// vector is the cradle's scattering vector (tables written by tools/gen_sim_crystal_fixture.py).
+// The tables are solved in double precision from the model's own matrix and wavelength, so
+// the peaks must lie within the scan step of 0.0005 degree used to find them (0.002 allowed).
 #include "sim/crystal_model.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "control/motor_params.h"
-#include "crystal/crystal_block.h"
-#include "crystal/geometry.h"
-#include "shell/device_block.h"
-#include "shell/instrument.h"
-#include "shell/wavel.h"
 #include "sim/controller.h"
-#include "support/shell_fixture.h"
 
 namespace {
 
-using crystal::Hkl;
-using crystal::Setting;
 using Angles = std::array<double, 4>;
-
-// An orientation matrix of no symmetry, by rows.
-constexpr double UB_ROWS[3][3] = {
-    {0.0812, -0.0213, 0.0305}, {0.0354, 0.0921, -0.0118}, {-0.0262, 0.0194, 0.0853}};
-constexpr double WAVE = 0.71073;
+using Indices = std::array<int, 3>;
+using Senses = std::array<int, 3>;  // omega, chi, phi
 
 const char* const MODEL_TEXT =
     "# a test crystal\n"
@@ -45,8 +38,73 @@ sim::CrystalModel test_model() {
     return m;
 }
 
-Angles to_angles(const Setting& s) {
-    return {s(1), s(2), s(3), s(4)};
+// One row of the table: a setting of a reflection, or a scattering vector at a setting.
+struct Row {
+    std::string kind;  // bisecting, fixed-phi, turned (omega held away from 0) or vector
+    Senses senses{};
+    Indices hkl{};
+    Angles angles{};  // 2theta, omega, chi, phi, degrees
+    sim::Vec vector{};
+};
+
+// The table's crystal and rows.
+struct Table {
+    sim::Matrix ub{};
+    double wavelength = 0.0;
+    std::vector<Row> rows;
+};
+
+Table read_table() {
+    Table t;
+    std::ifstream in(DRAVIX_SOURCE_DIR "/tests/fixtures/sim_crystal/settings.txt");
+    EXPECT_TRUE(in) << "the table of settings is missing";
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        Row r;
+        if (!(fields >> r.kind) || r.kind[0] == '#') continue;
+        if (r.kind == "ub") {
+            for (sim::Vec& row : t.ub) fields >> row[0] >> row[1] >> row[2];
+        } else if (r.kind == "wavelength") {
+            fields >> t.wavelength;
+        } else {
+            for (int& s : r.senses) fields >> s;
+            if (r.kind != "vector") fields >> r.hkl[0] >> r.hkl[1] >> r.hkl[2];
+            for (double& a : r.angles) fields >> a;
+            if (r.kind == "vector") fields >> r.vector[0] >> r.vector[1] >> r.vector[2];
+            t.rows.push_back(r);
+        }
+        EXPECT_TRUE(fields) << line;
+    }
+    return t;
+}
+
+// The rows of one kind at the given senses.
+std::vector<Row> rows_of(const Table& t, const std::string& kind, Senses senses = {1, 1, 1}) {
+    std::vector<Row> found;
+    for (const Row& r : t.rows) {
+        if (r.kind == kind && r.senses == senses) found.push_back(r);
+    }
+    return found;
+}
+
+// The bisecting setting of h at the senses 1, 1, 1.
+Angles bisecting(const Table& t, const Indices& h) {
+    for (const Row& r : rows_of(t, "bisecting")) {
+        if (r.hkl == h) return r.angles;
+    }
+    ADD_FAILURE() << "no bisecting setting of " << h[0] << " " << h[1] << " " << h[2];
+    return {};
+}
+
+// The model's circle senses (2theta's plays no part) for the table's senses of omega, chi, phi.
+std::array<double, 4> model_senses(const Senses& s) {
+    return {1.0, static_cast<double>(s[0]), static_cast<double>(s[1]), static_cast<double>(s[2])};
+}
+
+::testing::Message trace(const Row& r) {
+    return ::testing::Message() << r.kind << " " << r.hkl[0] << " " << r.hkl[1] << " " << r.hkl[2]
+                                << " at " << r.angles[0] << " " << r.angles[1] << " " << r.angles[2]
+                                << " " << r.angles[3];
 }
 
 // The position along circle `circle` (0 to 3) within +-0.3 degrees of `a` where the model's
@@ -65,32 +123,8 @@ double peak_along(const sim::CrystalModel& m, Angles a, int circle) {
     return best;
 }
 
-// The program's geometry: this orientation matrix and wavelength, wide limits, no device.
-class SimCrystal : public testing_support::ShellTest {
+class SimCrystal : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        shell::WAVEL.WAVE = static_cast<float>(WAVE);
-        shell::SENSE = {1.0F, 1.0F, 1.0F, 1.0F};
-        for (int m = 1; m <= 4; ++m) {
-            control::LOLIM(m) = -400.0F;
-            control::HILIM(m) = 400.0F;
-        }
-        shell::DEVICE_BLOCK.PSIMAX = 90.0F;
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) {
-                crystal::CRYSTAL_BLOCK.UB(i + 1, j + 1) = static_cast<float>(UB_ROWS[i][j]);
-            }
-        }
-    }
-
-    // CALC's setting of h in the present geometry mode.
-    static Setting calc(const Hkl& h) {
-        Setting a;
-        EXPECT_EQ(crystal::CALCA(crystal::CALPHI(h), a), 0);
-        return a;
-    }
-
     // The model's peak lies at the setting on every circle, with the full height there.
     static void expect_peak_at(const sim::CrystalModel& m, const Angles& a) {
         EXPECT_NEAR(sim::count_rate(m, a), m.background + m.height, 0.002 * m.height);
@@ -100,76 +134,70 @@ class SimCrystal : public testing_support::ShellTest {
         }
     }
 
-    const std::vector<Hkl> reflections = {Hkl{{1, 0, 0}}, Hkl{{0, 2, 1}}, Hkl{{2, -1, 3}},
-                                          Hkl{{-1, 1, 2}}, Hkl{{3, 1, -1}}};
+    const Table table = read_table();
 };
 
-TEST_F(SimCrystal, PeaksLieAtTheBisectingSettingsOfCalc) {
+TEST_F(SimCrystal, TheTableIsTheTestCrystal) {
     const sim::CrystalModel m = test_model();
-    for (const Hkl& h : reflections) {
-        SCOPED_TRACE(::testing::Message() << h(1) << " " << h(2) << " " << h(3));
-        const Setting a = calc(h);
-        EXPECT_EQ(a(2), 0.0F);
-        expect_peak_at(m, to_angles(a));
-    }
+    EXPECT_EQ(table.ub, m.ub);
+    EXPECT_EQ(table.wavelength, m.wavelength);
 }
 
-TEST_F(SimCrystal, PeaksLieAtTheFixedPhiSettingsOfCalc) {
-    shell::DEVICE_BLOCK.GEOMODE = 1;
+// Omega 0 (bisecting), phi 0 (fixed phi), and omega held away from 0: settings turned about
+// the scattering vector.
+TEST_F(SimCrystal, PeaksLieAtTheSettingsOfEachGeometry) {
     const sim::CrystalModel m = test_model();
-    for (const Hkl& h : reflections) {
-        SCOPED_TRACE(::testing::Message() << h(1) << " " << h(2) << " " << h(3));
-        const Setting a = calc(h);
-        EXPECT_EQ(a(4), 0.0F);
-        expect_peak_at(m, to_angles(a));
-    }
-}
-
-TEST_F(SimCrystal, PeaksLieAtSettingsTurnedAboutTheScatteringVector) {
-    const sim::CrystalModel m = test_model();
-    for (const float psi : {-60.0F, 25.0F, 70.0F}) {
-        for (const Hkl& h : reflections) {
-            SCOPED_TRACE(::testing::Message()
-                         << "psi " << psi << " hkl " << h(1) << " " << h(2) << " " << h(3));
-            Setting a = calc(h);
-            (void)crystal::PSIANG(crystal::PSIMAT(a), psi, a);
-            EXPECT_GT(std::fabs(a(2)), 0.01F);
-            expect_peak_at(m, to_angles(a));
+    struct Case {
+        const char* kind;
+        int circle;  // the circle whose angle the geometry fixes
+        bool zero;   // at 0, or away from it
+        std::size_t rows;
+    };
+    for (const Case& c : {Case{"bisecting", 1, true, 7}, Case{"fixed-phi", 3, true, 5},
+                          Case{"turned", 1, false, 15}}) {
+        const std::vector<Row> rows = rows_of(table, c.kind);
+        EXPECT_EQ(rows.size(), c.rows) << c.kind;
+        for (const Row& r : rows) {
+            SCOPED_TRACE(trace(r));
+            if (c.zero) {
+                EXPECT_EQ(r.angles[c.circle], 0.0);
+            } else {
+                EXPECT_GT(std::fabs(r.angles[c.circle]), 0.01);
+            }
+            expect_peak_at(m, r.angles);
         }
     }
 }
 
 TEST_F(SimCrystal, PeaksFollowTheCircleSenses) {
-    shell::SENSE = {1.0F, -1.0F, -1.0F, 1.0F};
     sim::CrystalModel m = test_model();
-    m.senses = {1, -1, -1, 1};
-    for (const Hkl& h : reflections) {
-        SCOPED_TRACE(::testing::Message() << h(1) << " " << h(2) << " " << h(3));
-        Setting a = calc(h);
-        (void)crystal::PSIANG(crystal::PSIMAT(a), 40.0F, a);
-        expect_peak_at(m, to_angles(a));
+    const Senses senses = {-1, -1, 1};
+    m.senses = model_senses(senses);
+    const std::vector<Row> rows = rows_of(table, "turned", senses);
+    ASSERT_GE(rows.size(), 5u);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(trace(r));
+        expect_peak_at(m, r.angles);
     }
 }
 
-TEST_F(SimCrystal, DiffractingVectorIsTheProgramsScatteringVector) {
+TEST_F(SimCrystal, DiffractingVectorIsTheCradlesScatteringVector) {
     sim::CrystalModel m = test_model();
-    for (const std::array<float, 4>& senses :
-         {std::array<float, 4>{1, 1, 1, 1}, std::array<float, 4>{1, -1, 1, -1}}) {
-        shell::SENSE = senses;
-        m.senses = {senses[0], senses[1], senses[2], senses[3]};
-        for (const Setting& s :
-             {Setting{{23.5F, 4.0F, -31.0F, 117.0F}}, Setting{{-41.0F, -12.5F, 160.0F, -75.0F}}}) {
-            Setting copy = s;
-            const crystal::Vec3 x = crystal::CALCH(copy);
-            const sim::Vec v = sim::diffracting_vector(m, to_angles(s));
-            for (int i = 0; i < 3; ++i) EXPECT_NEAR(v[i], x(i + 1), 2e-6);
-        }
+    int rows = 0;
+    for (const Row& r : table.rows) {
+        if (r.kind != "vector") continue;
+        SCOPED_TRACE(trace(r));
+        m.senses = model_senses(r.senses);
+        const sim::Vec v = sim::diffracting_vector(m, r.angles);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(v[i], r.vector[i], 1e-9);
+        ++rows;
     }
+    EXPECT_GE(rows, 4);
 }
 
 TEST_F(SimCrystal, EquivalentSettingsOfBothSignsOfTwoThetaDiffract) {
     const sim::CrystalModel m = test_model();
-    const Angles a = to_angles(calc(Hkl{{2, -1, 3}}));
+    const Angles a = bisecting(table, {2, -1, 3});
     // Both signs of 2theta and omega, chi and phi turned: all eight settings of a reflection.
     const std::vector<Angles> eight = {{a[0], a[1], a[2], a[3]},
                                        {-a[0], a[1], a[2], a[3]},
@@ -187,7 +215,7 @@ TEST_F(SimCrystal, EquivalentSettingsOfBothSignsOfTwoThetaDiffract) {
 
 TEST_F(SimCrystal, PeakWidthsAreTheRockingAndDetectorWidths) {
     const sim::CrystalModel m = test_model();
-    const Angles a = to_angles(calc(Hkl{{0, 2, 1}}));
+    const Angles a = bisecting(table, {0, 2, 1});
     const double wo = m.fwhm_omega, wt = m.fwhm_2theta;
     // The chi width: the detector's height over 2 sin(theta).
     const double wc = m.fwhm_chi / (2.0 * std::sin(a[0] / 2.0 * std::numbers::pi / 180.0));
@@ -219,10 +247,10 @@ TEST_F(SimCrystal, AlphaTwoPeaksWhereTheProfileFitExpectsThem) {
     m.ratio2 = 0.5;
     m.fwhm_omega = 0.03;
     m.fwhm_2theta = 2.0;  // a wide detector, open to both components
-    const Setting s = calc(Hkl{{8, 4, -3}});
+    const Angles s = bisecting(table, {8, 4, -3});
     // The alpha2 peak lies at omega + asin(R sin(theta)) - theta, R = lambda2 / lambda1, on
     // either side of the beam with the sign of 2theta.
-    const double theta = s(1) / 2.0;
+    const double theta = s[0] / 2.0;
     const double shift =
         std::asin(m.wavelength2 / m.wavelength * std::sin(theta * std::numbers::pi / 180)) * 180 /
             std::numbers::pi -
@@ -230,7 +258,7 @@ TEST_F(SimCrystal, AlphaTwoPeaksWhereTheProfileFitExpectsThem) {
     ASSERT_GT(shift, 0.07);
     for (const double side : {1.0, -1.0}) {
         SCOPED_TRACE(side);
-        Angles a = to_angles(s);
+        Angles a = s;
         a[0] *= side;
         // Omega scanned from 0.03 after the alpha1 peak past the alpha2 peak.
         Angles b = a;
@@ -252,22 +280,22 @@ TEST_F(SimCrystal, GivenReflectionsHaveTheirOwnHeights) {
     sim::CrystalModel m = test_model();
     m.heights[{0, 2, 1}] = 300.0;
     m.heights[{1, 0, 0}] = 0.0;
-    EXPECT_NEAR(sim::count_rate(m, to_angles(calc(Hkl{{0, 2, 1}}))), 310.0, 1.0);
-    EXPECT_NEAR(sim::count_rate(m, to_angles(calc(Hkl{{0, -2, -1}}))), 310.0, 1.0);
-    EXPECT_NEAR(sim::count_rate(m, to_angles(calc(Hkl{{1, 0, 0}}))), 10.0, 1.0);
-    EXPECT_NEAR(sim::count_rate(m, to_angles(calc(Hkl{{2, -1, 3}}))), 2010.0, 4.0);
+    EXPECT_NEAR(sim::count_rate(m, bisecting(table, {0, 2, 1})), 310.0, 1.0);
+    EXPECT_NEAR(sim::count_rate(m, bisecting(table, {0, -2, -1})), 310.0, 1.0);
+    EXPECT_NEAR(sim::count_rate(m, bisecting(table, {1, 0, 0})), 10.0, 1.0);
+    EXPECT_NEAR(sim::count_rate(m, bisecting(table, {2, -1, 3})), 2010.0, 4.0);
 }
 
 TEST_F(SimCrystal, ZeroErrorsMoveThePeaksByThemselves) {
     sim::CrystalModel m = test_model();
     m.zero = {0.12, -0.07, 0.25};
-    const Angles a = to_angles(calc(Hkl{{-1, 1, 2}}));
+    const Angles a = bisecting(table, {-1, 1, 2});
     const Angles read = {a[0] + 0.12, a[1] - 0.07, a[2] + 0.25, a[3]};
     expect_peak_at(m, read);
 }
 
 TEST_F(SimCrystal, ControllerCountsThePeakWithPoissonNoiseWhileTheShutterIsOpen) {
-    const Angles a = to_angles(calc(Hkl{{1, 0, 0}}));
+    const Angles a = bisecting(table, {1, 0, 0});
     sim::Options o;
     o.theta_axis = true;
     o.seed = 7;

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "crystal/vectors.h"
+#include "core/vectors.h"
 
 namespace testing_support {
 
@@ -22,13 +22,13 @@ inline constexpr float CRYSTAL_ZERO_OMEGA = -0.03F;
 inline constexpr float CRYSTAL_ZERO_CHI = 0.08F;
 inline constexpr float CRYSTAL_WAVELENGTH = 0.71073F;
 
-inline crystal::Mat3 crystal_orientation() {
+inline core::Mat3 crystal_orientation() {
     const double a = 30.0 / 57.29577951, b = 20.0 / 57.29577951;
     const double rz[3][3] = {
         {std::cos(a), -std::sin(a), 0}, {std::sin(a), std::cos(a), 0}, {0, 0, 1}};
     const double rx[3][3] = {
         {1, 0, 0}, {0, std::cos(b), -std::sin(b)}, {0, std::sin(b), std::cos(b)}};
-    crystal::Mat3 ub;
+    core::Mat3 ub;
     for (int i = 1; i <= 3; ++i) {
         for (int j = 1; j <= 3; ++j) {
             double s = 0.0;
@@ -41,7 +41,7 @@ inline crystal::Mat3 crystal_orientation() {
 
 // The simulator's crystal model file.
 inline std::string crystal_model_text() {
-    const crystal::Mat3 ub = crystal_orientation();
+    const core::Mat3 ub = crystal_orientation();
     std::ostringstream s;
     s.precision(9);
     s << "ub";
@@ -78,7 +78,7 @@ inline std::string centring_difprof(bool theta_axis = true) {
 
 // Controller positions of a setting and the slits at 2: motor 2 carries omega + 2theta / 2 on a
 // theta axis, omega alone where it is the omega circle itself.
-inline std::string controller_positions(const crystal::Setting& a, bool theta_axis = true) {
+inline std::string controller_positions(const core::Setting& a, bool theta_axis = true) {
     std::ostringstream s;
     s << a(1) << ',' << a(2) + (theta_axis ? a(1) / 2.0F : 0.0F) << ',' << a(3) << ',' << a(4)
       << ",2,2";

@@ -3,12 +3,12 @@
 
 #include <array>
 
-#include "crystal/vectors.h"
+#include "core/vectors.h"
 
 namespace testing_support {
 
-inline crystal::Mat3 rows(const std::array<std::array<float, 3>, 3>& r) {
-    crystal::Mat3 m;
+inline core::Mat3 rows(const std::array<std::array<float, 3>, 3>& r) {
+    core::Mat3 m;
     for (int i = 1; i <= 3; ++i) {
         for (int j = 1; j <= 3; ++j) m(i, j) = r[i - 1][j - 1];
     }

@@ -6,26 +6,48 @@
 #include <fstream>
 #include <random>
 
-#include "control/config_words.h"
-#include "control/motor_params.h"
+#include "control/expected_motion.h"
+#include "control/instrument_commands.h"
+#include "control/link.h"
+#include "control/link_timing.h"
 #include "control/motor_positions.h"
 #include "control/port_settings.h"
 #include "control/profile_positions.h"
-#include "control/target_block.h"
+#include "control/shutter_state.h"
+#include "core/center_parms.h"
+#include "core/command_state.h"
+#include "core/config_words.h"
+#include "core/device_block.h"
+#include "core/file_names.h"
+#include "core/files.h"
+#include "core/gui_block.h"
+#include "core/instrument.h"
+#include "core/log_switches.h"
+#include "core/motor_params.h"
+#include "core/reflection_list.h"
+#include "core/target_block.h"
+#include "core/wavel.h"
+#include "crystal/com_command.h"
 #include "crystal/crystal_block.h"
+#include "crystal/crystal_commands.h"
+#include "crystal/indexing.h"
 #include "crystal/space_group.h"
+#include "crystal/symgen.h"
+#include "crystal/transform.h"
+#include "crystal/tth_refinement.h"
 #include "kit/kit.h"
+#include "measure/centring.h"
+#include "measure/datacol.h"
 #include "measure/datacol_params.h"
-#include "measure/reflection_list.h"
+#include "measure/intall.h"
+#include "measure/profile.h"
+#include "measure/recentring.h"
+#include "measure/std_data.h"
 #include "runtime/clock.h"
-#include "shell/center_parms.h"
-#include "shell/command_state.h"
-#include "shell/device_block.h"
-#include "shell/file_names.h"
-#include "shell/gui_block.h"
-#include "shell/instrument.h"
-#include "shell/log_switches.h"
-#include "shell/wavel.h"
+#include "shell/main_program.h"
+#include "shell/matfile.h"
+#include "shell/set_center.h"
+#include "shell/set_command.h"
 
 namespace testing_support {
 
@@ -55,27 +77,47 @@ bool TempDir::exists(const std::string& name) const {
 }
 
 void reset_records() {
-    shell::COMMAND_STATE = {};
-    shell::REALMODE = 0;
-    shell::FILE_NAMES = {};
-    shell::GUI_BLOCK = {};
-    shell::CENTER_PARMS = {};
-    shell::WAVEL = {};
-    shell::DEVICE_BLOCK = {};
-    shell::LOG_SWITCHES = {};
-    shell::INSTRUMENT = {};
-    shell::SENSE = {};
-    shell::GONCON = {};
-    crystal::CRYSTAL_BLOCK = {};
-    crystal::SPACE_GROUP = {};
-    control::PORT_SETTINGS = {};
-    control::MOTOR_PARAMS = {};
-    control::CONFIG_WORDS = {};
-    control::PROFILE_POSITIONS = {};
-    control::MOTOR_POSITIONS = {};
-    control::TARGET_BLOCK = {};
-    measure::REFLECTION_LIST = {};
-    measure::DATACOL_PARAMS = {};
+    core::reset_command_state();
+    core::reset_file_names();
+    core::reset_list_file();
+    core::reset_gui_block();
+    core::reset_center_parms();
+    core::reset_wavel();
+    core::reset_device_block();
+    core::reset_log_switches();
+    core::reset_instrument();
+    core::reset_motor_params();
+    core::reset_config_words();
+    core::reset_target_block();
+    core::reset_reflection_list();
+    crystal::reset_crystal_block();
+    crystal::reset_space_group();
+    crystal::reset_symgen_ops();
+    crystal::reset_om_dialogue();
+    crystal::reset_com_dialogue();
+    crystal::reset_tran_dialogue();
+    crystal::reset_tlsq_dialogue();
+    crystal::reset_indc_state();
+    control::reset_port_settings();
+    control::reset_profile_positions();
+    control::reset_motor_positions();
+    control::reset_link_timing();
+    control::reset_shutter_state();
+    control::reset_expected_motion();
+    control::reset_link_state();
+    control::reset_view_dialogue();
+    measure::reset_datacol_params();
+    measure::reset_lastom();
+    measure::reset_collection_dialogue();
+    measure::reset_profile_dialogue();
+    measure::reset_collection_point();
+    measure::reset_centring_dialogue();
+    measure::reset_recentring_dialogues();
+    measure::reset_centring_file();
+    shell::reset_set_dialogue();
+    shell::reset_mat_file_hold();
+    shell::reset_set_center_dialogue();
+    shell::install_hooks();
 }
 
 void ShellTest::SetUp() {
@@ -87,12 +129,12 @@ void ShellTest::SetUp() {
 
 void ShellTest::reset() {
     reset_records();
-    shell::FILE_NAMES.PROGDIR = dir_.dir();
-    shell::FILE_NAMES.LPROGDIR = static_cast<int>(dir_.dir().size());
-    shell::FILE_NAMES.DATADIR = dir_.dir();
-    shell::FILE_NAMES.LDATADIR = static_cast<int>(dir_.dir().size());
-    shell::FILE_NAMES.MATNAME = "TEST";
-    shell::FILE_NAMES.LMAT = 4;
+    core::FILE_NAMES.PROGDIR = dir_.dir();
+    core::FILE_NAMES.LPROGDIR = static_cast<int>(dir_.dir().size());
+    core::FILE_NAMES.DATADIR = dir_.dir();
+    core::FILE_NAMES.LDATADIR = static_cast<int>(dir_.dir().size());
+    core::FILE_NAMES.MATNAME = "TEST";
+    core::FILE_NAMES.LMAT = 4;
 }
 
 void ShellTest::TearDown() {
@@ -117,14 +159,14 @@ std::string ShellTest::output_of(const std::string& line) {
 
 void ShellTest::use_instrument(float wave, const std::array<float, 4>& low,
                                const std::array<float, 4>& high) {
-    shell::SENSE = {1.0F, 1.0F, 1.0F, 1.0F};
-    shell::WAVEL = {1, wave, 0.0F, 0.0F};
+    core::SENSE = {1.0F, 1.0F, 1.0F, 1.0F};
+    core::WAVEL = {1, wave, 0.0F, 0.0F};
     for (int m = 1; m <= 4; ++m) {
-        control::LOLIM(m) = low[m - 1];
-        control::HILIM(m) = high[m - 1];
+        core::LOLIM(m) = low[m - 1];
+        core::HILIM(m) = high[m - 1];
     }
     dir().write("TEST.mat", "");
-    shell::FILE_NAMES.MATOPEN = 1;
+    core::FILE_NAMES.MATOPEN = 1;
 }
 
 std::string ShellTest::user_log() const {

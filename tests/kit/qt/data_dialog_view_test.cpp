@@ -15,12 +15,12 @@
 #include <set>
 
 #include "../../support/datacol_defaults.h"
+#include "core/file_names.h"
 #include "crystal/space_group.h"
 #include "kit/qt/dialog_view.h"
 #include "measure/datacol_params.h"
 #include "qt_test_support.h"
 #include "shell/data_dialog.h"
-#include "shell/file_names.h"
 
 namespace {
 
@@ -35,13 +35,13 @@ class DataDialogViewTest : public dravix_test::QtWindowTest {
     void SetUp() override {
         QtWindowTest::SetUp();
         ASSERT_TRUE(dir_.isValid());
-        shell::FILE_NAMES.PROGDIR = dir_.path().toStdString() + "/";
+        core::FILE_NAMES.PROGDIR = dir_.path().toStdString() + "/";
         testing_support::use_sample_datacol_settings();
     }
     void TearDown() override {
         DATACOL_PARAMS = {};
         crystal::SPACE_GROUP = {};
-        shell::FILE_NAMES = {};
+        core::FILE_NAMES = {};
         QtWindowTest::TearDown();
     }
     template <class T>

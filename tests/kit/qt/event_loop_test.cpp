@@ -9,12 +9,12 @@
 #include <deque>
 #include <string>
 
+#include "core/file_names.h"
+#include "core/window.h"
 #include "kit/qt/console_widget.h"
 #include "qt_test_support.h"
-#include "shell/file_names.h"
 #include "shell/main_program.h"
 #include "shell/set_command.h"
-#include "shell/window.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ class Operator {
             box->button(answer)->click();
             return;
         }
-        kit::qt::ConsoleWidget* console = backend_.console(shell::GUI_BLOCK.console);
+        kit::qt::ConsoleWidget* console = backend_.console(core::GUI_BLOCK.console);
         if (console == nullptr) return;
         if (!backend_.waiting()) {
             saw_console_closed_ = saw_console_closed_ || !console->input()->isEnabled();
@@ -82,20 +82,20 @@ class EventLoopOnWindowTest : public dravix_test::QtWindowTest {
         QtWindowTest::SetUp();
         ASSERT_TRUE(dir_.isValid());
         const std::string dir = dir_.path().toStdString() + "/";
-        shell::FILE_NAMES.PROGDIR = dir;
-        shell::FILE_NAMES.DATADIR = dir;
-        shell::FILE_NAMES.MATNAME = "TEST";
-        shell::FILE_NAMES.LMAT = 4;
-        shell::COMMAND_STATE = {};
-        shell::CREATE_DUMMY_MASTER();
+        core::FILE_NAMES.PROGDIR = dir;
+        core::FILE_NAMES.DATADIR = dir;
+        core::FILE_NAMES.MATNAME = "TEST";
+        core::FILE_NAMES.LMAT = 4;
+        core::COMMAND_STATE = {};
+        core::CREATE_DUMMY_MASTER();
     }
     void TearDown() override {
-        shell::FILE_NAMES = {};
-        shell::COMMAND_STATE = {};
+        core::FILE_NAMES = {};
+        core::COMMAND_STATE = {};
         QtWindowTest::TearDown();
     }
-    QStringList console_lines() { return backend_.console(shell::GUI_BLOCK.console)->lines(); }
-    kit::qt::ConsoleWidget* console() { return backend_.console(shell::GUI_BLOCK.console); }
+    QStringList console_lines() { return backend_.console(core::GUI_BLOCK.console)->lines(); }
+    kit::qt::ConsoleWidget* console() { return backend_.console(core::GUI_BLOCK.console); }
     QStringList user_log() {
         QFile log(dir_.filePath("TEST.LOG"));
         if (!log.open(QIODevice::ReadOnly)) return {};
@@ -129,19 +129,19 @@ TEST_F(EventLoopOnWindowTest, ClosingTheWindowAsksAndNoGoesOn) {
     EXPECT_EQ(op.questions(),
               QStringList({"DO YOU WISH TO QUIT DRAVIX?", "DO YOU WISH TO QUIT DRAVIX?"}));
     EXPECT_TRUE(console_lines().join('\n').contains("1234567890"));
-    EXPECT_TRUE(backend_.master(shell::GUI_BLOCK.master)->isVisible());
+    EXPECT_TRUE(backend_.master(core::GUI_BLOCK.master)->isVisible());
 }
 
 TEST_F(EventLoopOnWindowTest, TypedLineIsLoggedBehindItsPromptAndThePromptCleared) {
-    shell::SET_PROMPT("NOTE >");
-    kit::gmSetWidgetStatus(shell::GUI_BLOCK.console, 1);
+    core::SET_PROMPT("NOTE >");
+    kit::gmSetWidgetStatus(core::GUI_BLOCK.console, 1);
     QTimer::singleShot(0, [this] {
-        type_line(backend_.console(shell::GUI_BLOCK.console)->input(), "crystal mounted");
+        type_line(backend_.console(core::GUI_BLOCK.console)->input(), "crystal mounted");
     });
     ASSERT_EQ(kit::gmAction(), kit::CALLBACK_CONSOLE);
-    const std::string line = shell::GET_COMMAND();
+    const std::string line = core::GET_COMMAND();
     EXPECT_EQ(line, "crystal mounted" + std::string(65, ' '));
-    kit::qt::ConsoleWidget* console = backend_.console(shell::GUI_BLOCK.console);
+    kit::qt::ConsoleWidget* console = backend_.console(core::GUI_BLOCK.console);
     EXPECT_EQ(console->prompt(), "");
     EXPECT_FALSE(console->input()->isEnabled());
     QFile log(dir_.filePath("TEST.LOG"));
@@ -168,7 +168,7 @@ TEST_F(EventLoopOnWindowTest, FirstPromptHasTheFocusInTheInputLine) {
 }
 
 TEST_F(EventLoopOnWindowTest, PastedLinesRunInTurnAndScreenAndLogAgree) {
-    kit::gmSetWidgetStatus(shell::GUI_BLOCK.console, 1);
+    kit::gmSetWidgetStatus(core::GUI_BLOCK.console, 1);
     QGuiApplication::clipboard()->setText("CALC 1 1 1\nTEST\nCALC 0 0 1\nEXIT\n");
     QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
     QApplication::sendEvent(console()->input(), &paste);
@@ -185,7 +185,7 @@ TEST_F(EventLoopOnWindowTest, PastedLinesRunInTurnAndScreenAndLogAgree) {
 
 TEST_F(EventLoopOnWindowTest, LinesTypedAheadAreEchoedInTurnBehindTheirOwnPrompts) {
     // Typed while nothing took them yet, as during a running command.
-    kit::gmSetWidgetStatus(shell::GUI_BLOCK.console, 1);
+    kit::gmSetWidgetStatus(core::GUI_BLOCK.console, 1);
     for (const char* line : {"CELL", "5.4307 5.4307 5.4307 90 90 90", "", "EXIT"}) {
         type_line(console()->input(), line);
     }
@@ -200,7 +200,7 @@ TEST_F(EventLoopOnWindowTest, LinesTypedAheadAreEchoedInTurnBehindTheirOwnPrompt
 }
 
 TEST_F(EventLoopOnWindowTest, CloseRequestDuringTheMatFileChoiceEndsTheChoice) {
-    shell::FILE_NAMES.MATOPEN = 0;
+    core::FILE_NAMES.MATOPEN = 0;
     bool insisted = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [this, &insisted] {
@@ -209,15 +209,15 @@ TEST_F(EventLoopOnWindowTest, CloseRequestDuringTheMatFileChoiceEndsTheChoice) {
             dravix_test::shown<QMessageBox>()->buttons().front()->click();
         } else if (dravix_test::shown<QFileDialog>() != nullptr) {
             // The main window's close button is heard while the browser is open.
-            backend_.master(shell::GUI_BLOCK.master)->close();
+            backend_.master(core::GUI_BLOCK.master)->close();
         }
     });
     poll.start(5);
-    shell::COMMAND_STATE.INPUT_LINE = "MATFILE";
+    core::COMMAND_STATE.INPUT_LINE = "MATFILE";
     shell::RUN_SET();
     poll.stop();
     EXPECT_FALSE(insisted);
-    EXPECT_EQ(shell::FILE_NAMES.MATOPEN, 0);
+    EXPECT_EQ(core::FILE_NAMES.MATOPEN, 0);
     EXPECT_EQ(dravix_test::shown<QFileDialog>(), nullptr);
     // The request waits for the program's close question.
     EXPECT_TRUE(kit::close_requested());

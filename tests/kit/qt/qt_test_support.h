@@ -10,11 +10,11 @@
 #include <QTimer>
 #include <functional>
 
+#include "core/command_state.h"
+#include "core/gui_block.h"
 #include "kit/kit.h"
 #include "kit/qt/master_window.h"
 #include "kit/qt/qt_backend.h"
-#include "shell/command_state.h"
-#include "shell/gui_block.h"
 
 namespace dravix_test {
 
@@ -32,16 +32,16 @@ class QtWindowTest : public testing::Test {
   protected:
     void SetUp() override {
         test_application();
-        shell::GUI_BLOCK = {};
-        shell::REALMODE = 0;
+        core::GUI_BLOCK = {};
+        core::REALMODE = 0;
         kit::use_backend(&backend_);
         kit::gmInitializeMenu();
     }
     void TearDown() override {
         kit::gmCloseMenu();
         kit::use_backend(nullptr);
-        shell::GUI_BLOCK = {};
-        shell::REALMODE = 0;
+        core::GUI_BLOCK = {};
+        core::REALMODE = 0;
     }
 
     kit::qt::QtBackend backend_;

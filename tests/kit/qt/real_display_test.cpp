@@ -22,11 +22,11 @@
 #include "control/link_timing.h"
 #include "control/motors.h"
 #include "control/port_settings.h"
+#include "core/command_state.h"
+#include "core/file_names.h"
+#include "core/window.h"
 #include "kit/qt/console_widget.h"
 #include "qt_test_support.h"
-#include "shell/command_state.h"
-#include "shell/file_names.h"
-#include "shell/window.h"
 #include "support/com1.h"
 #include "support/fake_controller.h"
 
@@ -101,9 +101,9 @@ class RealDisplayTest : public dravix_test::QtWindowTest {
     // The child's part: the window shown and active, its console closed to typing (as after the
     // MAT file's browser), then start-up's order of focus and enabling.
     void focus_at_first_prompt() {
-        shell::CREATE_DUMMY_MASTER();
-        QWidget* master = backend_.master(shell::GUI_BLOCK.master);
-        kit::qt::ConsoleWidget* console = backend_.console(shell::GUI_BLOCK.console);
+        core::CREATE_DUMMY_MASTER();
+        QWidget* master = backend_.master(core::GUI_BLOCK.master);
+        kit::qt::ConsoleWidget* console = backend_.console(core::GUI_BLOCK.console);
         // Under a window manager the window is activated once it is on the screen.
         wait_until([master] { return master->windowHandle()->isExposed(); });
         wait_until([master] {
@@ -111,8 +111,8 @@ class RealDisplayTest : public dravix_test::QtWindowTest {
             return QApplication::activeWindow() == master;
         });
         ASSERT_EQ(QApplication::activeWindow(), master);
-        kit::gmSetActiveWidget(shell::GUI_BLOCK.console);
-        kit::gmSetWidgetStatus(shell::GUI_BLOCK.console, 1);
+        kit::gmSetActiveWidget(core::GUI_BLOCK.console);
+        kit::gmSetWidgetStatus(core::GUI_BLOCK.console, 1);
         wait_until([console] { return QApplication::focusWidget() == console->input(); });
         EXPECT_EQ(QApplication::focusWidget(), console->input());
         EXPECT_TRUE(console->input()->hasFocus());
@@ -125,14 +125,14 @@ class RealDisplayTest : public dravix_test::QtWindowTest {
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const testing_support::Watchdog watchdog(20);
-        shell::FILE_NAMES.PROGDIR = dir.path().toStdString() + "/";
+        core::FILE_NAMES.PROGDIR = dir.path().toStdString() + "/";
         testing_support::use_com1();
-        shell::REALMODE = 1;
-        shell::CREATE_REAL_MASTER();
+        core::REALMODE = 1;
+        core::CREATE_REAL_MASTER();
         testing_support::FakeController controller(dir.path().toStdString());
         control::OPEN_DIF();
-        ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0);
-        QWidget* master = backend_.master(shell::GUI_BLOCK.master);
+        ASSERT_EQ(core::COMMAND_STATE.ABORT, 0);
+        QWidget* master = backend_.master(core::GUI_BLOCK.master);
         wait_until([master] { return master->windowHandle()->isExposed(); });
         // The window manager may move the window once more after showing it.
         QElapsedTimer settling;
@@ -153,15 +153,15 @@ class RealDisplayTest : public dravix_test::QtWindowTest {
         QTimer::singleShot(300, [&cover] { cover.hide(); });
         QTimer::singleShot(900, [&left_behind, this, place] { left_behind = magenta(place); });
         control::WAIT();
-        EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0);
+        EXPECT_EQ(core::COMMAND_STATE.ABORT, 0);
         EXPECT_EQ(controller.busy_polls, 0);  // the look was taken during the move
         EXPECT_EQ(left_behind, 0) << "magenta pixels left on the main window during the move";
         QScreen* screen = QGuiApplication::primaryScreen();
         screen->grabWindow(0, place.x(), place.y(), place.width(), place.height())
             .save(QCoreApplication::applicationDirPath() + "/screenshots/uncovered_in_move.png");
         control::FINISH();
-        shell::FILE_NAMES = {};
-        shell::COMMAND_STATE = {};
+        core::FILE_NAMES = {};
+        core::COMMAND_STATE = {};
         control::PORT_SETTINGS = {};
     }
     // Pixels of pure magenta on the screen in `area`.

@@ -12,10 +12,10 @@
 #include "control/motors.h"
 #include "control/port_settings.h"
 #include "control/shutter_state.h"
+#include "core/file_names.h"
+#include "core/window.h"
 #include "kit/qt/field_widget.h"
 #include "qt_test_support.h"
-#include "shell/file_names.h"
-#include "shell/window.h"
 #include "support/com1.h"
 #include "support/fake_controller.h"
 
@@ -52,27 +52,27 @@ class RepaintDuringWaitTest : public dravix_test::QtWindowTest {
         QtWindowTest::SetUp();
         ASSERT_TRUE(dir_.isValid());
         watchdog_ = std::make_unique<testing_support::Watchdog>(20);
-        shell::FILE_NAMES.PROGDIR = dir_.path().toStdString() + "/";
-        shell::COMMAND_STATE = {};
+        core::FILE_NAMES.PROGDIR = dir_.path().toStdString() + "/";
+        core::COMMAND_STATE = {};
         control::LINK_TIMING = {};
         control::SHUTTER_STATE = {};
         testing_support::use_com1();
-        shell::REALMODE = 1;
-        shell::CREATE_REAL_MASTER();
+        core::REALMODE = 1;
+        core::CREATE_REAL_MASTER();
         controller_ = std::make_unique<testing_support::FakeController>(dir_.path().toStdString());
         control::OPEN_DIF();
-        ASSERT_EQ(shell::COMMAND_STATE.ABORT, 0);
+        ASSERT_EQ(core::COMMAND_STATE.ABORT, 0);
     }
     void TearDown() override {
         control::FINISH();
         controller_.reset();
         control::PORT_SETTINGS = {};
-        shell::FILE_NAMES = {};
-        shell::COMMAND_STATE = {};
+        core::FILE_NAMES = {};
+        core::COMMAND_STATE = {};
         watchdog_.reset();
         QtWindowTest::TearDown();
     }
-    QWidget* action_field() { return backend_.field(shell::GUI_BLOCK.action); }
+    QWidget* action_field() { return backend_.field(core::GUI_BLOCK.action); }
 
     QTemporaryDir dir_;
     std::unique_ptr<testing_support::Watchdog> watchdog_;
@@ -85,7 +85,7 @@ TEST_F(RepaintDuringWaitTest, PartExposedDuringALongMoveIsDrawnBeforeTheMoveEnds
     QTimer::singleShot(200, [&watch] { watch.expose(); });
     control::WAIT();
     watch.wait_ended();
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 0);
     EXPECT_EQ(controller_->busy_polls, 0);  // the wait lasted to the end of the move
     EXPECT_GT(watch.paints_in_wait(), 0);
 }
@@ -100,7 +100,7 @@ TEST_F(RepaintDuringWaitTest, PartExposedWhileAReplyIsAwaitedIsDrawnBeforeItCome
     QTimer::singleShot(100, [&watch] { watch.expose(); });
     control::WAIT();
     watch.wait_ended();
-    EXPECT_EQ(shell::COMMAND_STATE.ABORT, 0);
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 0);
     EXPECT_GT(watch.paints_in_wait(), 0);
 }
 

@@ -15,6 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "core/command_state.h"
+#include "core/file_names.h"
+#include "core/instrument.h"
+#include "core/scan_plot.h"
+#include "core/wavel.h"
+#include "core/window.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
 #include "kit/qt/console_widget.h"
@@ -22,13 +28,7 @@
 #include "kit/qt/plot_frame.h"
 #include "measure/datacol_params.h"
 #include "qt_test_support.h"
-#include "shell/command_state.h"
-#include "shell/file_names.h"
-#include "shell/instrument.h"
 #include "shell/main_program.h"
-#include "shell/scan_plot.h"
-#include "shell/wavel.h"
-#include "shell/window.h"
 
 namespace {
 
@@ -76,10 +76,10 @@ void write_start_up(bool real) {
                       "No operations on actual machine hardware will be permitted", ""});
     }
     lines.push_back("SUCCESSFULLY OPENED MAT FILE: xtal");
-    for (const std::string& line : lines) kit::gmSetTextSetting(shell::GUI_BLOCK.console, line);
-    kit::gmSetTextSetting(shell::GUI_BLOCK.matfile, "xtal");
-    kit::gmSetWidgetStatus(shell::GUI_BLOCK.console, 1);
-    kit::gmSetWidgetProp(shell::GUI_BLOCK.console,
+    for (const std::string& line : lines) kit::gmSetTextSetting(core::GUI_BLOCK.console, line);
+    kit::gmSetTextSetting(core::GUI_BLOCK.matfile, "xtal");
+    kit::gmSetWidgetStatus(core::GUI_BLOCK.console, 1);
+    kit::gmSetWidgetProp(core::GUI_BLOCK.console,
                          real ? "17-DEC-26:21:40:DRAVIX>" : "17-DEC-26:21:40:DMDRAVIX>");
 }
 
@@ -89,30 +89,30 @@ QRect in_window(const QWidget* w) {
 }
 
 TEST_F(QtWindowTest, VirtualLayoutScreenshotShowsConsoleAndTitleLine) {
-    shell::CREATE_DUMMY_MASTER();
+    core::CREATE_DUMMY_MASTER();
     write_start_up(false);
-    kit::gmSetTextSetting(shell::GUI_BLOCK.title_line,
+    kit::gmSetTextSetting(core::GUI_BLOCK.title_line,
                           "Simulation of Laboratory four-circle diffractometer");
 
-    const QImage image = screenshot(backend_.master(shell::GUI_BLOCK.master), "virtual_layout");
-    const auto* console = backend_.console(shell::GUI_BLOCK.console);
+    const QImage image = screenshot(backend_.master(core::GUI_BLOCK.master), "virtual_layout");
+    const auto* console = backend_.console(core::GUI_BLOCK.console);
     EXPECT_GT(dark_pixels(image, in_window(console->output())), 200);
-    EXPECT_GT(dark_pixels(image, in_window(backend_.field(shell::GUI_BLOCK.title_line))), 50);
-    EXPECT_GT(dark_pixels(image, in_window(backend_.field(shell::GUI_BLOCK.matfile))), 10);
+    EXPECT_GT(dark_pixels(image, in_window(backend_.field(core::GUI_BLOCK.title_line))), 50);
+    EXPECT_GT(dark_pixels(image, in_window(backend_.field(core::GUI_BLOCK.matfile))), 10);
 }
 
 TEST_F(QtWindowTest, RealLayoutScreenshotShowsConsoleStatusPanelAndEmptyPlot) {
-    shell::REALMODE = 1;
-    shell::CREATE_REAL_MASTER();
+    core::REALMODE = 1;
+    core::CREATE_REAL_MASTER();
     write_start_up(true);
-    shell::DISPLAY_SHUTTER(0);
-    const QImage image = screenshot(backend_.master(shell::GUI_BLOCK.master), "real_layout");
-    const auto* console = backend_.console(shell::GUI_BLOCK.console);
+    core::DISPLAY_SHUTTER(0);
+    const QImage image = screenshot(backend_.master(core::GUI_BLOCK.master), "real_layout");
+    const auto* console = backend_.console(core::GUI_BLOCK.console);
     EXPECT_GT(dark_pixels(image, in_window(console->output())), 200);
-    EXPECT_GT(dark_pixels(image, in_window(backend_.field(shell::GUI_BLOCK.action))), 20);
-    EXPECT_GT(dark_pixels(image, in_window(backend_.field(shell::GUI_BLOCK.shutter))), 20);
+    EXPECT_GT(dark_pixels(image, in_window(backend_.field(core::GUI_BLOCK.action))), 20);
+    EXPECT_GT(dark_pixels(image, in_window(backend_.field(core::GUI_BLOCK.shutter))), 20);
     // The plot is empty: white inside its border.
-    const kit::qt::PlotFrame* frame = backend_.frame(shell::GUI_BLOCK.frame);
+    const kit::qt::PlotFrame* frame = backend_.frame(core::GUI_BLOCK.frame);
     EXPECT_EQ(dark_pixels(image, in_window(frame).adjusted(2, 2, -2, -2)), 0);
 }
 
@@ -128,16 +128,16 @@ int pixels_of(const QImage& image, const QRect& area, QColor colour) {
 }
 
 TEST_F(QtWindowTest, PlottedScanScreenshotShowsAxisPointsCurveAndMarker) {
-    shell::REALMODE = 1;
-    shell::WAVEL.WAVE = 0.7093F;
-    shell::SENSE = {1.0F, 1.0F, 1.0F, 1.0F};
+    core::REALMODE = 1;
+    core::WAVEL.WAVE = 0.7093F;
+    core::SENSE = {1.0F, 1.0F, 1.0F, 1.0F};
     for (int i = 1; i <= 3; ++i) crystal::CRYSTAL_BLOCK.UB(i, i) = 0.1F;
-    shell::CREATE_REAL_MASTER();
+    core::CREATE_REAL_MASTER();
     write_start_up(true);
-    const crystal::Setting at{{7.04F, 0.0F, 35.26F, 45.0F}};
-    shell::DISPLAY_ACTION(2, at);
-    shell::DISPLAY_SHUTTER(1);
-    shell::DISPLAY_COUNTER(1523.0F);
+    const core::Setting at{{7.04F, 0.0F, 35.26F, 45.0F}};
+    core::DISPLAY_ACTION(2, at);
+    core::DISPLAY_SHUTTER(1);
+    core::DISPLAY_COUNTER(1523.0F);
 
     // An omega scan of 41 steps over a peak of 1500 counts on a background of 60, and the
     // curve fitted to it, 0.85 of its height, with its centre.
@@ -148,12 +148,12 @@ TEST_F(QtWindowTest, PlottedScanScreenshotShowsAxisPointsCurveAndMarker) {
         y.push_back(60.0F + 1440.0F * g);
         fit.push_back(60.0F + 0.85F * 1440.0F * g);
     }
-    shell::PLOTSCAN(at, x, y, 41, 2);
-    shell::PLOT_DATA_LINE(x, fit, 41, shell::PLOT_COLOUR_FIT);
-    shell::PLOT_MARKER(x[22]);
+    core::PLOTSCAN(at, x, y, 41, 2);
+    core::PLOT_DATA_LINE(x, fit, 41, core::PLOT_COLOUR_FIT);
+    core::PLOT_MARKER(x[22]);
 
-    const QImage image = screenshot(backend_.master(shell::GUI_BLOCK.master), "real_layout_scan");
-    const kit::qt::PlotFrame* frame = backend_.frame(shell::GUI_BLOCK.frame);
+    const QImage image = screenshot(backend_.master(core::GUI_BLOCK.master), "real_layout_scan");
+    const kit::qt::PlotFrame* frame = backend_.frame(core::GUI_BLOCK.frame);
     const QPoint origin = frame->mapTo(frame->window(), QPoint(0, 0));
     auto at_world = [&](float wx, float wy) {
         return image.pixelColor(origin + frame->pixel(wx, wy));
@@ -161,8 +161,8 @@ TEST_F(QtWindowTest, PlottedScanScreenshotShowsAxisPointsCurveAndMarker) {
     const QColor black = kit::qt::PlotFrame::colour(1);
     const QColor red = kit::qt::PlotFrame::colour(2);
     const QColor magenta = kit::qt::PlotFrame::colour(5);
-    auto world_x = [&](int i) { return (x[i] - x[0]) * shell::GUI_BLOCK.XSCALE; };
-    auto world_y = [&](float count) { return shell::GUI_BLOCK.YSCALE * count + 20.0F; };
+    auto world_x = [&](int i) { return (x[i] - x[0]) * core::GUI_BLOCK.XSCALE; };
+    auto world_y = [&](float count) { return core::GUI_BLOCK.YSCALE * count + 20.0F; };
     // The axis between two ticks; a point on the flank above the curve and the curve below it;
     // the marker through the highest point, which lies at 0.95 of the usable height.
     EXPECT_EQ(at_world(37.5F, 20.0F), black);
@@ -177,9 +177,9 @@ TEST_F(QtWindowTest, PlottedScanScreenshotShowsAxisPointsCurveAndMarker) {
     const QRect labels(origin + frame->pixel(0, 10) - QPoint(0, 10), origin + frame->pixel(300, 0));
     EXPECT_GT(dark_pixels(image, labels), 100);
     // The scan panel's fields.
-    EXPECT_EQ(backend_.field(shell::GUI_BLOCK.scan_type)->text(), "Omega scan  ");
-    EXPECT_EQ(backend_.field(shell::GUI_BLOCK.scan_max)->text(), "Max:  1500 at    0.040");
-    EXPECT_GT(dark_pixels(image, in_window(backend_.field(shell::GUI_BLOCK.scan_max))), 50);
+    EXPECT_EQ(backend_.field(core::GUI_BLOCK.scan_type)->text(), "Omega scan  ");
+    EXPECT_EQ(backend_.field(core::GUI_BLOCK.scan_max)->text(), "Max:  1500 at    0.040");
+    EXPECT_GT(dark_pixels(image, in_window(backend_.field(core::GUI_BLOCK.scan_max))), 50);
 }
 
 // The console after a pasted command with its answer and a cell typed ahead behind CELL: each line
@@ -187,21 +187,21 @@ TEST_F(QtWindowTest, PlottedScanScreenshotShowsAxisPointsCurveAndMarker) {
 TEST_F(QtWindowTest, PastedAndTypedAheadLinesScreenshotShowsEachBehindItsPrompt) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    shell::FILE_NAMES.DATADIR = dir.path().toStdString() + "/";
-    shell::FILE_NAMES.MATNAME = "xtal";
-    shell::FILE_NAMES.LMAT = 4;
-    shell::FILE_NAMES.MATOPEN = 1;
+    core::FILE_NAMES.DATADIR = dir.path().toStdString() + "/";
+    core::FILE_NAMES.MATNAME = "xtal";
+    core::FILE_NAMES.LMAT = 4;
+    core::FILE_NAMES.MATOPEN = 1;
     QFile mat(dir.filePath("xtal.mat"));
     ASSERT_TRUE(mat.open(QIODevice::WriteOnly));
     mat.close();
-    shell::COMMAND_STATE = {};
+    core::COMMAND_STATE = {};
     for (int i = 1; i <= 3; ++i) crystal::CRYSTAL_BLOCK.UB(i, i) = 0.1F;
     ASSERT_EQ(crystal::OMTOB(crystal::OMTOB_SILENT), 0);
-    shell::CREATE_DUMMY_MASTER();
+    core::CREATE_DUMMY_MASTER();
     write_start_up(false);
-    kit::gmSetTextSetting(shell::GUI_BLOCK.title_line,
+    kit::gmSetTextSetting(core::GUI_BLOCK.title_line,
                           "Simulation of Laboratory four-circle diffractometer");
-    auto* console = backend_.console(shell::GUI_BLOCK.console);
+    auto* console = backend_.console(core::GUI_BLOCK.console);
     QGuiApplication::clipboard()->setText("SET TITLE\nSilicon standard, 0.3 mm sphere\n");
     QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
     QApplication::sendEvent(console->input(), &paste);
@@ -215,7 +215,7 @@ TEST_F(QtWindowTest, PastedAndTypedAheadLinesScreenshotShowsEachBehindItsPrompt)
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             box->button(QMessageBox::Yes)->click();
         } else if (backend_.waiting() && backend_.pending() == 0 && image.isNull()) {
-            image = screenshot(backend_.master(shell::GUI_BLOCK.master), "typed_ahead");
+            image = screenshot(backend_.master(core::GUI_BLOCK.master), "typed_ahead");
             console->window()->close();
         }
     });
@@ -233,8 +233,8 @@ TEST_F(QtWindowTest, PastedAndTypedAheadLinesScreenshotShowsEachBehindItsPrompt)
         lines.mid(cell).filter(QRegularExpression("^CELL: Input new cell>5\\.4307")).size() == 1)
         << lines.join('\n').toStdString();
     EXPECT_GT(dark_pixels(image, in_window(console->output())), 400);
-    shell::FILE_NAMES = {};
-    shell::COMMAND_STATE = {};
+    core::FILE_NAMES = {};
+    core::COMMAND_STATE = {};
     measure::DATACOL_PARAMS = {};
     crystal::CRYSTAL_BLOCK = {};
 }

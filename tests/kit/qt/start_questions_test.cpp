@@ -45,7 +45,7 @@ class Operator {
             return;
         }
         if (dravix_test::shown<QFileDialog>() != nullptr) {
-            backend_.master(shell::GUI_BLOCK.master)->close();
+            backend_.master(core::GUI_BLOCK.master)->close();
         }
     }
 
@@ -62,7 +62,7 @@ TEST_F(StartQuestionsTest, EnterAnswersNoAndAClosedChoiceEndsWithStatusZero) {
         const Operator op(backend_);
         const int status = shell::DRAVIX();
         EXPECT_EQ(status, 0);
-        EXPECT_EQ(shell::REALMODE, 0);  // Enter at the start question: the virtual mode
+        EXPECT_EQ(core::REALMODE, 0);  // Enter at the start question: the virtual mode
         EXPECT_EQ(op.defaults().join(" | ").toStdString(),
                   "Do you wish to operate a REAL diffractometer?: No | "
                   "DO YOU WISH TO QUIT DRAVIX?: No | DO YOU WISH TO QUIT DRAVIX?: No");

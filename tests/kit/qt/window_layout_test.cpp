@@ -3,11 +3,11 @@
 #include <QPlainTextEdit>
 #include <vector>
 
+#include "core/window.h"
 #include "kit/qt/console_widget.h"
 #include "kit/qt/field_widget.h"
 #include "kit/qt/plot_frame.h"
 #include "qt_test_support.h"
-#include "shell/window.h"
 
 namespace {
 
@@ -59,8 +59,8 @@ void PrintTo(const LayoutCase& c, std::ostream* os) {
 }
 
 const LayoutCase LAYOUTS[] = {
-    {"real", shell::CREATE_REAL_MASTER, 28, 13, &REAL_FIELDS, true},
-    {"virtual", shell::CREATE_DUMMY_MASTER, 22, 20, &VIRTUAL_FIELDS, false},
+    {"real", core::CREATE_REAL_MASTER, 28, 13, &REAL_FIELDS, true},
+    {"virtual", core::CREATE_DUMMY_MASTER, 22, 20, &VIRTUAL_FIELDS, false},
 };
 
 class LayoutTest : public QtWindowTest, public testing::WithParamInterface<LayoutCase> {};
@@ -68,7 +68,7 @@ class LayoutTest : public QtWindowTest, public testing::WithParamInterface<Layou
 TEST_P(LayoutTest, PutsEveryFieldOnTheGrid) {
     const LayoutCase& layout = GetParam();
     layout.create();
-    MasterWindow* master = backend_.master(shell::GUI_BLOCK.master);
+    MasterWindow* master = backend_.master(core::GUI_BLOCK.master);
     ASSERT_NE(master, nullptr);
     EXPECT_TRUE(master->isVisible());
     EXPECT_EQ(master->windowTitle(), "DRAVIX04");
@@ -95,7 +95,7 @@ TEST_P(LayoutTest, PutsEveryFieldOnTheGrid) {
 TEST_P(LayoutTest, HasTheConsoleDisabledInItsFixedPitchFont) {
     const LayoutCase& layout = GetParam();
     layout.create();
-    kit::qt::ConsoleWidget* console = backend_.console(shell::GUI_BLOCK.console);
+    kit::qt::ConsoleWidget* console = backend_.console(core::GUI_BLOCK.console);
     ASSERT_NE(console, nullptr);
     EXPECT_EQ(console->geometry(), MasterWindow::cell_rect(0, 0, 26, layout.console_height));
     EXPECT_FALSE(console->input()->isEnabled());
@@ -108,11 +108,11 @@ TEST_P(LayoutTest, HasTheConsoleDisabledInItsFixedPitchFont) {
 TEST_P(LayoutTest, HasTheGraphicsFrameInTheRealLayoutOnly) {
     const LayoutCase& layout = GetParam();
     layout.create();
-    kit::qt::PlotFrame* frame = backend_.frame(shell::GUI_BLOCK.frame);
+    kit::qt::PlotFrame* frame = backend_.frame(core::GUI_BLOCK.frame);
     ASSERT_EQ(frame != nullptr, layout.frame);
     if (frame == nullptr) return;
     EXPECT_EQ(frame->geometry(), MasterWindow::cell_rect(1, 15, 10, 12));
-    const kit::FrameBounds b = kit::gmEnqGraphicsFrameBounds(shell::GUI_BLOCK.frame);
+    const kit::FrameBounds b = kit::gmEnqGraphicsFrameBounds(core::GUI_BLOCK.frame);
     EXPECT_EQ(b.x, 0.0F);
     EXPECT_EQ(b.y, 0.0F);
     EXPECT_EQ(b.width, 300.0F);
@@ -125,8 +125,8 @@ INSTANTIATE_TEST_SUITE_P(BothLayouts, LayoutTest, testing::ValuesIn(LAYOUTS),
                          });
 
 TEST_F(QtWindowTest, RealLayoutHandlesReachTheirFields) {
-    shell::CREATE_REAL_MASTER();
-    const shell::GuiBlock& g = shell::GUI_BLOCK;
+    core::CREATE_REAL_MASTER();
+    const core::GuiBlock& g = core::GUI_BLOCK;
     EXPECT_EQ(backend_.field(g.action)->geometry(), MasterWindow::cell_rect(12, 25, 6, 1));
     EXPECT_EQ(backend_.field(g.scan_type)->geometry(), MasterWindow::cell_rect(1, 27, 4, 1));
     EXPECT_EQ(backend_.field(g.scan_max)->geometry(), MasterWindow::cell_rect(6, 27, 8, 1));
@@ -145,13 +145,13 @@ TEST_F(QtWindowTest, RealLayoutHandlesReachTheirFields) {
 }
 
 TEST_F(QtWindowTest, StatusPanelUpdatesShowAtOnce) {
-    shell::REALMODE = 1;
-    shell::CREATE_REAL_MASTER();
-    shell::DISPLAY_SHUTTER(1);
-    shell::DISPLAY_COUNTER(1234.4F);
+    core::REALMODE = 1;
+    core::CREATE_REAL_MASTER();
+    core::DISPLAY_SHUTTER(1);
+    core::DISPLAY_COUNTER(1234.4F);
     const float slits[2] = {1.5F, -2.25F};
-    shell::DISPLAY_SLITS(slits);
-    const shell::GuiBlock& g = shell::GUI_BLOCK;
+    core::DISPLAY_SLITS(slits);
+    const core::GuiBlock& g = core::GUI_BLOCK;
     EXPECT_EQ(backend_.field(g.shutter)->text(), "Shutter: open");
     EXPECT_EQ(backend_.field(g.count_rate)->text(), "  1234");
     EXPECT_EQ(backend_.field(g.slits[0])->text(), "    1.50");

@@ -1,0 +1,97 @@
+#include "core/output.h"
+
+#include <fstream>
+#include <string>
+
+#include "core/command_state.h"
+#include "core/file_names.h"
+#include "core/gui_block.h"
+#include "kit/kit.h"
+#include "runtime/clock.h"
+#include "runtime/fixed_text.h"
+
+namespace core {
+
+static constexpr std::string_view WARNING_BANNER = " **********WARNING**********";
+static constexpr std::string_view ERROR_BANNER = " **********ERROR**********";
+static constexpr std::string_view BOX_TITLE = "DRAVIX04";
+
+// Texts are handed over as fixed texts of at most this many characters.
+static std::string_view cut(std::string_view text, std::size_t n) {
+    return text.substr(0, n);
+}
+
+// Appends lines to a log, opening and closing it for this one entry; a log that cannot be
+// opened is skipped without a word.
+static void append_to(const std::string& path, std::initializer_list<std::string_view> lines) {
+    std::ofstream log(path, std::ios::app);
+    if (!log) return;
+    for (std::string_view line : lines) log << line << '\n';
+}
+
+static std::string instrument_log_path() {
+    return std::string(FILE_NAMES.PROGDIR.trimmed()) + "dravix.log";
+}
+
+static std::string user_log_path() {
+    return std::string(FILE_NAMES.DATADIR.trimmed()) + std::string(FILE_NAMES.MATNAME.trimmed()) +
+           ".LOG";
+}
+
+void INSTLOG(std::string_view text) {
+    const runtime::LocalTime t = runtime::now();
+    const std::string stamp = runtime::date_text(t) + "  :" + runtime::time_text(t);
+    append_to(instrument_log_path(), {"", stamp, runtime::trimmed(cut(text, 255))});
+}
+
+void USERLOG(std::string_view text) {
+    append_to(user_log_path(), {runtime::trimmed(cut(text, 255))});
+}
+
+void WRITE_OUT(std::string_view text) {
+    const std::string_view line = runtime::trimmed(cut(text, 80));
+    kit::gmSetTextSetting(GUI_BLOCK.console, line);
+    USERLOG(line);
+}
+
+void WRITE_OUT_LONG(std::string_view text) {
+    const std::string_view used = runtime::trimmed(cut(text, 255));
+    if (used.size() < 80) {
+        WRITE_OUT(used);
+        return;
+    }
+    for (std::size_t start = 0; start < used.size(); start += 80) WRITE_OUT(used.substr(start, 80));
+}
+
+void WRITE_OUT_CR(int n) {
+    for (int i = 0; i < n; ++i) WRITE_OUT("");
+}
+
+void MESSAGE(std::string_view text) {
+    const std::string_view used = runtime::trimmed(cut(text, 255));
+    INSTLOG(used);
+    USERLOG(used);
+    kit::gmSetTextSetting(GUI_BLOCK.console, used);
+}
+
+void WARNING(std::string_view text) {
+    const std::string_view used = cut(text, 255);
+    INSTLOG(WARNING_BANNER);
+    INSTLOG(used);
+    kit::gmSetWarningStyle(GUI_BLOCK.console, true);
+    WRITE_OUT(WARNING_BANNER);
+    WRITE_OUT_LONG(used);
+    kit::gmSetWarningStyle(GUI_BLOCK.console, false);
+}
+
+void ERRORLOG(std::string_view text) {
+    const std::string_view used = cut(text, 255);
+    COMMAND_STATE.ABORT = 1;
+    INSTLOG(ERROR_BANNER);
+    INSTLOG(used);
+    USERLOG(ERROR_BANNER);
+    USERLOG(used);
+    kit::gmDisplayErrorBox(BOX_TITLE, runtime::trimmed(used));
+}
+
+}  // namespace core
