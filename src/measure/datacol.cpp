@@ -130,7 +130,9 @@ void header_if_due() {
 }
 
 void SETISEQ() {
-    if (DATACOL_PARAMS.ISEQ == 0) DATACOL_PARAMS.ISEQ = 1;
+    // The first collection of the run numbers on from the data file's last record (1 in a new
+    // file), so that numbering never starts again inside one data file.
+    if (DATACOL_PARAMS.ISEQ == 0) DATACOL_PARAMS.ISEQ = last_sequence_number() + 1;
 }
 
 PsiSeries psi_series() {

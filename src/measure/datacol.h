@@ -72,7 +72,8 @@ void PSISCAN(float psimin, float psimax, float psistep);
 
 // The column header of the console lines of the measured reflections.
 void PRINTHEADER();
-// ISEQ := 1 when it is 0.
+// ISEQ, when it is 0 (the first collection of the run): the data file's last sequence number
+// + 1, 1 for a new or empty file.
 void SETISEQ();
 
 // The psi positions of the list and shell collections: one at psi 0 when psi scans are off.

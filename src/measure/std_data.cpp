@@ -137,14 +137,33 @@ DataFileRecords read_data_records(std::string_view text, long long base) {
     return out;
 }
 
+// The tail of the data file and its whole records; false when there is no such file.
+static bool read_tail(long long& size, long long& base, std::string& tail, DataFileRecords& r) {
+    struct stat st {};
+    if (::stat(data_file_path().c_str(), &st) != 0) return false;
+    size = st.st_size;
+    base = std::max(size - TAIL_BYTES, 0LL);
+    tail = read_bytes(data_file_path(), base, size);
+    r = read_data_records(tail, base);
+    return true;
+}
+
+int last_sequence_number() {
+    long long size = 0;
+    long long base = 0;
+    std::string tail;
+    DataFileRecords r;
+    if (!read_tail(size, base, tail, r) || r.records.empty()) return 0;
+    return std::clamp(r.records.back().seq, 0, MAX_SEQUENCE);
+}
+
 int mend_data_file() {
     const std::string path = data_file_path();
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return 0;
-    const long long size = st.st_size;
-    const long long base = std::max(size - TAIL_BYTES, 0LL);
-    const std::string tail = read_bytes(path, base, size);
-    const DataFileRecords r = read_data_records(tail, base);
+    long long size = 0;
+    long long base = 0;
+    std::string tail;
+    DataFileRecords r;
+    if (!read_tail(size, base, tail, r)) return 0;
     // A piece of a long file without one whole record is no torn record: it is left alone.
     if (r.whole_end == size || (base > 0 && r.records.empty())) return 0;
     const std::string name(core::FILE_NAMES.DATFILE.trimmed());

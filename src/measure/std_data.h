@@ -62,6 +62,10 @@ struct DataFileRecords {
 };
 DataFileRecords read_data_records(std::string_view text, long long base = 0);
 
+// The sequence number of the data file's last whole record; 0 when it holds none or there is no
+// such file.
+int last_sequence_number();
+
 // A data file ends in its last whole record. A tail that is not (a record torn by a program
 // killed while writing it) is cut off and kept beside the file under a name the warning gives;
 // a file whose header is torn is moved aside whole. 0, or 1 after ERRORLOG when the torn bytes

@@ -212,6 +212,7 @@ constexpr std::array<double, 6> TETRAGONAL{8.4, 8.4, 13.9, 90.0, 90.0, 90.0};
 constexpr std::array<double, 6> HEXAGONAL{9.2, 9.2, 7.6, 90.0, 90.0, 120.0};
 constexpr std::array<double, 6> CUBIC{11.3, 11.3, 11.3, 90.0, 90.0, 90.0};
 constexpr std::array<double, 6> TRICLINIC_1800{10.7, 12.1, 15.2, 82.4, 76.9, 68.5};
+constexpr std::array<double, 6> TRICLINIC_2600{11.2, 13.5, 18.4, 85.0, 80.0, 75.0};
 
 const Case CASES[] = {
     {"triclinic 10", TRICLINIC, 10, LastEntry::kept},
@@ -227,6 +228,7 @@ const Case CASES[] = {
     {"cubic 30", CUBIC, 30, LastEntry::kept},
     {"cubic 15 shifted", CUBIC, 15, LastEntry::shifted},
     {"triclinic 1800 12 swung", TRICLINIC_1800, 12, LastEntry::swung},
+    {"triclinic 2600 30 shifted", TRICLINIC_2600, 30, LastEntry::shifted},
 };
 
 class IndcReference : public testing_support::ShellTest,

@@ -798,6 +798,35 @@ TEST(DatacolReal, IntsAfterATornRecordAppendsAfterTheLastWholeOne) {
     EXPECT_EQ(s->dir().read("data.rfl.torn"), torn.substr(torn.rfind("\nR") + 1));
 }
 
+// A new program's first collection into a data file that holds records numbers on from its last
+// record, whichever command writes: numbering never starts again inside one data file.
+TEST(DatacolReal, ANewProgramNumbersOnFromTheDataFile) {
+    const struct {
+        const char* command;  // typed after the MAT file and the data file
+        std::size_t added;    // records it writes
+    } cases[] = {
+        {"INTS\ny\n1 0 0\n0 0 0\n", 1},
+        {"INTL\ny\ny\nlist.lst\n\n", 2},
+        {"PSI\ny\n0 10 10\n1 1 1\n\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        auto s = session(Settings{});
+        s->dir().write("list.lst", "2 0 0\n1 1 0\n");
+        s->run(std::string(START) + "INTS\ny\n2 0 0\n1 1 0\n0 0 0\nEXIT\n", 30s);
+        testing_support::SimProcess sim(s->dir().path(), SIM_OPTIONS);
+        ASSERT_TRUE(sim.ready());
+        const auto b = testing_support::run_program_bounded(
+            s->dir(), std::string("y\nxtal.mat\nSET DATF\ndata.rfl\n") + c.command + "EXIT\n", 30s);
+        EXPECT_FALSE(b.timed_out);
+        const auto records = records_of(s->dir().read("data.rfl"));
+        ASSERT_EQ(records.size(), 2 + c.added) << s->dir().read(".stdout");
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            EXPECT_EQ(records[i].seq, static_cast<int>(i) + 1) << "record " << i;
+        }
+    }
+}
+
 // Count times in a reflection scan: 0.02 s (sent as 0.0) refused before anything moves; 0.05 s
 // goes out as 0.1 s and the count factor is that of 0.1 s.
 TEST(DatacolReal, CountTimesTheCountLineCarries) {
