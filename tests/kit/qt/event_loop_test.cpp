@@ -35,12 +35,28 @@ class Operator {
         : backend_(backend), steps_(std::move(steps)), answers_(std::move(answers)) {
         QObject::connect(&timer_, &QTimer::timeout, [this] { act(); });
         timer_.start(1);
+        if (kit::qt::ConsoleWidget* console = backend_.console(core::GUI_BLOCK.console)) {
+            console->input()->installEventFilter(&watch_);
+        }
     }
     const QStringList& questions() const { return questions_; }
     // Whether the console was seen closed to typing while a command ran.
-    bool saw_console_closed() const { return saw_console_closed_; }
+    bool saw_console_closed() const { return saw_console_closed_ || watch_.closed_seen; }
 
   private:
+    // Sees the console's input line closed to typing as it happens, whether or not the program
+    // lets events through while the command runs.
+    struct ClosingWatch : QObject {
+        bool closed_seen = false;
+        bool eventFilter(QObject* object, QEvent* event) override {
+            if (event->type() == QEvent::EnabledChange &&
+                !static_cast<QWidget*>(object)->isEnabled()) {
+                closed_seen = true;
+            }
+            return false;
+        }
+    };
+
     void act() {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             questions_ << box->text();
@@ -73,6 +89,7 @@ class Operator {
     std::deque<QMessageBox::StandardButton> answers_;
     QStringList questions_;
     bool saw_console_closed_ = false;
+    ClosingWatch watch_;
     QTimer timer_;
 };
 
