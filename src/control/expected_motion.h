@@ -10,11 +10,11 @@ struct ExpectedMotion {
     double seconds = 0.0;        // the motion or program started last; 0 when nothing is expected
 };
 
-inline ExpectedMotion EXPECTED_MOTION{};
+inline ExpectedMotion expected_motion{};
 
 // Restores the start-up state (tests start each case from it).
 inline void reset_expected_motion() {
-    EXPECTED_MOTION = {};
+    expected_motion = {};
 }
 
 // The end of one wait for idle motors: the expected duration of what was started plus a margin,

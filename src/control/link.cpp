@@ -150,7 +150,7 @@ void OPEN_DIF() {
     p.IRES = serial::serial_set_timeouts(p.IPORT, 100, 0, 1000);
     // The window stays drawn while a reply is awaited.
     p.IRES = serial::serial_set_wait_hook(p.IPORT, core::keep_window_drawn);
-    LINK_STATE.port_configured = true;
+    link_state.port_configured = true;
     for (const int level : {3, 901}) {
         std::string report;
         p.IRES = serial::serial_show_state(p.IPORT, level, report);
@@ -161,8 +161,8 @@ void OPEN_DIF() {
 
 void FINISH() {
     PortSettings& p = PORT_SETTINGS;
-    if (LINK_STATE.port_configured) close_shutter_at_end();
-    LINK_STATE.port_configured = false;
+    if (link_state.port_configured) close_shutter_at_end();
+    link_state.port_configured = false;
     p.IRES = serial::serial_release(p.IPORT);
     if (p.IRES != 0) {
         core::ERRORLOG("Error closing com" + runtime::I(p.IPORT, 1) +

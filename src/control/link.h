@@ -63,11 +63,11 @@ struct LinkState {
     bool port_configured = false;  // the port is open and set up: from OPEN_DIF's success to FINISH
 };
 
-inline LinkState LINK_STATE{};
+inline LinkState link_state{};
 
 // Restores the start-up state (tests start each case from it).
 inline void reset_link_state() {
-    LINK_STATE = {};
+    link_state = {};
 }
 
 }  // namespace control

@@ -105,7 +105,7 @@ void wait_timed_out(double waited) {
 }  // namespace
 
 void expect_motion(double seconds) {
-    EXPECTED_MOTION.seconds = seconds > 0.0 ? seconds : 0.0;
+    expected_motion.seconds = seconds > 0.0 ? seconds : 0.0;
 }
 
 void INIT_MOTORS() {
@@ -163,8 +163,8 @@ void RDALLMTR(core::Setting& a) {
 }
 
 void WAIT() {
-    const WaitDeadline deadline(EXPECTED_MOTION.seconds, LINK_TIMING.IDLE_MARGIN_S);
-    EXPECTED_MOTION.seconds = 0.0;
+    const WaitDeadline deadline(expected_motion.seconds, LINK_TIMING.IDLE_MARGIN_S);
+    expected_motion.seconds = 0.0;
     int count = 0;
     while (true) {
         SEND9000("?S;");

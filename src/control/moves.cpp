@@ -53,7 +53,7 @@ float travel_seconds(int m, float distance, float speed) {
 }
 
 void expect_batch_seconds(float seconds) {
-    float& batch = EXPECTED_MOTION.batch_seconds;
+    float& batch = expected_motion.batch_seconds;
     if (seconds > batch) batch = seconds;
 }
 
@@ -73,8 +73,8 @@ void START_LOAD() {
 
 void START_DRIVE() {
     SEND9000("START:;");
-    expect_motion(EXPECTED_MOTION.batch_seconds);
-    EXPECTED_MOTION.batch_seconds = 0.0F;
+    expect_motion(expected_motion.batch_seconds);
+    expected_motion.batch_seconds = 0.0F;
 }
 
 static void invalidate(int m) {

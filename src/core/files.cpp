@@ -12,7 +12,6 @@
 
 namespace core {
 
-static constexpr std::string_view BOX_TITLE = "DRAVIX04";
 static constexpr std::string_view SAVE_FILE = "oldparm.sav";
 
 // Sets a directory name with its final "/" and returns its length.

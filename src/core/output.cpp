@@ -14,8 +14,6 @@ namespace core {
 
 static constexpr std::string_view WARNING_BANNER = " **********WARNING**********";
 static constexpr std::string_view ERROR_BANNER = " **********ERROR**********";
-static constexpr std::string_view BOX_TITLE = "DRAVIX04";
-
 // Texts are handed over as fixed texts of at most this many characters.
 static std::string_view cut(std::string_view text, std::size_t n) {
     return text.substr(0, n);

@@ -6,6 +6,9 @@
 
 namespace core {
 
+// The title of the program's message and question boxes.
+inline constexpr std::string_view BOX_TITLE = "DRAVIX04";
+
 // One console line (up to its last non-blank character, at most 80), also in the user log.
 void WRITE_OUT(std::string_view text);
 // Up to 255 characters cut into 80-column console lines, without regard to words.

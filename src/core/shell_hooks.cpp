@@ -2,13 +2,13 @@
 
 namespace core {
 
-void WRITE_MATFILE() {
-    if (SHELL_HOOKS.write_matfile != nullptr) SHELL_HOOKS.write_matfile();
+void save_matfile() {
+    if (shell_hooks.write_matfile != nullptr) shell_hooks.write_matfile();
 }
 
 int setting_indices(Setting ang, Hkl& h) {
-    if (SHELL_HOOKS.setting_indices == nullptr) return 1;
-    return SHELL_HOOKS.setting_indices(ang, h);
+    if (shell_hooks.setting_indices == nullptr) return 1;
+    return shell_hooks.setting_indices(ang, h);
 }
 
 }  // namespace core

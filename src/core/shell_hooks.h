@@ -12,15 +12,15 @@ struct ShellHooks {
     int (*setting_indices)(Setting&, Hkl&) = nullptr;  // HCALC: indices of a setting, 0 = ok
 };
 
-inline ShellHooks SHELL_HOOKS{};
+inline ShellHooks shell_hooks{};
 
 // Restores the start-up state (tests start each case from it).
 inline void reset_shell_hooks() {
-    SHELL_HOOKS = {};
+    shell_hooks = {};
 }
 
-// Derives the cell from UB and rewrites the MAT file through the shell's writer.
-void WRITE_MATFILE();
+// The shell's WRITE_MATFILE: derives the cell from UB and rewrites the MAT file.
+void save_matfile();
 
 // The indices of a setting under the orientation matrix: 0 when UB gives them.
 [[nodiscard]] int setting_indices(Setting ang, Hkl& h);

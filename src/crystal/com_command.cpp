@@ -135,7 +135,7 @@ static void offer_matrix() {
 static void confirm_update(const runtime::FixedText<80>& line) {
     if (answered_yes(line)) {
         CRYSTAL_BLOCK.UB = com_dialogue.matrix;
-        core::WRITE_MATFILE();
+        core::save_matfile();
     }
     core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
 }

@@ -75,7 +75,7 @@ void GETCELL() {
     std::copy(cell.begin(), cell.end(), cb.CELL.begin());
     cb.BMAT = b;
     cb.UB = b;  // the crystal axes aligned with the phi-axis frame
-    core::WRITE_MATFILE();
+    core::save_matfile();
     static_cast<void>(OMTOB(OMTOB_SHOW));  // B of a cell always gives a cell again
 }
 
@@ -122,7 +122,7 @@ void ENTOM() {
     }
     CRYSTAL_BLOCK.UB = om.held;
     static_cast<void>(OMTOB(OMTOB_SHOW));  // a singular matrix is reported and kept
-    core::WRITE_MATFILE();
+    core::save_matfile();
 }
 
 // ---- CALC and INDX ----------------------------------------------------------------------

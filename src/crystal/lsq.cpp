@@ -284,7 +284,7 @@ void LSQ(int flag) {
 // the new matrix (the standard deviations are not saved).
 void lsq_command() {
     LSQ(LSQ_SHOW);
-    core::WRITE_MATFILE();
+    core::save_matfile();
 }
 
 }  // namespace crystal

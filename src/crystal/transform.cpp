@@ -177,7 +177,7 @@ void TRANS(const Mat3& t) {
         Hkl& h = core::REFLECTION_LIST.HKL[static_cast<std::size_t>(i)];
         h = transformed(t, h);
     }
-    core::WRITE_MATFILE();
+    core::save_matfile();
 }
 
 // ---- the angle table --------------------------------------------------------------------------

@@ -258,7 +258,7 @@ void add_to_list() {
     list.REF[i] = centring_dialogue.mode == CENTRE_BOTH_SIDES ? core::KIND_CNTR : core::KIND_CENT;
     list.USE[i] = 1;
     list.INTENSITY[i] = truncated(centring_dialogue.rate);
-    core::WRITE_MATFILE();
+    core::save_matfile();
 }
 
 void report_centred(float zero, float fwhm, float eta) {

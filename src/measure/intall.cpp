@@ -38,11 +38,7 @@ using runtime::F;
 using runtime::I;
 using runtime::X;
 
-CollectionPoint point;  // where the shell collection stands, for the run
-
 using core::aborted;
-
-constexpr std::string_view BOX_TITLE = "DRAVIX04";
 
 // ---- the resume file beside the data file ----
 
@@ -63,7 +59,7 @@ long long data_file_length() {
 void save_point() {
     if (!data_file_chosen()) return;
     // A resume file that cannot be written costs only the resumption after a crash.
-    static_cast<void>(runtime::replace_file(resume_path(), resume_text(point)));
+    static_cast<void>(runtime::replace_file(resume_path(), resume_text(collection_point)));
 }
 
 // What the start of a collection finds of an earlier one.
@@ -77,7 +73,7 @@ PointFound load_point() {
     CollectionPoint p;
     if (!read_resume_text(text, p)) return POINT_DAMAGED;
     p.datafile = data_file_path();
-    point = p;
+    collection_point = p;
     return POINT_READ;
 }
 
@@ -116,11 +112,13 @@ const DataRecord* last_ordinary(const DataFileState& f) {
 // The psi positions of the reflection in hand whose records the data file holds after the
 // point was taken up: the next position to measure follows the last of them.
 void recover_from_data_file(const DataFileState& f, const PsiSeries& series) {
-    if (point.offset < 0) return;
-    point.psi_next = 1;
+    if (collection_point.offset < 0) return;
+    collection_point.psi_next = 1;
     for (const DataRecord& r : f.records) {
-        if (r.begin < point.offset || r.istd != 0 || r.hkl != point.hkl) continue;
-        point.psi_next = std::max(point.psi_next, psi_position(series, r.psi) + 1);
+        if (r.begin < collection_point.offset || r.istd != 0 || r.hkl != collection_point.hkl)
+            continue;
+        collection_point.psi_next =
+            std::max(collection_point.psi_next, psi_position(series, r.psi) + 1);
     }
 }
 
@@ -144,12 +142,12 @@ bool point_after_last_record(const DataFileState& f, const PsiSeries& series) {
     if (last == nullptr) return false;
     const int shell = shell_of(last->hkl);
     if (shell == 0) return false;
-    point = {};
-    point.shell = shell;
-    point.hkl = last->hkl;
-    point.datafile = data_file_path();
-    point.offset = last->begin;
-    point.settings = collection_settings();
+    collection_point = {};
+    collection_point.shell = shell;
+    collection_point.hkl = last->hkl;
+    collection_point.datafile = data_file_path();
+    collection_point.offset = last->begin;
+    collection_point.settings = collection_settings();
     recover_from_data_file(f, series);
     WRITE_OUT(" Collection goes on after the data file's last reflection" + I(last->hkl[0], 4) +
               I(last->hkl[1], 4) + I(last->hkl[2], 4));
@@ -161,33 +159,34 @@ bool point_after_last_record(const DataFileState& f, const PsiSeries& series) {
 // resume file that cannot be read, gives way to the data file's last reflection.
 void settle_point(const DataFileState& f, const PsiSeries& series) {
     const std::string name(core::FILE_NAMES.DATFILE.trimmed());
-    PointFound found = point.shell != 0 ? POINT_READ : POINT_NONE;
-    if (data_file_chosen() && point.datafile != data_file_path()) {
+    PointFound found = collection_point.shell != 0 ? POINT_READ : POINT_NONE;
+    if (data_file_chosen() && collection_point.datafile != data_file_path()) {
         // A new data file with no records goes on with the point of the old one (a full disk).
-        const bool follows = point.shell != 0 && f.records.empty();
-        if (!follows) point = {};
+        const bool follows = collection_point.shell != 0 && f.records.empty();
+        if (!follows) collection_point = {};
         const PointFound on_disk = load_point();
         if (on_disk != POINT_NONE || !follows) found = on_disk;
-        if (follows && on_disk == POINT_NONE) point.offset = -1;
+        if (follows && on_disk == POINT_NONE) collection_point.offset = -1;
     }
-    if (!data_file_chosen()) point.offset = -1;
+    if (!data_file_chosen()) collection_point.offset = -1;
     if (found == POINT_DAMAGED) {
         WRITE_OUT(" Resume file of " + name + " cannot be read: the data file decides");
     }
-    if (found == POINT_READ && point.settings != collection_settings()) {
-        point = {};
+    if (found == POINT_READ && collection_point.settings != collection_settings()) {
+        collection_point = {};
         found = POINT_NONE;
     }
-    if (found == POINT_READ && (point.psi_next > series.positions + 1 || point.offset > f.length)) {
+    if (found == POINT_READ &&
+        (collection_point.psi_next > series.positions + 1 || collection_point.offset > f.length)) {
         WRITE_OUT(" Resume point lies beyond the data file " + name + ": the data file decides");
         found = POINT_DAMAGED;
     }
     if (found == POINT_DAMAGED) {
-        point = {};
+        collection_point = {};
         static_cast<void>(point_after_last_record(f, series));
         return;
     }
-    if (found == POINT_READ && point.at_start == 0) recover_from_data_file(f, series);
+    if (found == POINT_READ && collection_point.at_start == 0) recover_from_data_file(f, series);
 }
 
 // Sequence numbers go on from the data file's last.
@@ -196,7 +195,7 @@ void number_from_data_file(const DataFileState& f) {
     if (!f.records.empty()) {
         d.ISEQ = std::clamp(f.records.back().seq, 0, MAX_SEQUENCE) + 1;
     } else {
-        d.ISEQ = std::max(d.ISEQ, std::min(point.iseq, MAX_SEQUENCE));
+        d.ISEQ = std::max(d.ISEQ, std::min(collection_point.iseq, MAX_SEQUENCE));
     }
     SETISEQ();
 }
@@ -239,8 +238,8 @@ bool start_again_allowed(const DataFileState& f) {
                                  " already holds reflections of shell " +
                                  std::to_string(DATACOL_PARAMS.ISHELL) +
                                  ": collect the shell again into it?";
-    if (kit::gmDisplayMessageBox(BOX_TITLE, question, kit::ICON_QUESTION, kit::BUTTONS_YES_NO) ==
-        kit::ANSWER_YES) {
+    if (kit::gmDisplayMessageBox(core::BOX_TITLE, question, kit::ICON_QUESTION,
+                                 kit::BUTTONS_YES_NO) == kit::ANSWER_YES) {
         return true;
     }
     WRITE_OUT(" Shell" + I(DATACOL_PARAMS.ISHELL, 3) + " not collected again");
@@ -250,12 +249,12 @@ bool start_again_allowed(const DataFileState& f) {
 // The reflection at the indices is taken up: the data file length and ISEQ now mark where
 // its records will begin.
 void take_up(const IndexTriple& hkl) {
-    point.at_start = 0;
-    point.hkl = hkl;
-    point.psi_next = 1;
-    point.datafile = data_file_path();
-    point.offset = data_file_chosen() ? std::max(data_file_length(), 0LL) : -1;
-    point.iseq = DATACOL_PARAMS.ISEQ;
+    collection_point.at_start = 0;
+    collection_point.hkl = hkl;
+    collection_point.psi_next = 1;
+    collection_point.datafile = data_file_path();
+    collection_point.offset = data_file_chosen() ? std::max(data_file_length(), 0LL) : -1;
+    collection_point.iseq = DATACOL_PARAMS.ISEQ;
     save_point();
 }
 
@@ -268,7 +267,7 @@ void at_shell_start(int shell) {
     p.datafile = data_file_path();
     p.offset = data_file_chosen() ? std::max(data_file_length(), 0LL) : -1;
     p.iseq = DATACOL_PARAMS.ISEQ;
-    point = p;
+    collection_point = p;
     save_point();
 }
 
@@ -308,14 +307,16 @@ bool start_point(int first, const PsiSeries& series, IndexTriple& start, bool& r
     number_from_data_file(f);
     // A data file numbered to the field's end takes no further record.
     if (check_sequence_numbers(1) != 0) return false;
-    const bool open = point.shell != 0 && point.complete == 0 && d.SHELLON[point.shell - 1] == 1;
-    d.ISHELL = open ? point.shell : first;
+    const bool open = collection_point.shell != 0 && collection_point.complete == 0 &&
+                      d.SHELLON[collection_point.shell - 1] == 1;
+    d.ISHELL = open ? collection_point.shell : first;
     SETINDEX();
     resumed = false;
-    start = point.hkl;
-    if (open && point.at_start == 0 && resume_place(start, resumed)) return true;
-    const bool resumed_start = open && point.at_start == 1;
-    if (point.shell != 0 && (point.complete != 0 || point.at_start == 0)) {
+    start = collection_point.hkl;
+    if (open && collection_point.at_start == 0 && resume_place(start, resumed)) return true;
+    const bool resumed_start = open && collection_point.at_start == 1;
+    if (collection_point.shell != 0 &&
+        (collection_point.complete != 0 || collection_point.at_start == 0)) {
         restart_warning(d.ISHELL);
     }
     SETINDEX();
@@ -351,9 +352,9 @@ bool collect_shell(const PsiSeries& series, IndexTriple hkl, bool resumed) {
     while (true) {
         if (reflection_wanted(hkl)) {
             if (!resumed) take_up(hkl);
-            if (point.psi_next <= series.positions) {
+            if (collection_point.psi_next <= series.positions) {
                 DATACOL_PARAMS.ISTD = 0;
-                measure_psi_series(series, point.psi_next);
+                measure_psi_series(series, collection_point.psi_next);
                 if (aborted()) return false;
                 if (standards_due() && standards_stop()) return false;
             }
@@ -368,7 +369,7 @@ int move_to_next_shell() {
     DatacolParams& d = DATACOL_PARAMS;
     const int next = next_shell(d.ISHELL);
     if (next == 0) {
-        point.complete = 1;
+        collection_point.complete = 1;
         save_point();
         return 0;
     }
@@ -387,14 +388,6 @@ void banner() {
 }
 
 }  // namespace
-
-CollectionPoint& collection_point() {
-    return point;
-}
-
-void reset_collection_point() {
-    point = {};
-}
 
 std::string collection_settings() {
     const DatacolParams& d = DATACOL_PARAMS;

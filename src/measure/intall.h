@@ -46,10 +46,13 @@ struct CollectionPoint {
 // shells, symmetry option, psi settings, and the MAT file's name.
 std::string collection_settings();
 
-// The point as kept for the run (for tests and the resume file).
-CollectionPoint& collection_point();
-// Forgets the point (start of the run).
-void reset_collection_point();
+// Where the shell collection stands, for the run (and in the resume file).
+inline CollectionPoint collection_point{};
+
+// Forgets the point: the start-up state (tests start each case from it).
+inline void reset_collection_point() {
+    collection_point = {};
+}
 
 // The resume file's text of a point, and the point from such a text: false when it cannot be
 // read or a number lies outside its range.

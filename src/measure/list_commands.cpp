@@ -116,7 +116,7 @@ void append_entry(const Hkl& h, const Setting& ang) {
     r.REF[n] = core::KIND_TYPED;
     r.INTENSITY[n] = 0;
     ++r.NREF;
-    core::WRITE_MATFILE();
+    core::save_matfile();
 }
 
 // Indices of a setting under UB; false (with the invalid-matrix line) when UB cannot give them.
@@ -290,7 +290,7 @@ void set_use_flags(int code, std::string_view prompt, int flag, std::size_t coun
         return;
     }
     apply_flags(typed, count, flag);
-    core::WRITE_MATFILE();
+    core::save_matfile();
     ask_again_or_list(code, prompt);
 }
 
@@ -398,7 +398,7 @@ void SORT_LIST() {
             }
         }
     }
-    core::WRITE_MATFILE();
+    core::save_matfile();
     DISPLAY_LIST();
 }
 
@@ -417,7 +417,7 @@ void DELETE_LIST() {
     if (typed[0] <= 0) return;
     remove_entries(entries_to_delete(typed));
     end_question_mode();
-    core::WRITE_MATFILE();
+    core::save_matfile();
     DISPLAY_LIST();
 }
 
@@ -449,7 +449,7 @@ void INDEX_LIST() {
     } else if (state == core::PENDING_INDL_HKL) {
         core::SET_PROMPT(INDL_HKL_PROMPT);
     } else {
-        core::WRITE_MATFILE();
+        core::save_matfile();
         DISPLAY_LIST();
     }
 }

@@ -135,7 +135,7 @@ void mark_not_centred(std::size_t i) {
     list.INTENSITY[i] = 0;
     list.USE[i] = 0;
     list.REF[i] = core::KIND_TYPED;
-    core::WRITE_MATFILE();
+    core::save_matfile();
 }
 
 // Rate, FWHM, chi-squared and eta of the settings of one reflection.
@@ -216,7 +216,7 @@ void report_offsets(std::size_t i, EightSettings& t, int measured, float average
     list.USE[i] = 1;
     list.REF[i] = core::KIND_EIGHT;
     list.INTENSITY[i] = truncated(average_rate);
-    core::WRITE_MATFILE();
+    core::save_matfile();
 }
 
 void report_averages(const Totals& totals) {
@@ -349,7 +349,7 @@ void ZREF(int icont, int icalc, int& ierr) {
     }
     report_averages(totals);
     core::LOG_SWITCHES.LOGSCANS = saved;
-    core::WRITE_MATFILE();
+    core::save_matfile();
     // every circle to 0 where the limits in force allow it (TANG := 0 with the drive)
     control::ZERO();
 }
@@ -398,7 +398,7 @@ void REFINE(int icalc, int& ierr) {
         list.INTENSITY[i] = truncated(rate);
         list.USE[i] = 1;
         list.REF[i] = core::KIND_CNTR;
-        core::WRITE_MATFILE();
+        core::save_matfile();
     }
 }
 

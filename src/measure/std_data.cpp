@@ -262,12 +262,12 @@ void WRITE_OMEGASCAN_TOFILE(const core::Setting& ang, int n, float step, float t
     float cfac = tstep > 0.0F ? step / tstep : 0.0F;
     std::vector<long long> wide(counts.begin(), counts.end());
     std::string record;
-    WRITE_REF_STDDATA(record, CENTRING_FILE.records + 1, ihkl, 0.0F, ang, n, step, cfac, 0, 'N',
+    WRITE_REF_STDDATA(record, centring_file.records + 1, ihkl, 0.0F, ang, n, step, cfac, 0, 'N',
                       wide);
     // The record counts once the file was opened, written whole or not.
     if (runtime::append_whole(centring_file_path(), header_of(centring_title()), record) !=
         runtime::APPEND_NO_OPEN) {
-        ++CENTRING_FILE.records;
+        ++centring_file.records;
     }
 }
 

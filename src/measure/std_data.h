@@ -87,11 +87,11 @@ struct CentringFile {
     int records = 0;  // records written to the centring file in this run
 };
 
-inline CentringFile CENTRING_FILE{};
+inline CentringFile centring_file{};
 
 // Restores the start-up state (tests start each case from it).
 inline void reset_centring_file() {
-    CENTRING_FILE = {};
+    centring_file = {};
 }
 
 }  // namespace measure

@@ -27,9 +27,9 @@
 #include "measure/recentring.h"
 #include "runtime/fixed_text.h"
 #include "runtime/free_format.h"
-#include "shell/reports.h"
 #include "shell/set_command.h"
 #include "shell/show.h"
+#include "shell/title_report.h"
 
 namespace shell {
 

@@ -26,8 +26,6 @@ namespace shell {
 
 namespace {
 
-constexpr std::string_view BOX_TITLE = "DRAVIX04";
-
 void clear_start_state() {
     core::COMMAND_STATE.ABORT = 0;
     core::REALMODE = 0;
@@ -74,7 +72,7 @@ constexpr int START_CLOSED = 2;
 // A question whose Yes opens the instrument or ends the program without parking it: Enter
 // answers No.
 int ask_risky(std::string_view question) {
-    return kit::gmDisplayMessageBox(BOX_TITLE, question, kit::ICON_QUESTION,
+    return kit::gmDisplayMessageBox(core::BOX_TITLE, question, kit::ICON_QUESTION,
                                     kit::BUTTONS_YES_NO | kit::DEFAULT_NO);
 }
 
@@ -163,7 +161,7 @@ void shut_down() {
     core::SET_PROMPT("");
     if (core::REALMODE == 1) control::FINISH();
     core::INSTLOG(" Normal program termination");
-    kit::gmDisplayInfoBox(BOX_TITLE, " Normal program termination");
+    kit::gmDisplayInfoBox(core::BOX_TITLE, " Normal program termination");
     kit::gmCloseMenu();
 }
 
@@ -178,7 +176,7 @@ int DRAVIX() {
 }
 
 void install_hooks() {
-    core::SHELL_HOOKS = {.write_matfile = WRITE_MATFILE, .setting_indices = crystal::HCALC};
+    core::shell_hooks = {.write_matfile = WRITE_MATFILE, .setting_indices = crystal::HCALC};
 }
 
 void DISPLAY_INIT() {

@@ -31,13 +31,11 @@
 #include "runtime/atomic_file.h"
 #include "runtime/clock.h"
 #include "runtime/format.h"
-#include "shell/reports.h"
+#include "shell/title_report.h"
 
 namespace shell {
 
 namespace {
-
-constexpr std::string_view BOX_TITLE = "DRAVIX04";
 
 // The base name as the writer's warnings show it: its first 40 characters.
 std::string name40() {
@@ -172,7 +170,7 @@ void write_whole_file(const std::string& path) {
     }
     std::string text;
     for (const std::string& line : r.lines) text += line + "\n";
-    const int status = runtime::replace_file(path, text, &MAT_FILE_HOLD.lock);
+    const int status = runtime::replace_file(path, text, &mat_file_hold.lock);
     if (status != runtime::REPLACE_OK) {
         core::WARNING(runtime::explained(
             "WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED " + name40(), status));
@@ -198,7 +196,7 @@ int existence(const std::string& path) {
 // reported) when another one holds it or access is refused. A file that cannot be opened at all
 // is left to the reader, which reports it.
 bool held(const std::string& path) {
-    const int status = runtime::lock_file(path, MAT_FILE_HOLD.lock);
+    const int status = runtime::lock_file(path, mat_file_hold.lock);
     if (status == runtime::REPLACE_OK || status == runtime::REPLACE_FAILED) return true;
     core::WARNING(runtime::explained("CANNOT USE MAT FILE " + name40() + ".mat", status));
     return false;
@@ -244,7 +242,8 @@ void report_opened() {
 // file in use stays; without one the operator is told to choose, and may browse again.
 bool choice_ends_empty() {
     if (core::FILE_NAMES.MATOPEN == 1) return true;
-    return kit::gmDisplayMessageBox(BOX_TITLE, "YOU MUST SELECT A MAT FILE OR CREATE A NEW ONE",
+    return kit::gmDisplayMessageBox(core::BOX_TITLE,
+                                    "YOU MUST SELECT A MAT FILE OR CREATE A NEW ONE",
                                     kit::ICON_WARNING, kit::BUTTONS_OK) != kit::ANSWER_BROWSE_AGAIN;
 }
 
@@ -276,7 +275,7 @@ void MATFILE() {
         const int exists = existence(path);
         if (exists == 2) continue;
         if (exists == 1) {
-            if (kit::gmDisplayMessageBox(BOX_TITLE, "Do you wish to create a new MAT file?",
+            if (kit::gmDisplayMessageBox(core::BOX_TITLE, "Do you wish to create a new MAT file?",
                                          kit::ICON_QUESTION,
                                          kit::BUTTONS_YES_NO) == kit::ANSWER_NO) {
                 continue;

@@ -37,11 +37,11 @@ struct MatFileHold {
     runtime::FileLock lock;  // held from the choice of the file to the choice of another
 };
 
-inline MatFileHold MAT_FILE_HOLD{};
+inline MatFileHold mat_file_hold{};
 
 // Gives up the hold: the start-up state (tests start each case from it).
 inline void reset_mat_file_hold() {
-    runtime::release_lock(MAT_FILE_HOLD.lock);
+    runtime::release_lock(mat_file_hold.lock);
 }
 
 }  // namespace shell

@@ -16,7 +16,7 @@
 #include "runtime/format.h"
 #include "runtime/free_format.h"
 #include "shell/matfile.h"
-#include "shell/reports.h"
+#include "shell/title_report.h"
 
 namespace shell {
 

@@ -14,9 +14,9 @@
 #include "runtime/free_format.h"
 #include "shell/data_dialog.h"
 #include "shell/matfile.h"
-#include "shell/reports.h"
 #include "shell/set_center.h"
 #include "shell/set_device.h"
+#include "shell/title_report.h"
 
 namespace shell {
 

@@ -13,41 +13,27 @@
 #include "core/window.h"
 #include "runtime/free_format.h"
 #include "shell/matfile.h"
-#include "shell/reports.h"
+#include "shell/title_report.h"
 
 namespace shell {
 
 namespace {
 
-// The questions of the dialogue.
-enum Step : int {
-    IDLE = 0,
-    CHANGE,  // change the device at all?
-    NUMBER,  // which device
-    PSI,     // largest psi (fixed-phi geometry)
-    CHI,     // chi range
-    PHI,     // phi range
-    GASKET,  // device 6: angle restrictions to the x and z axes of the cell
-};
-
 constexpr std::string_view RETYPE = "Invalid values: Retype:";
 
-int step = IDLE;
-std::string question;  // the prompt now shown, asked again after a line that cannot be read
-
 void ask(int next, std::string_view prompt) {
-    step = next;
-    question = prompt;
-    core::SET_PROMPT(question);
+    set_device_dialogue.step = next;
+    set_device_dialogue.question = prompt;
+    core::SET_PROMPT(set_device_dialogue.question);
 }
 
 void retype() {
-    question = RETYPE;
-    core::SET_PROMPT(question);
+    set_device_dialogue.question = RETYPE;
+    core::SET_PROMPT(set_device_dialogue.question);
 }
 
 void finish() {
-    step = IDLE;
+    set_device_dialogue.step = DEVICE_IDLE;
     core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
     core::DISPLAY_DEVICE();
     core::WRITE_OUT_CR(1);
@@ -96,15 +82,15 @@ void ask_range(int next, std::string_view circle) {
                   "<return for defaults>: ");
 }
 
-// The next question of the device after `after`, or the end of the dialogue.
+// The next set_device_dialogue.question of the device after `after`, or the end of the dialogue.
 void ask_next(int after) {
     const core::DeviceType& t = device_type();
-    if (after < PSI && t.asks_psi) {
-        ask(PSI, "Input max psi angle: ");
-    } else if (after < CHI && t.asks_chi) {
-        ask_range(CHI, "chi");
-    } else if (after < PHI && t.asks_phi) {
-        ask_range(PHI, "phi");
+    if (after < DEVICE_PSI && t.asks_psi) {
+        ask(DEVICE_PSI, "Input max psi angle: ");
+    } else if (after < DEVICE_CHI && t.asks_chi) {
+        ask_range(DEVICE_CHI, "chi");
+    } else if (after < DEVICE_PHI && t.asks_phi) {
+        ask_range(DEVICE_PHI, "phi");
     } else {
         finish();
     }
@@ -117,27 +103,27 @@ void take_change() {
         return;
     }
     core::DISPLAY_DEVICE_TYPES();
-    ask(NUMBER, "Input device number: ");
+    ask(DEVICE_NUMBER, "Input device number: ");
 }
 
 void take_number() {
     int n = 0;
     if (runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {n}) > 0) {
-        core::SET_PROMPT(question);
+        core::SET_PROMPT(set_device_dialogue.question);
         return;
     }
     clear_device();
     if (n == 0) {
         finish();
     } else if (n < 1 || n > static_cast<int>(core::DEVICE_TABLE.size())) {
-        ask(NUMBER, "ILLEGAL DEVICE NUMBER");
+        ask(DEVICE_NUMBER, "ILLEGAL DEVICE NUMBER");
     } else {
         core::DEVICE_BLOCK.DEVICE = n;
         if (n == 6) {
             core::WRITE_OUT("  Chi and phi have been set non-circular");
-            ask(GASKET, "Input angular limits to x and z axes of cell: ");
+            ask(DEVICE_GASKET, "Input angular limits to x and z axes of cell: ");
         } else {
-            ask_next(NUMBER);
+            ask_next(DEVICE_NUMBER);
         }
     }
 }
@@ -145,7 +131,7 @@ void take_number() {
 void take_psi() {
     float v = 0.0F;
     if (runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {v}) > 0) {
-        core::SET_PROMPT(question);
+        core::SET_PROMPT(set_device_dialogue.question);
         return;
     }
     if (v < 5.0F || v > 90.0F) {
@@ -154,7 +140,7 @@ void take_psi() {
     }
     core::DEVICE_BLOCK.PSIMAX = v;
     core::DEVICE_BLOCK.GEOMODE = 1;
-    ask_next(PSI);
+    ask_next(DEVICE_PSI);
 }
 
 // The answer low, high within the device's default range; 0 (or nothing) keeps a default.
@@ -162,7 +148,7 @@ void take_range(int m) {
     float lo = 0.0F;
     float hi = 0.0F;
     if (runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {lo, hi}) > 0) {
-        core::SET_PROMPT(question);
+        core::SET_PROMPT(set_device_dialogue.question);
         return;
     }
     const std::array<float, 2>& range = m == 3 ? device_type().chi : device_type().phi;
@@ -171,7 +157,7 @@ void take_range(int m) {
         return;
     }
     restrict_circle(m, std::fabs(lo) > 0.1F ? lo : range[0], std::fabs(hi) > 0.1F ? hi : range[1]);
-    ask_next(m == 3 ? CHI : PHI);
+    ask_next(m == 3 ? DEVICE_CHI : DEVICE_PHI);
 }
 
 void take_gasket() {
@@ -180,7 +166,7 @@ void take_gasket() {
     float x = d.XAXLIM;
     float z = d.ZAXLIM;
     if (runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {x, z}) > 0) {
-        core::SET_PROMPT(question);
+        core::SET_PROMPT(set_device_dialogue.question);
         return;
     }
     // a value the MAT file cannot hold is not taken at all: it would stop every later save
@@ -208,23 +194,23 @@ void SET_DEVICE(bool first) {
         core::WRITE_OUT_CR(1);
         core::DISPLAY_DEVICE();
         core::WRITE_OUT_CR(1);
-        ask(CHANGE, "   Change the Device <Y/N><N>?");
+        ask(DEVICE_CHANGE, "   Change the Device <Y/N><N>?");
         return;
     }
-    switch (step) {
-        case CHANGE:
+    switch (set_device_dialogue.step) {
+        case DEVICE_CHANGE:
             take_change();
             break;
-        case NUMBER:
+        case DEVICE_NUMBER:
             take_number();
             break;
-        case PSI:
+        case DEVICE_PSI:
             take_psi();
             break;
-        case CHI:
+        case DEVICE_CHI:
             take_range(3);
             break;
-        case PHI:
+        case DEVICE_PHI:
             take_range(4);
             break;
         default:

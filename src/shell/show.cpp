@@ -9,7 +9,7 @@
 #include "crystal/cell_report.h"
 #include "measure/listscan.h"
 #include "runtime/fixed_text.h"
-#include "shell/reports.h"
+#include "shell/title_report.h"
 
 namespace shell {
 

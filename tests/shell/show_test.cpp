@@ -10,7 +10,7 @@
 #include "crystal/cell_report.h"
 #include "crystal/crystal_block.h"
 #include "measure/datacol_params.h"
-#include "shell/reports.h"
+#include "shell/title_report.h"
 #include "support/shell_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/reports.h"
+#include "shell/title_report.h"
 
 #include <string>
 
