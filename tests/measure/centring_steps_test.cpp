@@ -317,6 +317,11 @@ TEST_F(CentringStepsTest, RealPeaksFoundWithTheirWidths) {
             EXPECT_TRUE(o.found) << o.significance.height_sigmas << " "
                                  << o.significance.chi2_ratio;
             EXPECT_NEAR(o.fwhm, pk.h, tolerance);
+            EXPECT_GE(o.eta, 0.0F);
+            EXPECT_LE(o.eta, 1.0F);
+            if (seed == 0) {
+                EXPECT_NEAR(o.centre, 20.01F, 0.005F);
+            }
             if (pk.eta == 0.0F) {
                 const FitOutcome g = chi_fit(x, y);
                 EXPECT_TRUE(g.found);
@@ -341,6 +346,7 @@ TEST_F(CentringStepsTest, AFoundPeakPassesEveryRule) {
         bool found;
     } cases[] = {
         {"a peak", {20.0F, 0.15F, 300.0F, 20.01F}, 300.0F, true},
+        {"centre at the first point", {20.0F, 0.15F, 300.0F, 19.7F}, 300.0F, true},
         {"centre beyond the scan", {20.0F, 0.15F, 300.0F, 20.4F}, 300.0F, false},
         {"width 0", {20.0F, 0.0F, 300.0F, 20.01F}, 300.0F, false},
         {"negative width", {20.0F, -0.2F, 300.0F, 20.01F}, 300.0F, false},
