@@ -375,6 +375,7 @@ void CHISTEP(int& ifnd, float& chipos, float time) {
     std::array<float, control::MAXSCAN> ycalc{};
     PKLSQ_ONE(s.x, s.y, ycalc, n, p, ifnd);
     if (ifnd != 0) return;
+    p = with_positive_width(p);
     if (!found_in_fit(s, n, ycalc, p, gaussian_fwhm(p[1]), p[2], p[3], "chi")) {
         ifnd = 1;
         return;

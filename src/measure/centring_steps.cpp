@@ -169,6 +169,14 @@ float gaussian_fwhm(float s) {
     return 2.3548201F * s;
 }
 
+GaussParams with_positive_width(GaussParams p) {
+    if (p[1] < 0.0F) {
+        p[1] = -p[1];
+        p[2] = -p[2];
+    }
+    return p;
+}
+
 bool chi_points_valid(int n) {
     return n > 4 && n <= MAXFIT;
 }

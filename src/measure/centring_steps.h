@@ -113,6 +113,10 @@ bool fitted_peak_found(const FinalScanFit& f);
 // The full width at half maximum of a Gaussian of standard deviation s: 2 sqrt(2 ln 2) s.
 float gaussian_fwhm(float s);
 
+// The same Gaussian with a positive standard deviation: a fit may converge with the width and
+// the area both negative, which is the same curve.
+GaussParams with_positive_width(GaussParams p);
+
 // Whether the point counts of the final scans can be scanned and fitted: the scans hold at most
 // 200 points; the Gaussian needs more than its four parameters, the profile more than its five.
 bool chi_points_valid(int n);

@@ -142,6 +142,21 @@ TEST(CentringSteps, FinalScanPointCounts) {
     EXPECT_FALSE(measure::omega_points_valid(-3));
 }
 
+// A Gaussian's width and area may both come out negative: the same curve, seen as positive.
+TEST(CentringSteps, AGaussianWithANegativeWidthIsTheSameCurve) {
+    const struct {
+        measure::GaussParams fitted;
+        measure::GaussParams seen;
+    } cases[] = {
+        {{10.0F, -0.05F, -40.0F, 12.6F}, {10.0F, 0.05F, 40.0F, 12.6F}},
+        {{10.0F, 0.05F, 40.0F, 12.6F}, {10.0F, 0.05F, 40.0F, 12.6F}},
+        {{10.0F, -0.05F, 40.0F, 12.6F}, {10.0F, 0.05F, -40.0F, 12.6F}},  // a dip stays a dip
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(measure::with_positive_width(c.fitted), c.seen);
+    }
+}
+
 TEST(CentringSteps, TruncatedWithinAnInteger) {
     EXPECT_EQ(measure::truncated(3002.9F), 3002);
     EXPECT_EQ(measure::truncated(-2.7F), -2);
