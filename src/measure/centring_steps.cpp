@@ -91,21 +91,90 @@ int truncated(float v) {
     return static_cast<int>(v);
 }
 
-bool fitted_peak_found(std::span<const float> params, float fwhm, float area, float centre,
-                       std::span<const float> x, float peak_rate) {
-    for (const float v : params) {
+PeakSignificance peak_significance(const FinalScanFit& f) {
+    const std::size_t n = f.y.size();
+    // the weight of a point: its counts + 1, so that an empty point has one
+    const auto weight = [&f](std::size_t i) {
+        return 1.0 / (std::max(static_cast<double>(f.y[i]), 0.0) + 1.0);
+    };
+    PeakSignificance s;
+    if (n < 3 || f.ycalc.size() < n || f.params.empty()) return s;
+    const double background = f.params[0];
+    double top = 0.0;
+    for (std::size_t i = 0; i < n; ++i) top = std::max(top, f.ycalc[i] - background);
+    if (!(top > 0.0)) return s;
+    // sums of the weighted least squares of y = c + h u, u the profile of height 1
+    double sw = 0.0, su = 0.0, suu = 0.0, sy = 0.0, suy = 0.0;
+    double fit = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double w = weight(i);
+        const double u = (f.ycalc[i] - background) / top;
+        sw += w;
+        su += w * u;
+        suu += w * u * u;
+        sy += w * f.y[i];
+        suy += w * u * f.y[i];
+        const double r = f.y[i] - f.ycalc[i];
+        fit += w * r * r;
+    }
+    // the straight line of the same weights through the counts: a sloping background
+    double sx = 0.0, sxx = 0.0, sxy = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double w = weight(i);
+        const double xi = f.x[i] - f.x[0];
+        sx += w * xi;
+        sxx += w * xi * xi;
+        sxy += w * xi * f.y[i];
+    }
+    const double dl = sw * sxx - sx * sx;
+    const double slope = dl > 0.0 ? (sw * sxy - sx * sy) / dl : 0.0;
+    const double intercept = (sy - slope * sx) / sw;
+    double flat = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double w = weight(i);
+        const double r = f.y[i] - intercept - slope * (f.x[i] - f.x[0]);
+        flat += w * r * r;
+    }
+    const double det = sw * suu - su * su;
+    if (!(det > 0.0) || !(flat > 0.0)) return s;
+    const double h = (sw * suy - su * sy) / det;
+    const double c = (sy - h * su) / sw;
+    double held = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double w = weight(i);
+        const double r = f.y[i] - c - h * (f.ycalc[i] - background) / top;
+        held += w * r * r;
+    }
+    const double scale = std::max(held / static_cast<double>(n - 2), 1.0);
+    s.height_sigmas = static_cast<float>(h / std::sqrt(scale * sw / det));
+    s.chi2_ratio = static_cast<float>(fit / flat);
+    return s;
+}
+
+bool fitted_peak_found(const FinalScanFit& f) {
+    for (const float v : f.params) {
         if (!std::isfinite(v)) return false;
     }
-    if (x.size() < 2 || !(area > 0.0F)) return false;
-    const auto [low, high] = std::minmax_element(x.begin(), x.end());
-    const float step = (*high - *low) / static_cast<float>(x.size() - 1);
-    if (!(fwhm > 0.0F && fwhm >= step)) return false;
-    if (!(centre >= *low && centre <= *high)) return false;
-    return peak_rate >= core::CENTER_PARMS.MINRATE;
+    if (f.x.size() < 2 || !(f.area > 0.0F)) return false;
+    const auto [low, high] = std::minmax_element(f.x.begin(), f.x.end());
+    const float step = (*high - *low) / static_cast<float>(f.x.size() - 1);
+    if (!(f.fwhm > 0.0F && f.fwhm >= MIN_PEAK_STEPS * step)) return false;
+    if (!(f.centre >= *low && f.centre <= *high)) return false;
+    if (!(f.peak_rate >= core::CENTER_PARMS.MINRATE)) return false;
+    const PeakSignificance s = peak_significance(f);
+    return s.height_sigmas >= MIN_HEIGHT_SIGMAS && s.chi2_ratio <= MAX_CHI2_RATIO;
 }
 
 float gaussian_fwhm(float s) {
     return 2.3548201F * s;
+}
+
+GaussParams with_positive_width(GaussParams p) {
+    if (p[1] < 0.0F) {
+        p[1] = -p[1];
+        p[2] = -p[2];
+    }
+    return p;
 }
 
 bool chi_points_valid(int n) {

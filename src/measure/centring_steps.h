@@ -70,16 +70,52 @@ float later_count_time(float cmax, float floor);
 // an integer's range (a value that is not a number gives 0).
 int truncated(float v);
 
+// A final scan and its fit, as the test of a found peak takes them.
+struct FinalScanFit {
+    std::span<const float> params;  // every fitted parameter, the background first
+    float fwhm = 0.0F;              // full width at half maximum, degrees
+    float area = 0.0F;
+    float centre = 0.0F;
+    std::span<const float> x;      // the positions scanned
+    std::span<const float> y;      // their counts
+    std::span<const float> ycalc;  // the fitted model at each position
+    float peak_rate = 0.0F;        // the scan's highest rate, counts per second
+};
+
+// How far the counts of a final scan show the fitted peak: the peak's height over its standard
+// deviation, and the chi-squared of the fit over that of a straight line (a sloping
+// background), each point weighted by 1 / (counts + 1).
+struct PeakSignificance {
+    float height_sigmas = 0.0F;
+    float chi2_ratio = 1.0F;
+};
+// The height is the fitted profile's (the model above the background at its highest point),
+// refitted with the profile's shape held on a free background; its variance from that fit,
+// scaled by the reduced chi-squared when the counts scatter more than counting statistics say
+// (so irregular counts give a wide one).
+PeakSignificance peak_significance(const FinalScanFit& f);
+
+// The thresholds of a found peak: the width at least MIN_PEAK_STEPS steps, so that several
+// points sample the profile (a fit over one high point is a spike, not a peak); the height at
+// least MIN_HEIGHT_SIGMAS standard deviations; the fit's chi-squared at most MAX_CHI2_RATIO
+// times the straight line's. (Measured: noise, ramps and spikes reach 4.1 standard deviations
+// and a ratio no lower than 0.55; real peaks, down to some 50 counts at the top, 8.5 and 0.19.)
+inline constexpr float MIN_PEAK_STEPS = 2.0F;
+inline constexpr float MIN_HEIGHT_SIGMAS = 6.0F;
+inline constexpr float MAX_CHI2_RATIO = 0.3F;
+
 // Whether the fit of a final scan found a peak: every parameter finite, the area above 0, the
-// full width at half maximum at least the step between the points (a narrower peak is one
-// point, a spike, not a profile), the centre within the positions scanned, and the scan's
-// highest rate (counts per second) at least MINRATE. Any other fit has failed, however well it
-// converged.
-bool fitted_peak_found(std::span<const float> params, float fwhm, float area, float centre,
-                       std::span<const float> x, float peak_rate);
+// width, height and chi-squared within the thresholds above, both half-maximum points within
+// the positions scanned (the peak is seen to rise and to fall), and the scan's highest rate at
+// least MINRATE. Any other fit has failed, however well it converged.
+bool fitted_peak_found(const FinalScanFit& f);
 
 // The full width at half maximum of a Gaussian of standard deviation s: 2 sqrt(2 ln 2) s.
 float gaussian_fwhm(float s);
+
+// The same Gaussian with a positive standard deviation: a fit may converge with the width and
+// the area both negative, which is the same curve.
+GaussParams with_positive_width(GaussParams p);
 
 // Whether the point counts of the final scans can be scanned and fitted: the scans hold at most
 // 200 points; the Gaussian needs more than its four parameters, the profile more than its five.

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "core/center_parms.h"
@@ -140,6 +142,21 @@ TEST(CentringSteps, FinalScanPointCounts) {
     EXPECT_FALSE(measure::omega_points_valid(-3));
 }
 
+// A Gaussian's width and area may both come out negative: the same curve, seen as positive.
+TEST(CentringSteps, AGaussianWithANegativeWidthIsTheSameCurve) {
+    const struct {
+        measure::GaussParams fitted;
+        measure::GaussParams seen;
+    } cases[] = {
+        {{10.0F, -0.05F, -40.0F, 12.6F}, {10.0F, 0.05F, 40.0F, 12.6F}},
+        {{10.0F, 0.05F, 40.0F, 12.6F}, {10.0F, 0.05F, 40.0F, 12.6F}},
+        {{10.0F, -0.05F, 40.0F, 12.6F}, {10.0F, 0.05F, -40.0F, 12.6F}},  // a dip stays a dip
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(measure::with_positive_width(c.fitted), c.seen);
+    }
+}
+
 TEST(CentringSteps, TruncatedWithinAnInteger) {
     EXPECT_EQ(measure::truncated(3002.9F), 3002);
     EXPECT_EQ(measure::truncated(-2.7F), -2);
@@ -152,129 +169,218 @@ TEST(CentringSteps, TruncatedWithinAnInteger) {
 
 namespace {
 
-// Counts of a final scan of 21 points of step 0.03 degree about 20, 1 s a point.
-struct FinalScan {
-    const char* what;
-    std::vector<float> y;
-    bool found;         // the fit finds a peak within the scan
-    float fwhm = 0.0F;  // the width it gives (profile fit), when found
-};
-
-std::vector<float> final_positions() {
+// The final scans of the tests: 21 points of step `step` about 20 degrees, 1 s a point; the
+// final chi scan holds the first 19.
+std::vector<float> final_positions(int n = 21, float step = 0.03F) {
     std::vector<float> x;
-    for (int i = 0; i < 21; ++i) x.push_back(20.0F + static_cast<float>(i - 10) * 0.03F);
+    for (int i = 0; i < n; ++i) x.push_back(20.0F + static_cast<float>(i - 10) * step);
     return x;
 }
 
-// A pseudo-Voigt peak of FWHM h and mixing eta on a background, counts rounded.
-std::vector<float> voigt_counts(float h, float eta, float area, float bg) {
+// A fixed sequence of pseudo-random numbers (the generator's own numbers, the same everywhere).
+struct Draws {
+    std::mt19937 gen;
+    explicit Draws(unsigned seed) : gen(seed) {}
+    double uniform() { return static_cast<double>(gen()) / 4294967296.0; }
+    // a Poisson count of the mean m (Knuth's product of uniforms; m up to some hundreds)
+    float poisson(double m) {
+        if (m > 200.0) return poisson(m / 2.0) + poisson(m / 2.0);
+        const double limit = std::exp(-m);
+        int k = 0;
+        for (double p = uniform(); p > limit; p *= uniform()) ++k;
+        return static_cast<float>(k);
+    }
+};
+
+// A pseudo-Voigt peak of FWHM h and mixing eta, of `area` (counts times degrees), at x0 on a
+// background, counts rounded or, with a seed, Poisson counts of that mean.
+std::vector<float> voigt_counts(const std::vector<float>& x, float h, float eta, float area,
+                                float bg, float x0 = 20.01F, unsigned seed = 0) {
+    Draws d(seed);
     std::vector<float> y;
-    for (const float x : final_positions()) {
+    for (const float xi : x) {
         float dx0 = 0.0F, dh = 0.0F, deta = 0.0F;
-        y.push_back(std::round(bg + area * measure::PSVOIGT(x, 20.01F, eta, h, dx0, dh, deta)));
+        const float m = bg + area * measure::PSVOIGT(xi, x0, eta, h, dx0, dh, deta);
+        y.push_back(seed == 0 ? std::round(m) : d.poisson(m));
     }
     return y;
 }
 
-std::vector<float> final_scans_ramp() {
-    std::vector<float> y;
-    for (int i = 0; i < 21; ++i) y.push_back(100.0F + 40.0F * static_cast<float>(i));
-    return y;
+// The fit of a final scan, as the centring makes it, and the test of a found peak on it.
+struct FitOutcome {
+    bool found = false;
+    float fwhm = 0.0F;
+    float eta = 0.0F;
+    float centre = 0.0F;
+    measure::PeakSignificance significance;
+};
+
+// The final omega scan's profile fit, from the centring's start values.
+FitOutcome omega_fit(const std::vector<float>& x, const std::vector<float>& y) {
+    const auto n = static_cast<int>(y.size());
+    const std::size_t imax =
+        static_cast<std::size_t>(std::max_element(y.begin(), y.end()) - y.begin());
+    const float step = x[1] - x[0];
+    measure::ProfileParams p{y[0], 3.0F * step, 3.0F * y[imax], x[imax], 0.5F, 0.0F};
+    std::vector<float> ycalc(y.size());
+    std::array<float, 6> esd{};
+    float chi2 = 0.0F;
+    int istat = -1;
+    measure::PKLSQ(x, y, n, {0.7093F, 0.0F}, 0.0F, 20.0F, p, {1, 1, 1, 1, 1, 0}, ycalc, esd, chi2,
+                   istat);
+    const measure::FinalScanFit f{p, p[1], p[2], p[3], x, y, ycalc, y[imax]};
+    return {istat == measure::PKLSQ_CONVERGED && measure::fitted_peak_found(f), p[1], p[4], p[3],
+            measure::peak_significance(f)};
 }
 
-// Flat counts of about 60 with a fixed pattern of counting noise.
-std::vector<float> final_scans_noise() {
-    std::vector<float> y;
-    for (int i = 0; i < 21; ++i) y.push_back(60.0F + static_cast<float>((i * 7) % 11) - 5.0F);
-    return y;
+// The final chi scan's Gaussian, from the centring's start values.
+FitOutcome chi_fit(const std::vector<float>& x, const std::vector<float>& y) {
+    const auto n = static_cast<int>(y.size());
+    const std::size_t imax =
+        static_cast<std::size_t>(std::max_element(y.begin(), y.end()) - y.begin());
+    const float step = x[1] - x[0];
+    measure::GaussParams g{y[0], 4.0F * step, y[imax] * 4.0F * step, x[imax]};
+    std::vector<float> ycalc(y.size());
+    int ifnd = -1;
+    measure::PKLSQ_ONE(x, y, ycalc, n, g, ifnd);
+    const float fwhm = measure::gaussian_fwhm(g[1]);
+    const measure::FinalScanFit f{g, fwhm, g[2], g[3], x, y, ycalc, y[imax]};
+    return {ifnd == 0 && measure::fitted_peak_found(f), fwhm, 0.0F, g[3],
+            measure::peak_significance(f)};
 }
 
-std::vector<float> final_scans_spike() {
-    std::vector<float> y(21, 40.0F);
-    y[13] = 900.0F;
-    return y;
+// Counts with no peak: uniform 0-500, Poisson noise on flat backgrounds, ramps and single spikes.
+std::vector<std::vector<float>> garbage(int n) {
+    std::vector<std::vector<float>> all;
+    for (unsigned seed = 1; seed <= 16; ++seed) {
+        Draws d(seed);
+        std::vector<float> y;
+        for (int i = 0; i < n; ++i) y.push_back(static_cast<float>(d.gen() % 501U));
+        all.push_back(y);
+    }
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        Draws d(100 + seed);
+        const double mean = seed % 3 == 0 ? 300.0 : seed % 3 == 1 ? 60.0 : 120.0;
+        std::vector<float> y;
+        for (int i = 0; i < n; ++i) y.push_back(d.poisson(mean));
+        all.push_back(y);
+    }
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        Draws d(200 + seed);
+        const double slope = (seed % 2 == 0 ? 1.0 : -1.0) * (3.0 * seed + 3.0);
+        std::vector<float> y;
+        for (int i = 0; i < n; ++i) y.push_back(d.poisson(400.0 + slope * (i - n / 2)));
+        all.push_back(y);
+    }
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        Draws d(300 + seed);
+        std::vector<float> y;
+        for (int i = 0; i < n; ++i) y.push_back(d.poisson(40.0));
+        y[static_cast<std::size_t>((seed * 5) % static_cast<unsigned>(n))] += 200.0F * seed;
+        all.push_back(y);
+    }
+    return all;
 }
 
 }  // namespace
 
-// The final scans through their fits and the test of a found peak: a ramp, flat noise and a
-// one-point spike are no peak, however the fit converges; clean Gaussian and pseudo-Voigt peaks
-// are found with their own width and eta within 0 to 1.
-TEST_F(CentringStepsTest, FinalScanFitsFindOnlyPeaksWithinTheScan) {
+// Counts with no peak, through the fits of both final scans and the test of a found peak: none
+// is found. The reviewer's uniform counts among them.
+TEST_F(CentringStepsTest, NoPeakFoundInCountsWithoutOne) {
     core::CENTER_PARMS.MINRATE = 50.0F;
-    const std::vector<float> x = final_positions();
-    const FinalScan cases[] = {
-        {"rising ramp", final_scans_ramp(), false},
-        {"flat noise", final_scans_noise(), false},
-        {"spike", final_scans_spike(), false},
-        {"weak peak", voigt_counts(0.15F, 0.0F, 3.0F, 10.0F), false},
-        {"clean gaussian", voigt_counts(0.15F, 0.0F, 300.0F, 20.0F), true, 0.15F},
-        {"clean pseudo-voigt", voigt_counts(0.15F, 0.5F, 300.0F, 20.0F), true, 0.15F},
-    };
-    for (const FinalScan& c : cases) {
-        SCOPED_TRACE(c.what);
-        const int n = static_cast<int>(c.y.size());
-        std::size_t imax = 0;
-        for (std::size_t i = 0; i < c.y.size(); ++i) {
-            if (c.y[i] > c.y[imax]) imax = i;
+    for (const int n : {19, 21}) {
+        const std::vector<float> x = final_positions(n);
+        std::vector<std::vector<float>> all = garbage(n);
+        all.push_back(n == 19
+                          ? std::vector<float>{96, 190, 49, 280, 364, 32, 288, 30, 316, 105, 254,
+                                               348, 272, 218, 397, 160, 238, 299, 472}
+                          : std::vector<float>{232, 185, 153, 127, 406, 92,  357, 399, 124, 41, 294,
+                                               153, 268, 253, 448, 175, 373, 229, 147, 311, 37});
+        EXPECT_GE(all.size(), 40U);
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << n << " points, case " << k);
+            for (const FitOutcome& o : {chi_fit(x, all[k]), omega_fit(x, all[k])}) {
+                EXPECT_FALSE(o.found)
+                    << "width " << o.fwhm << " sigmas " << o.significance.height_sigmas << " ratio "
+                    << o.significance.chi2_ratio;
+            }
         }
-        const float step = x[1] - x[0];
-        const float peak_rate = c.y[imax];  // 1 s a point
-        // the profile fit of the final omega scan, from the centring's start values
-        measure::ProfileParams p{c.y[0], 3.0F * step, 3.0F * c.y[imax], x[imax], 0.5F, 0.0F};
-        std::vector<float> ycalc(c.y.size());
-        std::array<float, 6> esd{};
-        float chi2 = 0.0F;
-        int istat = -1;
-        measure::PKLSQ(x, c.y, n, {0.7093F, 0.0F}, 0.0F, 20.0F, p, {1, 1, 1, 1, 1, 0}, ycalc, esd,
-                       chi2, istat);
-        const bool profile_found = istat == measure::PKLSQ_CONVERGED &&
-                                   measure::fitted_peak_found(p, p[1], p[2], p[3], x, peak_rate);
-        EXPECT_EQ(profile_found, c.found) << "width " << p[1] << " eta " << p[4] << " at " << p[3];
-        if (c.found) {
-            EXPECT_NEAR(p[1], c.fwhm, 0.01F);
-            EXPECT_NEAR(p[3], 20.01F, 0.005F);
-        }
-        if (istat == measure::PKLSQ_CONVERGED) {
-            EXPECT_GE(p[4], 0.0F);
-            EXPECT_LE(p[4], 1.0F);
-        }
-        // the Gaussian of the final chi scan
-        measure::GaussParams g{c.y[0], 4.0F * step, c.y[imax] * 4.0F * step, x[imax]};
-        int ifnd = -1;
-        measure::PKLSQ_ONE(x, c.y, ycalc, n, g, ifnd);
-        const bool chi_found =
-            ifnd == 0 &&
-            measure::fitted_peak_found(g, measure::gaussian_fwhm(g[1]), g[2], g[3], x, peak_rate);
-        EXPECT_EQ(chi_found, c.found) << "s " << g[1] << " at " << g[3];
     }
 }
 
-// Each rule of a found peak on its own: finite parameters, the area above 0, the width at least
-// one step (0.03 degree), the centre within the scan, the peak rate at least MINRATE.
+// Real peaks, clean and with counting noise, strong and just above MINRATE: all found, with
+// their widths.
+TEST_F(CentringStepsTest, RealPeaksFoundWithTheirWidths) {
+    core::CENTER_PARMS.MINRATE = 50.0F;
+    struct Peak {
+        float h, eta, area, bg, step;
+    };
+    const Peak peaks[] = {{0.15F, 0.0F, 300.0F, 20.0F, 0.03F}, {0.15F, 0.5F, 300.0F, 20.0F, 0.03F},
+                          {0.30F, 0.0F, 300.0F, 20.0F, 0.04F}, {0.30F, 0.5F, 300.0F, 20.0F, 0.04F},
+                          {0.15F, 0.5F, 12.0F, 10.0F, 0.03F},  {0.30F, 0.0F, 15.0F, 10.0F, 0.04F}};
+    for (const Peak& pk : peaks) {
+        for (unsigned seed = 0; seed <= 6; ++seed) {
+            SCOPED_TRACE(testing::Message() << "width " << pk.h << " eta " << pk.eta << " area "
+                                            << pk.area << " seed " << seed);
+            const std::vector<float> x = final_positions(21, pk.step);
+            const std::vector<float> y =
+                voigt_counts(x, pk.h, pk.eta, pk.area, pk.bg, 20.01F, seed);
+            // clean counts give the width exactly; with counting noise a strong peak's within a
+            // tenth, a weak one's (some 50 counts at the top) within 30 per cent
+            const float tolerance = seed == 0 ? 0.01F : (pk.area >= 100.0F ? 0.1F : 0.3F) * pk.h;
+            const FitOutcome o = omega_fit(x, y);
+            EXPECT_TRUE(o.found) << o.significance.height_sigmas << " "
+                                 << o.significance.chi2_ratio;
+            EXPECT_NEAR(o.fwhm, pk.h, tolerance);
+            EXPECT_GE(o.eta, 0.0F);
+            EXPECT_LE(o.eta, 1.0F);
+            if (seed == 0) {
+                EXPECT_NEAR(o.centre, 20.01F, 0.005F);
+            }
+            if (pk.eta == 0.0F) {
+                const FitOutcome g = chi_fit(x, y);
+                EXPECT_TRUE(g.found);
+                EXPECT_NEAR(g.fwhm, pk.h, tolerance);
+            }
+        }
+    }
+}
+
+// Each rule of a found peak on its own, on a clean Gaussian of FWHM 0.15 (five steps of 0.03):
+// finite parameters, the area above 0, the width at least two steps, the centre within the
+// scan, the peak rate at least MINRATE, the height against its deviation, the fit against a
+// sloping background.
 TEST_F(CentringStepsTest, AFoundPeakPassesEveryRule) {
     core::CENTER_PARMS.MINRATE = 50.0F;
     const std::vector<float> x = final_positions();
+    const std::vector<float> y = voigt_counts(x, 0.15F, 0.0F, 300.0F, 20.0F);
     struct Case {
         const char* what;
         std::array<float, 4> p;  // background, width, area, centre
         float rate;
         bool found;
     } cases[] = {
-        {"a peak", {10.0F, 0.1F, 50.0F, 20.0F}, 300.0F, true},
-        {"centre at the first point", {10.0F, 0.1F, 50.0F, 19.7F}, 300.0F, true},
-        {"centre beyond the scan", {10.0F, 0.1F, 50.0F, 20.4F}, 300.0F, false},
-        {"width 0", {10.0F, 0.0F, 50.0F, 20.0F}, 300.0F, false},
-        {"negative width", {10.0F, -0.2F, 50.0F, 20.0F}, 300.0F, false},
-        {"width of one step", {10.0F, 0.03F, 50.0F, 20.0F}, 300.0F, true},
-        {"narrower than a step", {10.0F, 0.029F, 50.0F, 20.0F}, 300.0F, false},
-        {"negative area", {10.0F, 0.1F, -50.0F, 20.0F}, 300.0F, false},
-        {"background not a number", {NAN, 0.1F, 50.0F, 20.0F}, 300.0F, false},
-        {"infinite area", {10.0F, 0.1F, INFINITY, 20.0F}, 300.0F, false},
-        {"too weak", {10.0F, 0.1F, 50.0F, 20.0F}, 49.9F, false},
+        {"a peak", {20.0F, 0.15F, 300.0F, 20.01F}, 300.0F, true},
+        {"centre at the first point", {20.0F, 0.15F, 300.0F, 19.7F}, 300.0F, true},
+        {"centre beyond the scan", {20.0F, 0.15F, 300.0F, 20.4F}, 300.0F, false},
+        {"width 0", {20.0F, 0.0F, 300.0F, 20.01F}, 300.0F, false},
+        {"negative width", {20.0F, -0.2F, 300.0F, 20.01F}, 300.0F, false},
+        {"width of two steps", {20.0F, 0.06F, 300.0F, 20.01F}, 300.0F, true},
+        {"narrower than two steps", {20.0F, 0.059F, 300.0F, 20.01F}, 300.0F, false},
+        {"negative area", {20.0F, 0.15F, -300.0F, 20.01F}, 300.0F, false},
+        {"background not a number", {NAN, 0.15F, 300.0F, 20.01F}, 300.0F, false},
+        {"infinite area", {20.0F, 0.15F, INFINITY, 20.01F}, 300.0F, false},
+        {"too weak", {20.0F, 0.15F, 300.0F, 20.01F}, 49.9F, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(measure::fitted_peak_found(c.p, c.p[1], c.p[2], c.p[3], x, c.rate), c.found);
+        const measure::FinalScanFit f{c.p, c.p[1], c.p[2], c.p[3], x, y, y, c.rate};
+        EXPECT_EQ(measure::fitted_peak_found(f), c.found);
     }
+    // the model a flat line through counts that hold no peak: no height, no better than a line
+    const std::vector<float> flat(x.size(), 60.0F);
+    std::vector<float> noisy = flat;
+    noisy[10] = 75.0F;
+    const measure::FinalScanFit weak{cases[0].p, 0.15F, 300.0F, 20.01F, x, noisy, y, 300.0F};
+    EXPECT_FALSE(measure::fitted_peak_found(weak));
 }
