@@ -154,19 +154,95 @@ bool point_after_last_record(const DataFileState& f, const PsiSeries& series) {
     return true;
 }
 
+// The first shell after shell `after` whose collect flag is 1; 0 when there is none.
+int next_shell(int after) {
+    for (int i = after + 1; i <= 10; ++i) {
+        if (DATACOL_PARAMS.SHELLON[i - 1] == 1) return i;
+    }
+    return 0;
+}
+
+bool reflection_wanted(const IndexTriple& hkl, bool header);
+
+// The reflections of a shell's walk that are measured, in the walk's order.
+std::vector<IndexTriple> shell_walk(int shell) {
+    DatacolParams& d = DATACOL_PARAMS;
+    const int held = d.ISHELL;
+    d.ISHELL = shell;
+    SETINDEX();
+    std::vector<IndexTriple> walk;
+    IndexTriple hkl = d.HKLSTART;
+    do {
+        if (reflection_wanted(hkl, false)) walk.push_back(hkl);
+    } while (advance_in_shell(hkl));
+    d.ISHELL = held;
+    return walk;
+}
+
+// The first number of the point that the data file contradicts (its name in the resume file);
+// empty when the data file bears the point out. The records at or after the point's offset are
+// those written since the point was taken.
+std::string disagreement(const DataFileState& f) {
+    const CollectionPoint& p = collection_point;
+    const auto at_offset = [&](const DataRecord& r) {
+        return r.begin == p.offset || r.end == p.offset;
+    };
+    if (p.offset < 0 || (p.offset != 0 && p.offset != f.length &&
+                         std::none_of(f.records.begin(), f.records.end(), at_offset))) {
+        return "offset";
+    }
+    if (p.shell < 1 || DATACOL_PARAMS.SHELLON[p.shell - 1] != 1) return "shell";
+    const DataRecord* before = nullptr;      // the last record before the offset
+    const DataRecord* reflection = nullptr;  // the last ordinary one
+    bool written_since = false;              // ordinary records at or after the offset
+    for (const DataRecord& r : f.records) {
+        if (r.begin < p.offset) {
+            before = &r;
+            if (r.istd == 0) reflection = &r;
+        } else if (r.istd == 0) {
+            if (p.at_start == 1) return "at_start";
+            if (r.hkl != p.hkl) return "hkl";
+            written_since = true;
+        }
+    }
+    if (p.at_start == 1 ? reflection != nullptr : !written_since || p.complete == 1) {
+        const std::vector<IndexTriple> walk = shell_walk(p.shell);
+        const auto last = reflection == nullptr
+                              ? walk.end()
+                              : std::find(walk.begin(), walk.end(), reflection->hkl);
+        // At the start of a shell, no reflection of it has been written.
+        if (p.at_start == 1 && last != walk.end()) return "at_start";
+        // The reflection in hand is the walk's next after the last one written before it.
+        const auto next = last == walk.end() ? walk.begin() : last + 1;
+        if (p.at_start == 0 && !written_since && (next == walk.end() || *next != p.hkl)) {
+            return "hkl";
+        }
+        // A complete collection ends in the walk's last reflection of the last chosen shell.
+        const DataRecord* final_one = last_ordinary(f);
+        if (p.complete == 1 && (next_shell(p.shell) != 0 || walk.empty() || final_one == nullptr ||
+                                final_one->hkl != walk.back())) {
+            return "complete";
+        }
+    }
+    if (before != nullptr && p.iseq != before->seq + 1) return "iseq";
+    return {};
+}
+
 // The point that the data file bears out, or none. A point of the same data file (or, after a
 // failure, of the file that a new empty data file follows) that the data file contradicts, or a
 // resume file that cannot be read, gives way to the data file's last reflection.
 void settle_point(const DataFileState& f, const PsiSeries& series) {
     const std::string name(core::FILE_NAMES.DATFILE.trimmed());
     PointFound found = collection_point.shell != 0 ? POINT_READ : POINT_NONE;
+    bool borrowed = false;  // the point of the data file that a new one follows
     if (data_file_chosen() && collection_point.datafile != data_file_path()) {
         // A new data file with no records goes on with the point of the old one (a full disk).
         const bool follows = collection_point.shell != 0 && f.records.empty();
         if (!follows) collection_point = {};
         const PointFound on_disk = load_point();
         if (on_disk != POINT_NONE || !follows) found = on_disk;
-        if (follows && on_disk == POINT_NONE) collection_point.offset = -1;
+        borrowed = follows && on_disk == POINT_NONE;
+        if (borrowed) collection_point.offset = -1;
     }
     if (!data_file_chosen()) collection_point.offset = -1;
     if (found == POINT_DAMAGED) {
@@ -180,6 +256,14 @@ void settle_point(const DataFileState& f, const PsiSeries& series) {
         (collection_point.psi_next > series.positions + 1 || collection_point.offset > f.length)) {
         WRITE_OUT(" Resume point lies beyond the data file " + name + ": the data file decides");
         found = POINT_DAMAGED;
+    }
+    if (found == POINT_READ && data_file_chosen() && !borrowed) {
+        const std::string key = disagreement(f);
+        if (!key.empty()) {
+            WRITE_OUT(" Resume point (" + key +
+                      ") disagrees with the data file: the data file decides");
+            found = POINT_DAMAGED;
+        }
     }
     if (found == POINT_DAMAGED) {
         collection_point = {};
@@ -273,14 +357,6 @@ void at_shell_start(int shell) {
 
 // ---- shells ----
 
-// The first shell after shell `after` whose collect flag is 1; 0 when there is none.
-int next_shell(int after) {
-    for (int i = after + 1; i <= 10; ++i) {
-        if (DATACOL_PARAMS.SHELLON[i - 1] == 1) return i;
-    }
-    return 0;
-}
-
 void shell_line() {
     const DatacolParams& d = DATACOL_PARAMS;
     const std::array<float, 2>& s = d.SHELLTH[d.ISHELL - 1];
@@ -329,7 +405,7 @@ bool start_point(int first, const PsiSeries& series, IndexTriple& start, bool& r
 // ---- the walk ----
 
 // Whether the reflection at the indices is to be measured, with its setting in TANG.
-bool reflection_wanted(const IndexTriple& hkl) {
+bool reflection_wanted(const IndexTriple& hkl, bool header) {
     if (INSHELL(hkl) != 0) return false;
     const float option = DATACOL_PARAMS.DSCAN[7];
     if (option > 0.5F) {
@@ -337,7 +413,7 @@ bool reflection_wanted(const IndexTriple& hkl) {
         if (allowed == 1 && option > 1.5F) return false;
         if (allowed == 0 && option < 1.5F) return false;
     }
-    header_if_due();
+    if (header) header_if_due();
     core::Vec3 x;
     x.e = DATACOL_PARAMS.XPHI;
     return crystal::CALCA(x, core::TARGET_BLOCK.TANG) == 0;
@@ -350,7 +426,7 @@ bool standards_stop() {
 // The present shell from the indices on. False when the collection must stop.
 bool collect_shell(const PsiSeries& series, IndexTriple hkl, bool resumed) {
     while (true) {
-        if (reflection_wanted(hkl)) {
+        if (reflection_wanted(hkl, true)) {
             if (!resumed) take_up(hkl);
             if (collection_point.psi_next <= series.positions) {
                 DATACOL_PARAMS.ISTD = 0;

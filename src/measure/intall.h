@@ -7,8 +7,11 @@
 // whole whenever a reflection is taken up, so that a program started again after a crash
 // resumes too. The data file is the record of what was measured: the resume point only helps
 // find the place, every number read from it is range-checked, and where it disagrees with the
-// data file (a point that cannot be read, a data file shorter than the point) the collection
-// goes on after the data file's last reflection. Sequence numbers go on from the data file's
+// data file (a point that cannot be read, a data file shorter than the point, an offset off a
+// record boundary, records since the offset of another reflection, a reflection that is not the
+// walk's next after the last written, a start of the shell or a completion the file does not
+// bear out, another sequence number) the collection goes on after the data file's last
+// reflection, with a message naming the number. Sequence numbers go on from the data file's
 // last. The point holds through a new orientation matrix of the same crystal (the walk goes in
 // index order) and through the rounding of the MAT file; a change of the quadrants, the index
 // order, the shells, the symmetry option, the psi settings or the MAT file starts a new

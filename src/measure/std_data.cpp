@@ -179,9 +179,13 @@ int mend_data_file() {
         core::ERRORLOG("DATA FILE " + name + " ENDS IN A TORN RECORD THAT CANNOT BE CUT");
         return 1;
     }
-    core::WARNING("DATA FILE " + name + " ENDED IN A TORN RECORD: CUT BACK TO ITS LAST WHOLE " +
-                  "RECORD; THE " + std::to_string(torn.size()) + " BYTES CUT ARE KEPT IN " +
-                  copy.substr(copy.rfind('/') + 1));
+    // Two lines, each within the console's 80 columns.
+    core::WARNING("DATA FILE " + name +
+                  " ENDED IN A TORN RECORD: CUT BACK TO ITS LAST WHOLE RECORD");
+    const std::string kept = " THE " + std::to_string(torn.size()) + " BYTES CUT ARE KEPT IN " +
+                             copy.substr(copy.rfind('/') + 1);
+    core::INSTLOG(kept);
+    core::WRITE_OUT(kept);
     return 0;
 }
 

@@ -642,6 +642,7 @@ TEST(DatacolReal, IntaKilledAndStartedAgainResumesWithoutRepeatOrGap) {
         const std::string out = dir.read(".stdout");
         EXPECT_EQ(out.find("already holds"), std::string::npos) << out;
         EXPECT_EQ(out.find("Initial reflection not in shell"), std::string::npos) << out;
+        EXPECT_EQ(out.find("disagrees with the data file"), std::string::npos) << out;
         EXPECT_NE(out.find("****END OF DATA****"), std::string::npos) << out;
         expect_no_hard_limit_and_shutter_closed(sim.transcript());
         const auto records = records_of(dir.read("data.rfl"));
@@ -705,6 +706,7 @@ TEST(DatacolReal, IntaAfterLostStandardsAndANewMatrixResumesAtTheInterruptedRefl
     EXPECT_NE(out.find("Standard not found"), std::string::npos);
     EXPECT_NE(out.find("****END OF DATA****", failed), std::string::npos) << out;
     EXPECT_EQ(out.find("already holds"), std::string::npos) << out;
+    EXPECT_EQ(out.find("disagrees with the data file"), std::string::npos) << out;
     // The records of the killed program, then the rest of the walk in its order from the
     // interrupted reflection (expected[before]) on.
     const auto records = records_of(dir.read("data.rfl"));
@@ -726,8 +728,16 @@ std::function<void(const testing_support::TempDir&)> resume_value(std::string ke
     };
 }
 
+// A damage to the resume file: the offset of the data file's last record, so that a record of
+// another reflection lies at and after it.
+void last_record_offset(const testing_support::TempDir& d) {
+    const std::string data = d.read("data.rfl");
+    resume_value("offset", std::to_string(data.rfind("\nR") + 1))(d);
+}
+
 // An interrupted collection whose resume file or data file was damaged before the program was
 // started again: the data file decides, and in the end the shell is in it once, numbered on.
+// A number in range that the data file contradicts is named.
 TEST(DatacolReal, IntaResumesThroughADamagedResumeFileOrDataFile) {
     const std::string header_end = "DATA\n";
     const struct {
@@ -760,6 +770,20 @@ TEST(DatacolReal, IntaResumesThroughADamagedResumeFileOrDataFile) {
              d.write("data.rfl", data.substr(0, data.size() - 30));
          },
          "KEPT IN data.rfl.torn"},
+        // Numbers in range that the data file contradicts: the collection stopped while
+        // taking up 0 1 1, after 2 0 1 (the eleventh record).
+        {"an earlier reflection", resume_value("hkl", "1 0 0"),
+         " Resume point (hkl) disagrees with the data file: the data file decides\n"},
+        {"a reflection before the last written", resume_value("hkl", "1 0 1"), "(hkl) disagrees"},
+        {"a later reflection", resume_value("hkl", "2 2 1"), "(hkl) disagrees"},
+        {"a reflection outside the shell", resume_value("hkl", "999 999 999"), "(hkl) disagrees"},
+        {"the offset of the last record", last_record_offset, "(hkl) disagrees"},
+        {"an offset inside a record", resume_value("offset", "2000"), "(offset) disagrees"},
+        {"at the start of the shell", resume_value("at_start", "1"), "(at_start) disagrees"},
+        {"a shell not chosen", resume_value("shell", "2"), "(shell) disagrees"},
+        {"complete in the middle of the shell", resume_value("complete", "1"),
+         "(complete) disagrees"},
+        {"another sequence number", resume_value("iseq", "2"), "(iseq) disagrees"},
     };
     std::vector<std::string> faults;
     for (int n = 12; n <= 17; ++n) {

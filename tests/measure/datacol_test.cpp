@@ -292,6 +292,22 @@ TEST_F(DatacolDialogueTest, PsiRefusesSeriesWhoseNumbersWouldNotFit) {
     EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_NONE);
 }
 
+// The check covers every series typed so far: two series of 900,001 positions each pass the
+// data file's 999999, though either alone fits.
+TEST_F(DatacolDialogueTest, PsiRefusesASecondSeriesThatAllTogetherWouldNotFit) {
+    output_of("PSI");
+    output_of("y");
+    output_of("0 360 0.0004");
+    EXPECT_EQ(core::COMMAND_STATE.PROMPT.trimmed(), " Input indices (<cr> to end):");
+    output_of("1 0 1");
+    EXPECT_EQ(core::COMMAND_STATE.PROMPT.trimmed(), " Input indices (<cr> to end):");
+    output_of("2 0 1");
+    EXPECT_EQ(core::COMMAND_STATE.PROMPT.trimmed(), "Invalid input, try again:");
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_PSI);
+    output_of("");
+    EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_NONE);
+}
+
 TEST_F(DatacolDialogueTest, PsiWithAnEmptyFirstAnswerPrintsTheHeaderOnly) {
     output_of("PSI");
     output_of("y");

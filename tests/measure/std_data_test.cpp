@@ -173,6 +173,13 @@ TEST_F(DataFileTest, ATornTailIsCutBackAndKeptBeforeTheNextRecord) {
         EXPECT_EQ(dir().read("x.rfl.torn"), c.kept);
         EXPECT_NE(console().substr(before).find("KEPT IN x.rfl.torn"), std::string::npos)
             << console();
+        // The warning reads whole on the console's 80 columns, no word cut.
+        EXPECT_NE(console().substr(before).find(
+                      " ENDED IN A TORN RECORD: CUT BACK TO ITS LAST WHOLE RECORD\n THE "),
+                  std::string::npos)
+            << console();
+        std::istringstream lines(console().substr(before));
+        for (std::string l; std::getline(lines, l);) EXPECT_LE(l.size(), 80U) << l;
     }
     EXPECT_EQ(core::COMMAND_STATE.ABORT, 0);
 }
