@@ -322,8 +322,9 @@ bool start_again_allowed(const DataFileState& f) {
                                  " already holds reflections of shell " +
                                  std::to_string(DATACOL_PARAMS.ISHELL) +
                                  ": collect the shell again into it?";
+    // Yes measures the shell again: Enter answers No.
     if (kit::gmDisplayMessageBox(core::BOX_TITLE, question, kit::ICON_QUESTION,
-                                 kit::BUTTONS_YES_NO) == kit::ANSWER_YES) {
+                                 kit::BUTTONS_YES_NO | kit::DEFAULT_NO) == kit::ANSWER_YES) {
         return true;
     }
     WRITE_OUT(" Shell" + I(DATACOL_PARAMS.ISHELL, 3) + " not collected again");

@@ -4,12 +4,14 @@
 #include <string>
 
 #include "core/command_state.h"
+#include "core/file_names.h"
 #include "core/files.h"
 #include "core/log_switches.h"
 #include "core/output.h"
 #include "core/reports.h"
 #include "core/wavel.h"
 #include "core/window.h"
+#include "kit/kit.h"
 #include "measure/datacol_params.h"
 #include "runtime/free_format.h"
 #include "shell/data_dialog.h"
@@ -110,7 +112,8 @@ void RUN_SET() {
     }
     if (cs.INPUT_STATE == core::PENDING_NONE) {
         set_dialogue.option = nullptr;
-        WRITE_MATFILE();
+        // A MAT file choice that a close request ended leaves no file to save into.
+        if (core::FILE_NAMES.MATOPEN == 1 || !kit::close_requested()) WRITE_MATFILE();
     }
 }
 
