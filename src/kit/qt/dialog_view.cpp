@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -125,8 +126,46 @@ QWidget* DialogView::make_control(const DialogPage& page, const DialogControl& c
             set->setExclusive(false);
         }
         set->addButton(static_cast<QAbstractButton*>(w));
+        // The buttons of a choice but its ticked one are no stops of the Tab key, which Qt's
+        // own arrow keys pass over: the view moves through the choice itself.
+        w->installEventFilter(this);
     }
     return w;
+}
+
+bool DialogView::eventFilter(QObject* watched, QEvent* event) {
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (event->type() != QEvent::KeyPress || button == nullptr || button->group() == nullptr)
+        return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0)
+        return QDialog::eventFilter(watched, event);
+    switch (key->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            step_choice(button, false);
+            return true;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            step_choice(button, true);
+            return true;
+        default:
+            return QDialog::eventFilter(watched, event);
+    }
+}
+
+// The focus goes to the next (or previous) button of the choice that can take it, staying at
+// the ends; from the ticked button the tick goes too, a click on the record as the mouse's.
+void DialogView::step_choice(QAbstractButton* from, bool forward) {
+    const QList<QAbstractButton*> set = from->group()->buttons();
+    const qsizetype step = forward ? 1 : -1;
+    for (qsizetype k = set.indexOf(from) + step; k >= 0 && k < set.size(); k += step) {
+        QAbstractButton* to = set[k];
+        if (!to->isEnabled() || to->isHidden()) continue;
+        if (from->isChecked()) to->click();
+        to->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return;
+    }
 }
 
 // The ticked button of a choice (else its first) is the choice's stop of the Tab key.

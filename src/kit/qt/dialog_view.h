@@ -3,8 +3,10 @@
 // the record (and its callbacks), and every widget is then set again from the record. OK asks
 // the record first: a refusal is shown in a box, under the dialog's whole title, and the dialog
 // stays open. The Tab key goes through the shown page's fields in their order, one stop for the
-// radio buttons of a choice (the ticked one; arrow keys go through the choice), then OK and
-// Cancel.
+// radio buttons of a choice (the ticked one), then OK and Cancel. Within a choice the arrow keys
+// go from button to button in the record's order (Left and Up back, Right and Down on, stopping
+// at the ends), the tick going with them as with any radio buttons; Space ticks the button that
+// has the focus. Every tick is a click on the record.
 #pragma once
 
 #include <QDialog>
@@ -14,6 +16,7 @@
 
 #include "kit/dialog.h"
 
+class QAbstractButton;
 class QButtonGroup;
 class QPushButton;
 class QTabWidget;
@@ -34,6 +37,9 @@ class DialogView : public QDialog {
     // The least width of the box that refuses OK, in pixels: room for the dialog's title.
     int refusal_width() const;
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     QWidget* make_page(const DialogPage& page);
     QWidget* make_control(const DialogPage& page, const DialogControl& c);
@@ -41,6 +47,7 @@ class DialogView : public QDialog {
     void refresh();
     void ok_pressed();
     void set_choice_stops();
+    void step_choice(QAbstractButton* from, bool forward);
 
     // Room for the close and other buttons beside a window's title, pixels.
     static constexpr int TITLE_BUTTONS_WIDTH = 120;

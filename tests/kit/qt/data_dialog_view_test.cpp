@@ -12,6 +12,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <set>
 
 #include "../../support/datacol_defaults.h"
@@ -59,6 +60,12 @@ class DataDialogViewTest : public dravix_test::QtWindowTest {
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
             QApplication::sendEvent(edit, &press);
         }
+    }
+
+    // The dialog takes the keyboard, as when the operator works in it.
+    static void activate(DialogView* v) {
+        v->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(v));
     }
 
     QTemporaryDir dir_;
@@ -147,6 +154,87 @@ TEST_F(DataDialogViewTest, FromTheTabBarTabReachesThePageFieldsBeforeOkAndCancel
     });
     shell::RUN_DATA_DIALOG();
     EXPECT_EQ(problems, std::vector<std::string>{});
+}
+
+// Every radio choice of every tab, from its ticked button: the arrow keys go through all its
+// buttons, ticking each through the record (the others of the choice lose their tick), stop at
+// the ends, and Space keeps the tick; Tab then goes on to the field after the choice.
+TEST_F(DataDialogViewTest, ArrowKeysGoThroughEachChoiceAndTickAsTheyGo) {
+    std::vector<std::string> problems;
+    int choices_seen = 0;
+    when_shown<DialogView>([&](DialogView* v) {
+        activate(v);
+        for (int tab = 0; tab < v->tabs()->count(); ++tab) {
+            v->tabs()->setCurrentIndex(tab);
+            QWidget* page = v->tabs()->currentWidget();
+            for (QButtonGroup* choice : v->findChildren<QButtonGroup*>()) {
+                const QList<QAbstractButton*> set = choice->buttons();
+                if (!page->isAncestorOf(set.front())) continue;
+                ++choices_seen;
+                const std::string at =
+                    "tab " + std::to_string(tab) + " " + set.front()->text().toStdString() + ": ";
+                qsizetype ticked = -1;
+                for (qsizetype k = 0; k < set.size(); ++k)
+                    if (set[k]->isChecked()) ticked = k;
+                if (ticked < 0) {
+                    problems.push_back(at + "nothing ticked");
+                    continue;
+                }
+                QWidget* after = next_tab_stop(set[ticked]);
+                set[ticked]->setFocus(Qt::TabFocusReason);
+                // Presses the key and checks that button `k` has the focus and the only tick.
+                const auto press = [&](Qt::Key key, qsizetype k) {
+                    QTest::keyClick(QApplication::focusWidget(), key);
+                    if (QApplication::focusWidget() != set[k])
+                        problems.push_back(at + "focus is not on " + set[k]->text().toStdString());
+                    for (qsizetype b = 0; b < set.size(); ++b) {
+                        if (set[b]->isChecked() != (b == k))
+                            problems.push_back(at + "tick wrong after a key on " +
+                                               set[k]->text().toStdString());
+                    }
+                };
+                const qsizetype last = set.size() - 1;
+                for (qsizetype k = ticked + 1; k <= last; ++k) press(Qt::Key_Right, k);
+                press(Qt::Key_Right, last);  // the end stays
+                for (qsizetype k = last - 1; k >= 0; --k) press(Qt::Key_Up, k);
+                press(Qt::Key_Left, 0);
+                for (qsizetype k = 1; k <= ticked; ++k) press(Qt::Key_Down, k);
+                press(Qt::Key_Space, ticked);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                if (QApplication::focusWidget() != after || set.contains(after))
+                    problems.push_back(at + "Tab does not go on to the next field");
+            }
+        }
+        v->cancel_button()->click();
+    });
+    shell::RUN_DATA_DIALOG();
+    EXPECT_EQ(choices_seen, 6);  // scan type, precision, symmetry, three increment rows
+    EXPECT_EQ(problems, std::vector<std::string>{});
+}
+
+// The keyboard alone changes the choices: Tab to the choice, then an arrow key.
+TEST_F(DataDialogViewTest, KeyboardAloneChangesScanTypePrecisionAndIncrementOrder) {
+    when_shown<DialogView>([&](DialogView* v) {
+        activate(v);
+        const auto tab_to = [v](QWidget* w) {
+            v->tabs()->tabBar()->setFocus(Qt::TabFocusReason);
+            for (int k = 0; k < 50 && QApplication::focusWidget() != w; ++k)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), w);
+        };
+        tab_to(v->control(DLG_SCANS, 1004));  // Om/2th ticked
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        tab_to(v->control(DLG_SCANS, 1007));  // one scan per reflection ticked
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        v->tabs()->setCurrentIndex(1);
+        tab_to(v->control(DLG_INDEX, 1008));  // h fastest
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // OK
+    });
+    shell::RUN_DATA_DIALOG();
+    EXPECT_EQ(DATACOL_PARAMS.DSCAN[0], 1.0F);  // omega
+    EXPECT_EQ(DATACOL_PARAMS.DSCAN[4], 1.0F);  // constant precision
+    EXPECT_EQ(DATACOL_PARAMS.INCORD, (std::array<int, 3>{2, 1, 3}));
 }
 
 TEST_F(DataDialogViewTest, NoCaptionIsCutOnAnyTab) {
