@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include "core/file_names.h"
@@ -137,38 +138,44 @@ DataFileRecords read_data_records(std::string_view text, long long base) {
     return out;
 }
 
-// The tail of the data file and its whole records; false when there is no such file.
-static bool read_tail(long long& size, long long& base, std::string& tail, DataFileRecords& r) {
+// The last TAIL_BYTES of the data file, where they begin, and the whole records they hold.
+struct DataFileTail {
+    long long size = 0;  // the file's length
+    long long base = 0;  // offset of the tail's first byte
+    std::string text;
+    DataFileRecords records;
+};
+
+// The data file's tail; none when there is no such file.
+static std::optional<DataFileTail> read_tail() {
     struct stat st {};
-    if (::stat(data_file_path().c_str(), &st) != 0) return false;
-    size = st.st_size;
-    base = std::max(size - TAIL_BYTES, 0LL);
-    tail = read_bytes(data_file_path(), base, size);
-    r = read_data_records(tail, base);
-    return true;
+    if (::stat(data_file_path().c_str(), &st) != 0) return std::nullopt;
+    DataFileTail t;
+    t.size = st.st_size;
+    t.base = std::max(t.size - TAIL_BYTES, 0LL);
+    t.text = read_bytes(data_file_path(), t.base, t.size);
+    t.records = read_data_records(t.text, t.base);
+    return t;
 }
 
 int last_sequence_number() {
-    long long size = 0;
-    long long base = 0;
-    std::string tail;
-    DataFileRecords r;
-    if (!read_tail(size, base, tail, r) || r.records.empty()) return 0;
-    return std::clamp(r.records.back().seq, 0, MAX_SEQUENCE);
+    const std::optional<DataFileTail> t = read_tail();
+    if (!t || t->records.records.empty()) return 0;
+    return std::clamp(t->records.records.back().seq, 0, MAX_SEQUENCE);
 }
 
 int mend_data_file() {
     const std::string path = data_file_path();
-    long long size = 0;
-    long long base = 0;
-    std::string tail;
-    DataFileRecords r;
-    if (!read_tail(size, base, tail, r)) return 0;
+    const std::optional<DataFileTail> t = read_tail();
+    if (!t) return 0;
+    const long long size = t->size;
+    const long long base = t->base;
+    const DataFileRecords& r = t->records;
     // A piece of a long file without one whole record is no torn record: it is left alone.
     if (r.whole_end == size || (base > 0 && r.records.empty())) return 0;
     const std::string name(core::FILE_NAMES.DATFILE.trimmed());
     std::string copy;
-    const std::string torn = tail.substr(static_cast<std::size_t>(r.whole_end - base));
+    const std::string torn = t->text.substr(static_cast<std::size_t>(r.whole_end - base));
     if (runtime::keep_copy(path, ".torn", torn, copy) != runtime::REPLACE_OK) {
         core::ERRORLOG("DATA FILE " + name + " ENDS IN A TORN RECORD THAT CANNOT BE KEPT");
         return 1;
