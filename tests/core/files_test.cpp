@@ -73,17 +73,17 @@ TEST_F(FilesTest, ListFileIsLeftOpenAtItsStart) {
     type("refs.lst\n");
     ASSERT_EQ(core::OPEN_LISTFILE(), 1);
     std::string first;
-    std::getline(core::LIST_FILE.stream, first);
+    std::getline(core::LIST_FILE.file.stream(), first);
     EXPECT_EQ(first, "1 0 0");
     EXPECT_NE(console().find("SUCCESSFULLY OPENED REFLECTION LIST FILE: refs.lst\n\n"),
               std::string::npos);
-    core::LIST_FILE.stream.close();
+    core::LIST_FILE.file.close();
 }
 
 TEST_F(FilesTest, MissingListFileAsksToTryAgain) {
     type("missing.lst\ny\n\n");
     EXPECT_EQ(core::OPEN_LISTFILE(), 0);
-    EXPECT_FALSE(core::LIST_FILE.stream.is_open());
+    EXPECT_FALSE(core::LIST_FILE.file.is_open());
     type("missing.lst\nn\n");
     EXPECT_EQ(core::OPEN_LISTFILE(), 0);
     EXPECT_TRUE(core::FILE_NAMES.LISTFILE.is_blank());

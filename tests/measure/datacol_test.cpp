@@ -325,12 +325,12 @@ TEST_F(DatacolDialogueTest, IntlClosesItsListFileWhenTheCollectionFails) {
     output_of("INTL");
     output_of("y");
     output_of("y\n" + dir().dir() + "list.lst");  // the answer, then the file browser's line
-    ASSERT_TRUE(core::LIST_FILE.stream.is_open());
+    ASSERT_TRUE(core::LIST_FILE.file.is_open());
     EXPECT_EQ(core::COMMAND_STATE.PROMPT.trimmed(), "Input Indices of first reflection:");
     output_of("");
     EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
     EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_NONE);
-    EXPECT_FALSE(core::LIST_FILE.stream.is_open());
+    EXPECT_FALSE(core::LIST_FILE.file.is_open());
 }
 
 }  // namespace

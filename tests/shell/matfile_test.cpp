@@ -624,12 +624,13 @@ TEST_F(MatFileTest, AfterTheReminderTheBrowserOpensAgain) {
     EXPECT_TRUE(dir().exists("chosen.mat"));
 }
 
+// A directory of the name is no MAT file: it is named as such and the browser opens again.
 TEST_F(MatFileTest, AFileThatCannotBeReadLeadsBackToTheBrowser) {
     std::filesystem::create_directory(dir().path() / "folder.mat");
     type("folder.mat\n\n");
     shell::MATFILE();
     const std::string out = console();
-    EXPECT_NE(out.find("ERROR OPENING MAT FILE BY READ_MATFILE\nDRAVIX04: Open Mat File "
+    EXPECT_NE(out.find(" MAT FILE folder.mat IS NOT A REGULAR FILE\nDRAVIX04: Open Mat File "
                        "[*.mat|Dravix        ] in " +
                        dir().dir() + " (proposed: folder.mat; an empty line cancels): \n"),
               std::string::npos);
