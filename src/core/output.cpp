@@ -1,6 +1,5 @@
 #include "core/output.h"
 
-#include <fstream>
 #include <string>
 
 #include "core/command_state.h"
@@ -9,6 +8,7 @@
 #include "kit/kit.h"
 #include "runtime/clock.h"
 #include "runtime/fixed_text.h"
+#include "runtime/text_file.h"
 
 namespace core {
 
@@ -20,11 +20,12 @@ static std::string_view cut(std::string_view text, std::size_t n) {
 }
 
 // Appends lines to a log, opening and closing it for this one entry; a log that cannot be
-// opened is skipped without a word.
+// opened is skipped without a word. The user log is named after the MAT file: a FIFO or
+// directory of that name is no log and is skipped too.
 static void append_to(const std::string& path, std::initializer_list<std::string_view> lines) {
-    std::ofstream log(path, std::ios::app);
-    if (!log) return;
-    for (std::string_view line : lines) log << line << '\n';
+    std::string entry;
+    for (std::string_view line : lines) (entry += line) += '\n';
+    static_cast<void>(runtime::append_text(path, entry));
 }
 
 static std::string instrument_log_path() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/file_names.h"
+#include "core/files.h"
 #include "core/output.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
@@ -149,7 +150,8 @@ struct DataFileTail {
 // The data file's tail; none when there is no such file.
 static std::optional<DataFileTail> read_tail() {
     struct stat st {};
-    if (::stat(data_file_path().c_str(), &st) != 0) return std::nullopt;
+    // Only a regular file has a tail: a FIFO would hold the program in the reading.
+    if (::stat(data_file_path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     DataFileTail t;
     t.size = st.st_size;
     t.base = std::max(t.size - TAIL_BYTES, 0LL);
@@ -166,6 +168,12 @@ int last_sequence_number() {
 
 int mend_data_file() {
     const std::string path = data_file_path();
+    // A directory, FIFO or device of the name is no data file: nothing is read from it or added.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        core::ERRORLOG(core::not_regular_text("DATA FILE", core::FILE_NAMES.DATFILE.trimmed()));
+        return 1;
+    }
     const std::optional<DataFileTail> t = read_tail();
     if (!t) return 0;
     const long long size = t->size;

@@ -69,7 +69,7 @@ int last_sequence_number();
 // A data file ends in its last whole record. A tail that is not (a record torn by a program
 // killed while writing it) is cut off and kept beside the file under a name the warning gives;
 // a file whose header is torn is moved aside whole. 0, or 1 after ERRORLOG when the torn bytes
-// could not be kept or cut.
+// could not be kept or cut, or when the name gives no regular file (a directory, a FIFO).
 [[nodiscard]] int mend_data_file();
 
 // The final omega scan of a centring, appended to the centring file: the setting at the centre

@@ -11,6 +11,8 @@
 #include <set>
 #include <string>
 
+#include "runtime/text_file.h"
+
 namespace runtime {
 
 namespace {
@@ -195,6 +197,9 @@ std::string explained(std::string_view text, int status) {
         case LOCK_IN_USE:
             reason = "IT IS IN USE BY ANOTHER DRAVIX";
             break;
+        case REPLACE_NOT_REGULAR:
+            reason = "IT IS NOT A REGULAR FILE";
+            break;
         default:
             break;
     }
@@ -209,8 +214,10 @@ int lock_file(const std::string& path, FileLock& lock) {
     // The file may be replaced between its opening and its lock: the lock must be on the file
     // that the name gives afterwards.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return status_of(errno);
+        int fd = -1;
+        const int opened = open_regular(target, O_RDONLY, fd);
+        if (opened == FILE_NOT_REGULAR) return REPLACE_NOT_REGULAR;
+        if (opened != FILE_OPENED) return status_of(errno);
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             close(fd);
@@ -253,10 +260,9 @@ void release_lock(FileLock& lock) {
 
 int append_whole(const std::string& path, std::string_view header, std::string_view record) {
     bool created = false;
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        created = fd >= 0;
+    int fd = -1;
+    if (open_regular(path, O_WRONLY | O_APPEND, fd) == FILE_MISSING) {
+        created = open_regular(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, fd) == FILE_OPENED;
     }
     if (fd < 0) return APPEND_NO_OPEN;
     const off_t before = ::lseek(fd, 0, SEEK_END);

@@ -16,6 +16,7 @@ inline constexpr int REPLACE_HARD_LINKED = 3;  // the file has other names (hard
 inline constexpr int REPLACE_LINK_LOOP = 4;    // its symbolic links never reach a file
 inline constexpr int REPLACE_NO_ACCESS = 5;    // a directory on its path refuses access
 inline constexpr int LOCK_IN_USE = 6;          // another program holds the file's lock
+inline constexpr int REPLACE_NOT_REGULAR = 7;  // a directory, FIFO or device, no file
 
 // An exclusive hold on a state file, for as long as one program works with it: an open
 // descriptor of the file with its flock. fd is -1 when nothing is held.
@@ -41,8 +42,9 @@ std::string explained(std::string_view text, int status);
 [[nodiscard]] int link_target(const std::string& path, std::string& target);
 
 // Takes the exclusive hold on an existing file: REPLACE_OK (also when `lock` holds it already),
-// LOCK_IN_USE when another program holds it, or the status of link_target; REPLACE_FAILED when
-// it cannot be opened. A hold on another file is released once the new one is taken.
+// LOCK_IN_USE when another program holds it, or the status of link_target; REPLACE_NOT_REGULAR
+// for anything but a regular file, REPLACE_FAILED when it cannot be opened. A hold on another file
+// is released once the new one is taken.
 [[nodiscard]] int lock_file(const std::string& path, FileLock& lock);
 
 // Writes `content` to a new file beside the file that `path` names: its name and `suffix`, or,
@@ -60,7 +62,8 @@ inline constexpr int APPEND_NO_OPEN = 1;  // the file could neither be opened no
 inline constexpr int APPEND_FAILED = 2;   // a write or the flush failed; the file is as before
 
 // Appends `record` to the file at `path` whole or not at all. A file that does not exist yet is
-// created holding `header` before the record. The bytes go out at once and are flushed to the
+// created holding `header` before the record; anything but a regular file is not opened
+// (APPEND_NO_OPEN). The bytes go out at once and are flushed to the
 // disk; when any step fails the file is cut back to its length before the call (a file created
 // by the call is removed), so it always ends with its last whole record.
 [[nodiscard]] int append_whole(const std::string& path, std::string_view header,

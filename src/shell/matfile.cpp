@@ -198,7 +198,13 @@ int existence(const std::string& path) {
 bool held(const std::string& path) {
     const int status = runtime::lock_file(path, mat_file_hold.lock);
     if (status == runtime::REPLACE_OK || status == runtime::REPLACE_FAILED) return true;
-    core::WARNING(runtime::explained("CANNOT USE MAT FILE " + name40() + ".mat", status));
+    // A FIFO or directory of the name is no MAT file: it is never opened to be read.
+    if (status == runtime::REPLACE_NOT_REGULAR) {
+        core::WARNING(core::not_regular_text(
+            "MAT FILE", std::string(core::FILE_NAMES.MATNAME.trimmed()) + ".mat"));
+    } else {
+        core::WARNING(runtime::explained("CANNOT USE MAT FILE " + name40() + ".mat", status));
+    }
     return false;
 }
 

@@ -18,6 +18,7 @@
 #include "measure/intall.h"
 #include "measure/list_file.h"
 #include "measure/scanref.h"
+#include "runtime/text_file.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -144,6 +145,17 @@ TEST(ListFile, BlankLinesArePassedOverAndBadLinesNamed) {
     EXPECT_EQ(line, 6);  // letters
     ASSERT_EQ(measure::read_list_reflection(in, line, h), measure::LIST_LINE_READ);
     EXPECT_EQ(measure::read_list_reflection(in, line, h), measure::LIST_FILE_END);
+}
+
+// A line beyond any list line's length (a binary chosen as the list file) is named by number.
+TEST(ListFile, AnOverLongLineIsNamed) {
+    std::istringstream in("1 0 0\n" + std::string(runtime::MAX_LINE + 1, '7') + "\n0 1 0\n");
+    int line = 0;
+    core::Hkl h;
+    ASSERT_EQ(measure::read_list_reflection(in, line, h), measure::LIST_LINE_READ);
+    EXPECT_EQ(measure::read_list_reflection(in, line, h), measure::LIST_LINE_LONG);
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(h, (core::Hkl{{1, 0, 0}}));
 }
 
 TEST(ResumePoint, FileTextReadsBackTheSamePoint) {
@@ -325,12 +337,12 @@ TEST_F(DatacolDialogueTest, IntlClosesItsListFileWhenTheCollectionFails) {
     output_of("INTL");
     output_of("y");
     output_of("y\n" + dir().dir() + "list.lst");  // the answer, then the file browser's line
-    ASSERT_TRUE(core::LIST_FILE.stream.is_open());
+    ASSERT_TRUE(core::LIST_FILE.file.is_open());
     EXPECT_EQ(core::COMMAND_STATE.PROMPT.trimmed(), "Input Indices of first reflection:");
     output_of("");
     EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
     EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_NONE);
-    EXPECT_FALSE(core::LIST_FILE.stream.is_open());
+    EXPECT_FALSE(core::LIST_FILE.file.is_open());
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include "measure/std_data.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "core/wavel.h"
 #include "crystal/crystal_block.h"
 #include "measure/datacol_params.h"
+#include "support/child_process.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -213,6 +216,34 @@ TEST_F(DataFileTest, AFileThatCannotBeOpenedStopsTheCollection) {
     EXPECT_NE(console().find("UNABLE TO OPEN DATA FILE: x.rfl"), std::string::npos);
     EXPECT_NE(instrument_log().find("DATA COLLECTION STOPPED: REFLECTION NOT WRITTEN TO x.rfl"),
               std::string::npos);
+}
+
+// A directory or FIFO in the data file's place (put there after its choice) is named as no
+// file and stops the collection, before the last sequence number or a torn tail is looked for;
+// run in a child process, so that a FIFO opened for good fails the test instead of holding it.
+TEST_F(DataFileTest, ADataFileThatIsNoRegularFileStopsTheCollection) {
+    std::filesystem::create_directory(dir().path() / "folder.rfl");
+    ASSERT_EQ(mkfifo((dir().path() / "pipe.rfl").c_str(), 0600), 0);
+    for (const char* name : {"folder.rfl", "pipe.rfl"}) {
+        SCOPED_TRACE(name);
+        core::FILE_NAMES.DATSET = 1;
+        core::FILE_NAMES.DATDIR = dir().dir();
+        core::FILE_NAMES.DATFILE = name;
+        const auto out = testing_support::output_of_child(
+            [this] {
+                const int last = measure::last_sequence_number();
+                const int status = measure::append_to_data_file("R first\n");
+                return std::to_string(last) + std::to_string(status) +
+                       std::to_string(core::COMMAND_STATE.ABORT) + " " + instrument_log();
+            },
+            std::chrono::seconds(10));
+        ASSERT_TRUE(out.has_value()) << "the data file held the program";
+        EXPECT_EQ(out->substr(0, 4), "011 ");
+        EXPECT_NE(out->find(" DATA FILE " + std::string(name) + " IS NOT A REGULAR FILE"),
+                  std::string::npos)
+            << *out;
+        EXPECT_EQ(out->find("TORN"), std::string::npos) << *out;
+    }
 }
 
 TEST_F(DataFileTest, CentringFileRecordsCountFromOneWithTheirTitle) {

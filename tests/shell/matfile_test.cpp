@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -22,7 +23,9 @@
 #include "crystal/crystal_block.h"
 #include "crystal/space_group.h"
 #include "measure/datacol_params.h"
+#include "runtime/text_file.h"
 #include "shell/config_file.h"
+#include "support/child_process.h"
 #include "support/fake_controller.h"
 #include "support/shell_fixture.h"
 
@@ -624,16 +627,50 @@ TEST_F(MatFileTest, AfterTheReminderTheBrowserOpensAgain) {
     EXPECT_TRUE(dir().exists("chosen.mat"));
 }
 
+// A directory of the name is no MAT file: it is named as such and the browser opens again.
 TEST_F(MatFileTest, AFileThatCannotBeReadLeadsBackToTheBrowser) {
     std::filesystem::create_directory(dir().path() / "folder.mat");
     type("folder.mat\n\n");
     shell::MATFILE();
     const std::string out = console();
-    EXPECT_NE(out.find("ERROR OPENING MAT FILE BY READ_MATFILE\nDRAVIX04: Open Mat File "
+    EXPECT_NE(out.find(" MAT FILE folder.mat IS NOT A REGULAR FILE\nDRAVIX04: Open Mat File "
                        "[*.mat|Dravix        ] in " +
                        dir().dir() + " (proposed: folder.mat; an empty line cancels): \n"),
               std::string::npos);
     EXPECT_EQ(core::FILE_NAMES.MATOPEN, 0);
+}
+
+// A FIFO chosen as the MAT file is refused by name and the browser opens again; the choice runs
+// in a child process, so that a FIFO opened for good fails the test instead of holding it.
+TEST_F(MatFileTest, AFifoIsRefusedWithoutWaitingOnIt) {
+    ASSERT_EQ(mkfifo((dir().path() / "pipe.mat").c_str(), 0600), 0);
+    type("pipe.mat\n\n");
+    const auto out = testing_support::output_of_child(
+        [&] {
+            shell::MATFILE();
+            return std::to_string(core::FILE_NAMES.MATOPEN) + console();
+        },
+        std::chrono::seconds(10));
+    ASSERT_TRUE(out.has_value()) << "the choice did not end";
+    EXPECT_EQ(out->front(), '0');
+    EXPECT_NE(out->find(" MAT FILE pipe.mat IS NOT A REGULAR FILE\nDRAVIX04: Open Mat File "),
+              std::string::npos)
+        << *out;
+}
+
+// A line longer than any of a MAT file is named with the file and its number; nothing of the
+// file is taken, and the browser opens again.
+TEST_F(MatFileTest, AnOverLongLineRefusesTheFile) {
+    const float wave = core::WAVEL.WAVE;
+    dir().write("long.mat", "WAVEL     1  1.000000\nTITLE x\n" +
+                                std::string(runtime::MAX_LINE + 1, 'x') + "\n");
+    type("long.mat\n\n");
+    shell::MATFILE();
+    EXPECT_NE(console().find(" MAT FILE long.mat LINE 3 IS TOO LONG\nDRAVIX04: Open Mat File "),
+              std::string::npos)
+        << console();
+    EXPECT_EQ(core::FILE_NAMES.MATOPEN, 0);
+    EXPECT_EQ(core::WAVEL.WAVE, wave);
 }
 
 TEST_F(MatFileTest, ACreationThatFailsIsReported) {
