@@ -22,6 +22,7 @@
 #include "measure/centring_steps.h"
 #include "measure/datacol_params.h"
 #include "runtime/atomic_file.h"
+#include "runtime/characters.h"
 #include "runtime/fixed_read.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
@@ -482,7 +483,8 @@ int READ_MATFILE() {
     while (std::getline(lines, raw)) read_record(prepared(raw), state);
     // A read failure leaves nothing more to read: it ends the file.
     if (file.bad()) {
-        core::WARNING("ERROR READING MAT FILE LINE STARTING" + raw.substr(0, 40));
+        core::WARNING("ERROR READING MAT FILE LINE STARTING" +
+                      std::string(runtime::leading_characters(raw, 40)));
         state.damaged = true;
     }
     check_whole(content, state);

@@ -525,8 +525,8 @@ TEST_F(MatFileTest, WriterNeedsAnOpenedExistingFile) {
     core::FILE_NAMES.MATNAME = "a_mat_file_name_of_more_than_forty_characters";
     shell::WRITE_MATFILE();
     EXPECT_FALSE(dir().exists("a_mat_file_name_of_more_than_forty_characters.mat"));
-    EXPECT_NE(console().find("WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED "
-                             "a_mat_file_name_of_more_than_forty\n_chara\n"),
+    EXPECT_NE(console().find("WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED\n"
+                             " a_mat_file_name_of_more_than_forty_chara\n"),
               std::string::npos);
 }
 
@@ -537,8 +537,10 @@ TEST_F(MatFileTest, AFailedWriteIsReportedAndLeavesTheOldFileWhole) {
     REFLECTION_LIST.NREF = 60;
     with_small_files([] { shell::WRITE_MATFILE(); });
     EXPECT_EQ(mat(), old);
-    EXPECT_NE(console().find("WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED TEST\n"),
-              std::string::npos);
+    // the cause, as the system gives it, follows the report
+    EXPECT_NE(
+        console().find("WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED TEST: FILE TOO LARGE\n"),
+        std::string::npos);
     for (const auto& e : std::filesystem::directory_iterator(dir().path())) {
         EXPECT_EQ(e.path().filename().string().find("TEST.mat."), std::string::npos);
     }
@@ -640,7 +642,9 @@ TEST_F(MatFileTest, ACreationThatFailsIsReported) {
     type("/nonexistent-directory/x.mat\ny\n");
     shell::MATFILE();
     const std::string out = console();
-    EXPECT_NE(out.find("WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED x\n"), std::string::npos);
+    EXPECT_NE(
+        out.find("WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED x: NO SUCH FILE OR DIRECTORY\n"),
+        std::string::npos);
     EXPECT_NE(out.find("ERROR OPENING MAT FILE BY READ_MATFILE"), std::string::npos);
     EXPECT_EQ(core::FILE_NAMES.MATOPEN, 0);
 }
