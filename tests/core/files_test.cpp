@@ -72,7 +72,10 @@ TEST_F(FilesTest, AChosenFileIsNamedWhole) {
     const std::string expected = "SUCCESSFULLY OPENED DATA FILE: " + name +
                                  ".rfl\n\nSUCCESSFULLY OPENED REFLECTION LIST FILE:\n " + name +
                                  ".lst\n\n";
-    EXPECT_EQ(console().substr(console().find("SUCC")), expected);
+    EXPECT_NE(console().find("SUCCESSFULLY OPENED DATA FILE: " + name + ".rfl\n\n"),
+              std::string::npos);
+    EXPECT_NE(console().find("SUCCESSFULLY OPENED REFLECTION LIST FILE:\n " + name + ".lst\n\n"),
+              std::string::npos);
     EXPECT_EQ(user_log().substr(user_log().find("SUCC")), expected);
 }
 

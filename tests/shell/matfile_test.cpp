@@ -11,6 +11,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <vector>
 
 #include "core/center_parms.h"
 #include "core/command_state.h"
@@ -43,10 +44,9 @@ std::string warning_text(const std::string& out) {
     if (out.substr(0, BANNER.size()) != BANNER) return "not a warning: " + out;
     std::istringstream lines(out.substr(BANNER.size()));
     std::string text;
-    for (std::string line; std::getline(lines, line);) {
-        text.resize(80 * ((text.size() + 79) / 80), ' ');
-        text += line;
-    }
+    // a line that goes on in the next one breaks before a blank or at column 80: the lines
+    // joined give the text back
+    for (std::string line; std::getline(lines, line);) text += line;
     return text;
 }
 
@@ -671,13 +671,24 @@ class DamagedFileTest : public MatFileTest {
     }
 };
 
-// The console with the warnings' pieces of 80 columns joined again.
+// Whether a console line went on in the next one: the next one, not a warning's banner, has a
+// first word (with the blank before it) that would not have fitted behind it in 80 columns.
+bool goes_on(const std::string& line, const std::string& next) {
+    if (next.empty() || BANNER.starts_with(next)) return false;
+    const std::size_t blank = next.find(' ', 1);
+    const std::size_t word = blank == std::string::npos ? next.size() : blank;
+    return line.size() + word > 80;
+}
+
+// The console with the lines of the warnings that went on in the next line joined again.
 std::string unwrapped(const std::string& out) {
-    std::istringstream lines(out);
+    std::istringstream in(out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
     std::string text;
-    for (std::string line; std::getline(lines, line);) {
-        text += line;
-        if (line.size() != 80) text += '\n';
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        text += lines[i];
+        if (i + 1 == lines.size() || !goes_on(lines[i], lines[i + 1])) text += '\n';
     }
     return text;
 }
@@ -784,7 +795,7 @@ TEST_F(DamagedFileTest, WithoutACopyTheFileIsNotOpened) {
     type("TEST.mat\n");
     with_small_files([] { shell::MATFILE(); });
     EXPECT_NE(console().find("MAT FILE TEST.mat IS INCOMPLETE OR DAMAGED AND NO COPY OF IT CAN BE "
-                             "KEPT: IT IS\nNOT OPENED\n"),
+                             "KEPT: IT IS\n NOT OPENED\n"),
               std::string::npos)
         << console();
     EXPECT_EQ(core::FILE_NAMES.MATOPEN, 0);
