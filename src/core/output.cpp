@@ -27,8 +27,8 @@ static std::string_view cut(std::string_view text, std::size_t n) {
 // The console lines of a text (up to its last non-blank character). A text that fits the
 // console's columns is one line as it stands; a longer one goes on in further lines rather than
 // losing its end: each line ends before the last blank that lets it fit, the next line beginning
-// with that blank as a free-format line does, and a word wider than the console (a long path)
-// is cut at the last column.
+// with that blank (and any that follow it) as a free-format line does, and a word wider than the
+// console (a long path) is cut at the last column.
 static std::vector<std::string_view> console_lines(std::string_view text) {
     std::vector<std::string_view> lines;
     std::string_view rest = runtime::trimmed(text);
@@ -42,8 +42,6 @@ static std::vector<std::string_view> console_lines(std::string_view text) {
         if (line.empty()) {
             line = full;
             end = full.size();
-        } else {
-            end = rest.find_first_not_of(' ', end) - 1;  // one blank begins the next line
         }
         lines.push_back(line);
         rest.remove_prefix(end);
