@@ -1,5 +1,6 @@
 #include "core/files.h"
 
+#include <cerrno>
 #include <string>
 
 #include "core/command_state.h"
@@ -74,9 +75,10 @@ void WRITE_SAVEFILE() {
     const std::string content = std::string(FILE_NAMES.MATNAME.trimmed()) + "\n" +
                                 std::string(FILE_NAMES.DATADIR.trimmed()) + "\n";
     const int status = runtime::replace_file(progdir() + std::string(SAVE_FILE), content);
+    const int cause = errno;
     if (status != runtime::REPLACE_OK) {
         WARNING(runtime::explained(
-            "UNABLE TO WRITE THE SAVE FILE " + progdir() + std::string(SAVE_FILE), status));
+            "UNABLE TO WRITE THE SAVE FILE " + progdir() + std::string(SAVE_FILE), status, cause));
     }
 }
 
@@ -111,8 +113,8 @@ void SET_DATFILE() {
          kit::gmDisplayMessageBox(BOX_TITLE, "Do you wish to create a new data file?",
                                   kit::ICON_QUESTION, kit::BUTTONS_YES_NO) == kit::ANSWER_YES)) {
         FILE_NAMES.DATSET = 1;
-        WRITE_OUT("SUCCESSFULLY OPENED DATA FILE: " +
-                  std::string(FILE_NAMES.DATFILE.trimmed().substr(0, 40)));
+        // the name whole: a cut one could be taken for another file's
+        WRITE_OUT("SUCCESSFULLY OPENED DATA FILE: " + FILE_NAMES.DATFILE.str());
         WRITE_OUT_CR(1);
     } else {
         WRITE_OUT("NO DATA FILE CREATED");
@@ -146,8 +148,7 @@ int OPEN_LISTFILE() {
                                                std::string(FILE_NAMES.LISTFILE.trimmed()));
         if (opened == runtime::FILE_OPENED) {
             LIST_FILE.chosen = 1;
-            WRITE_OUT("SUCCESSFULLY OPENED REFLECTION LIST FILE: " +
-                      std::string(FILE_NAMES.LISTFILE.trimmed().substr(0, 40)));
+            WRITE_OUT("SUCCESSFULLY OPENED REFLECTION LIST FILE: " + FILE_NAMES.LISTFILE.str());
             WRITE_OUT_CR(1);
             return 1;
         }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -38,6 +39,15 @@ int status_of(int error) {
     if (error == ELOOP) return REPLACE_LINK_LOOP;
     if (error == EACCES || error == EPERM) return REPLACE_NO_ACCESS;
     return REPLACE_FAILED;
+}
+
+// The system's words for a cause in the capitals of the program's messages.
+std::string upper_cased(std::string_view text) {
+    std::string r(text);
+    for (char& c : r) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return r;
 }
 
 bool same_file(const struct stat& a, const struct stat& b) {
@@ -96,7 +106,9 @@ int new_temporary(const std::string& target, std::string& temp) {
         if (fd < 0) return -1;
         struct stat st {};
         if (flock(fd, LOCK_EX) == 0 && fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+        const int cause = errno;
         close(fd);
+        errno = cause;
     }
     return -1;
 }
@@ -111,7 +123,10 @@ int checked_mode(const std::string& target, mode_t& mode) {
         mode = 0666 & ~mask;
         return REPLACE_OK;
     }
-    if (!S_ISREG(st.st_mode)) return REPLACE_FAILED;
+    if (!S_ISREG(st.st_mode)) {
+        errno = 0;  // no system call failed: the name is not a plain file
+        return REPLACE_FAILED;
+    }
     // The permission bits count even for a user whom the system lets write anything.
     if ((st.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0) return REPLACE_READ_ONLY;
     if (st.st_nlink > 1) return REPLACE_HARD_LINKED;
@@ -165,8 +180,10 @@ int replace_file(const std::string& path, std::string_view content, FileLock* lo
     if (fd < 0) return REPLACE_FAILED;
     const bool written = fchmod(fd, mode) == 0 && write_all(fd, content) && fsync(fd) == 0;
     if (!written || std::rename(temp.c_str(), target.c_str()) != 0) {
+        const int cause = errno;
         unlink(temp.c_str());
         close(fd);
+        errno = cause;
         return REPLACE_FAILED;
     }
     // The new file keeps the hold that the old one had; otherwise its temporary lock ends here.
@@ -179,8 +196,8 @@ int replace_file(const std::string& path, std::string_view content, FileLock* lo
     return REPLACE_OK;
 }
 
-std::string explained(std::string_view text, int status) {
-    std::string_view reason;
+std::string explained(std::string_view text, int status, int error) {
+    std::string reason;
     switch (status) {
         case REPLACE_READ_ONLY:
             reason = "THE FILE IS READ-ONLY";
@@ -201,9 +218,10 @@ std::string explained(std::string_view text, int status) {
             reason = "IT IS NOT A REGULAR FILE";
             break;
         default:
+            if (error != 0) reason = upper_cased(std::strerror(error));
             break;
     }
-    return reason.empty() ? std::string(text) : std::string(text) + ": " + std::string(reason);
+    return reason.empty() ? std::string(text) : std::string(text) + ": " + reason;
 }
 
 int lock_file(const std::string& path, FileLock& lock) {

@@ -28,14 +28,16 @@ struct FileLock {
 // links), flushes it to the disk and renames it over that file with the old file's mode. The
 // stale temporary files of that file left by a run that was killed are removed first (once per
 // run). A file without write permission, or with other hard links (which a rename would split
-// off), is not replaced. The old file is left as it was unless the status is REPLACE_OK. When
-// `lock` holds this file, the hold passes to the new file.
+// off), is not replaced. The old file is left as it was unless the status is REPLACE_OK, and
+// after REPLACE_FAILED errno holds the cause (no space left, a file too large, ...), or 0 when no
+// system call failed. When `lock` holds this file, the hold passes to the new file.
 [[nodiscard]] int replace_file(const std::string& path, std::string_view content,
                                FileLock* lock = nullptr);
 
 // A warning's text with the reason why a replacement or a lock failed, when there is more to
-// say than that it failed: "TEXT: REASON", or TEXT alone.
-std::string explained(std::string_view text, int status);
+// say than that it failed: "TEXT: REASON", or TEXT alone. The reason of REPLACE_FAILED is the
+// system's words for `error`, the errno that the failure left (none for 0).
+std::string explained(std::string_view text, int status, int error = 0);
 
 // The file that `path` names, through its symbolic links; REPLACE_OK (a file that does not
 // exist yet included), REPLACE_LINK_LOOP or REPLACE_NO_ACCESS.

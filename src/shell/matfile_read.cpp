@@ -20,6 +20,7 @@
 #include "measure/centring_steps.h"
 #include "measure/datacol_params.h"
 #include "runtime/atomic_file.h"
+#include "runtime/characters.h"
 #include "runtime/fixed_read.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
@@ -492,7 +493,8 @@ int READ_MATFILE() {
     for (const std::string& line : lines) read_record(prepared(line), state);
     // A read failure leaves nothing more to read: it ends the file.
     if (status == runtime::LINE_FAILED) {
-        core::WARNING("ERROR READING MAT FILE LINE STARTING" + raw.substr(0, 40));
+        core::WARNING("ERROR READING MAT FILE LINE STARTING" +
+                      std::string(runtime::leading_characters(raw, 40)));
         state.damaged = true;
     }
     check_whole(content, state);

@@ -45,7 +45,7 @@ TEST_F(FilesTest, DataFileGetsTheRflExtension) {
          "SUCCESSFULLY OPENED DATA FILE: existing.rfl\n\n"},
         {"a_data_file_name_much_longer_than_forty_chars.x", "y",
          "a_data_file_name_much_longer_than_forty_chars.rfl", 1,
-         "SUCCESSFULLY OPENED DATA FILE: a_data_file_name_much_longer_than_forty_\n\n"},
+         "SUCCESSFULLY OPENED DATA FILE: a_data_file_name_much_longer_than_forty_chars.rfl\n\n"},
     };
     dir().write("existing.rfl", "");
     for (const auto& c : cases) {
@@ -63,6 +63,25 @@ TEST_F(FilesTest, DataFileGetsTheRflExtension) {
         EXPECT_EQ(core::FILE_NAMES.DATDIR.trimmed(), dir().dir());
         EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
     }
+}
+
+// The success lines show the name whole, also when a letter beyond ASCII lies where a cut by
+// bytes would have fallen; console and user log stay valid UTF-8.
+TEST_F(FilesTest, AChosenFileIsNamedWhole) {
+    const std::string name = std::string(39, 'd') + "\xC3\xB8" + "_run2";  // ø at byte 40
+    dir().write(name + ".rfl", "");
+    dir().write(name + ".lst", "");
+    type(name + ".rfl\n" + name + ".lst\n");
+    core::SET_DATFILE();
+    ASSERT_EQ(core::OPEN_LISTFILE(), 1);
+    const std::string expected = "SUCCESSFULLY OPENED DATA FILE: " + name +
+                                 ".rfl\n\nSUCCESSFULLY OPENED REFLECTION LIST FILE:\n " + name +
+                                 ".lst\n\n";
+    EXPECT_NE(console().find("SUCCESSFULLY OPENED DATA FILE: " + name + ".rfl\n\n"),
+              std::string::npos);
+    EXPECT_NE(console().find("SUCCESSFULLY OPENED REFLECTION LIST FILE:\n " + name + ".lst\n\n"),
+              std::string::npos);
+    EXPECT_EQ(user_log().substr(user_log().find("SUCC")), expected);
 }
 
 TEST_F(FilesTest, CancellingTheDataFileChoiceChangesNothing) {

@@ -162,7 +162,7 @@ TEST_F(ConfigFileTest, BadFilesEndStartUpWithTheirMessage) {
         {edited("CONFIG", "CONFIG    1    0    1    1"),
          " ***** FATAL ERROR READING PARITY  DATA IN DIFPROF FILE", ""},
         {edited("MOTOR5", ""), "",
-         "  ***** PARAMETERS FOR MOTOR 5 NOT RECORDED                ****PROGRAM HALTED***\n"},
+         "  ***** PARAMETERS FOR MOTOR 5 NOT RECORDED                ****PROGRAM\n HALTED****\n"},
         {edited("SHELL", " SHELL 11 5.0"),
          "ERROR READING DIFFRACTOMETER PROFILE FILE, THE LAST LINE READ IN WAS:  SHELL 11 5.0", ""},
         {edited("", "", "HKLST 6 1 0 0 1\n"),
@@ -171,10 +171,11 @@ TEST_F(ConfigFileTest, BadFilesEndStartUpWithTheirMessage) {
         // The four circles are needed whatever the slit word says.
         {edited("CONFIG", "CONFIG    1    1    1    1    0    0    1   -1", "",
                 edited("MOTOR4", "")),
-         "", "  ***** PARAMETERS FOR MOTOR 4 NOT RECORDED                ****PROGRAM HALTED***\n"},
+         "",
+         "  ***** PARAMETERS FOR MOTOR 4 NOT RECORDED                ****PROGRAM\n HALTED****\n"},
         // Only motors 1 to 6 exist: a larger slit word asks for a seventh that cannot be there.
         {edited("CONFIG", "CONFIG    1    1    1    1    0    0    1    2"), "",
-         "  ***** PARAMETERS FOR MOTOR 7 NOT RECORDED                ****PROGRAM HALTED***\n"},
+         "  ***** PARAMETERS FOR MOTOR 7 NOT RECORDED                ****PROGRAM\n HALTED****\n"},
         // Without the circle senses every setting angle would be wrong, without the wavelength
         // every index.
         {edited("CONFIG", ""), "",
