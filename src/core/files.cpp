@@ -34,13 +34,12 @@ static int opened_for_reading(const std::string& path) {
 }
 
 std::string not_regular_text(std::string_view kind, std::string_view name) {
-    return " " + std::string(kind) + " " + std::string(name.substr(0, 40)) +
-           " IS NOT A REGULAR FILE";
+    return " " + std::string(kind) + " " + std::string(name) + " IS NOT A REGULAR FILE";
 }
 
 std::string long_line_text(std::string_view kind, std::string_view name, int line) {
-    return " " + std::string(kind) + " " + std::string(name.substr(0, 40)) + " LINE " +
-           std::to_string(line) + " IS TOO LONG";
+    return " " + std::string(kind) + " " + std::string(name) + " LINE " + std::to_string(line) +
+           " IS TOO LONG";
 }
 
 int SET_DIRECTORY() {

@@ -21,8 +21,8 @@ void SET_DATFILE();
 
 // The reports of a file given by name that cannot serve (KIND is "DATA FILE", "MAT FILE", ...):
 // " KIND NAME IS NOT A REGULAR FILE" (a directory, FIFO or device), and " KIND NAME LINE n IS
-// TOO LONG" (a line beyond runtime::MAX_LINE: no text file of the program's). The name is cut to
-// 40 characters, so that each fits one console line.
+// TOO LONG" (a line beyond runtime::MAX_LINE: no text file of the program's). The name is whole;
+// a long one goes on in the console's next line.
 std::string not_regular_text(std::string_view kind, std::string_view name);
 std::string long_line_text(std::string_view kind, std::string_view name, int line);
 
