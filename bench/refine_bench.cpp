@@ -173,6 +173,31 @@ BENCHMARK(BM_IndcTriclinic1800Swung)->Apply(sizes)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_IndcTriclinic2600Shifted)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndcMonoclinic2600Shifted)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
+// A wrong cell typed for a 60-reflection list (the triclinic crystal's reflections against a
+// cubic cell of 50 Angstrom at the default tolerances): the search runs until a bound of time
+// stops it, after about the same wall time on one thread, on four and on every core (the
+// argument, 0 for every core). The bounds are shortened to 1/64 here: about two seconds.
+void BM_IndcWrongCellStopped(benchmark::State& state) {
+    crystal::use_search_threads(static_cast<int>(state.range(0)));
+    crystal::INDC_STATE.BOUND_SHARE = 1.0 / 64.0;
+    QuietConsole console;
+    const std::array<double, 9> ub = testing_support::triclinic_crystal();
+    static_cast<void>(testing_support::cubic_crystal(50.0));
+    testing_support::install_indc_list(ub, 0.71073, 60, testing_support::LastEntry::kept);
+    crystal::CRYSTAL_BLOCK.UB = {};
+    for (int i = 1; i <= 3; ++i) crystal::CRYSTAL_BLOCK.UB(i, i) = 0.1F;
+    run_indc(state, console, "1 1");
+    crystal::INDC_STATE.BOUND_SHARE = 1.0;
+    crystal::use_search_threads(0);
+}
+BENCHMARK(BM_IndcWrongCellStopped)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
 void BM_Tlsq60(benchmark::State& state) {
     QuietConsole console;
     const testing_support::RefineFixture fx("tlsq", "triclinic_60");
