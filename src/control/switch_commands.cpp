@@ -92,8 +92,9 @@ void HALF_SLITS() {
         if (cs().INPUT_STATE == core::PENDING_HALF)
             core::WRITE_OUT(" Half Slit Utility - Enter T,B,L,R OR O; E to Exit");
     } else {
+        // A slash or an empty item leaves the letter blank, which ends the question.
         runtime::FixedText<10> word;
-        if (runtime::read_given(cs().INPUT_LINE.view(), {word}) != runtime::READ_OK) {
+        if (runtime::read_list(cs().INPUT_LINE.view(), {word}) != runtime::READ_OK) {
             input_not_read("slit letter");
         } else {
             const std::string_view letters = runtime::trimmed(word.view());

@@ -373,7 +373,8 @@ void restart_warning(int shell) {
 // Where this collection starts: the reflection in hand when the point holds and that
 // reflection lies in its shell's walk; else the start of the point's shell or of the first
 // chosen one (with a warning when a reflection in hand lies outside, or the last collection was
-// complete; asked for when the data file holds that shell's reflections). Sets ISHELL, ISEQ,
+// complete, once the start has been agreed to; asked for first when the data file holds that
+// shell's reflections). Sets ISHELL, ISEQ,
 // the ranges and the indices to start from, and whether the reflection in hand is resumed.
 // False when the collection is not to run.
 bool start_point(int first, const PsiSeries& series, IndexTriple& start, bool& resumed) {
@@ -392,12 +393,13 @@ bool start_point(int first, const PsiSeries& series, IndexTriple& start, bool& r
     start = collection_point.hkl;
     if (open && collection_point.at_start == 0 && resume_place(start, resumed)) return true;
     const bool resumed_start = open && collection_point.at_start == 1;
+    SETINDEX();
+    // Asked first: the warning says that the shell starts again, so it follows the leave to.
+    if (!resumed_start && data_file_chosen() && !start_again_allowed(f)) return false;
     if (collection_point.shell != 0 &&
         (collection_point.complete != 0 || collection_point.at_start == 0)) {
         restart_warning(d.ISHELL);
     }
-    SETINDEX();
-    if (!resumed_start && data_file_chosen() && !start_again_allowed(f)) return false;
     at_shell_start(d.ISHELL);
     start = d.HKLSTART;
     return true;

@@ -470,25 +470,30 @@ TEST(DatacolReal, IntaResumesAPsiSeriesAtItsNextPosition) {
     }
 }
 
-// After a completed collection the next INTA warns and asks before it collects the shell again
-// into the data file that holds it: yes collects it again, numbered on from the file's last;
-// no (or the end of the input) leaves the file as it was.
-TEST(DatacolReal, IntaAfterACompletedOneWarnsAndAsksBeforeStartingAgain) {
+// After a completed collection the next INTA asks before it collects the shell again into the
+// data file that holds it: yes collects it again, numbered on from the file's last, and only
+// then says that the shell starts again; no (or the end of the input) leaves the file as it was
+// and says that the shell is not collected again.
+TEST(DatacolReal, IntaAfterACompletedOneAsksBeforeStartingAgain) {
     const struct {
         const char* answer;
         int times;
     } cases[] = {{"y\n", 2}, {"n\n", 1}, {"", 1}};
+    const std::string question = "already holds reflections of shell 1: collect the shell again";
+    const std::string restart =
+        " Initial reflection not in shell  1 So starting at beginning of shell  1";
+    const std::string kept = " Shell  1 not collected again";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         auto s = session(one_shell());
         const auto run =
             s->run(std::string(START) + "INTA\ny\nINTA\ny\n" + c.answer + "EXIT\n", 60s);
-        EXPECT_NE(run.out.find(
-                      " Initial reflection not in shell  1 So starting at beginning of shell  1"),
-                  std::string::npos);
-        EXPECT_NE(run.out.find("already holds reflections of shell 1: collect the shell again"),
-                  std::string::npos)
-            << run.out;
+        const std::size_t asked = run.out.find(question);
+        ASSERT_NE(asked, std::string::npos) << run.out;
+        const bool again = c.times == 2;
+        EXPECT_EQ(run.out.find(restart) != std::string::npos, again) << run.out;
+        EXPECT_EQ(run.out.find(kept) != std::string::npos, !again) << run.out;
+        EXPECT_GT(run.out.find(again ? restart : kept), asked);  // found: checked above
         const auto records = records_of(s->dir().read("data.rfl"));
         const auto got = ordinary(records);
         EXPECT_EQ(got.size(), expected_shell().size());
