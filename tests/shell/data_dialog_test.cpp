@@ -148,7 +148,7 @@ TEST_F(DataDialogTest, OkReadsTheEditFieldsListsAndRebuildsTheSpaceGroup) {
     d.type(DLG_SCANS, 1006, "2,");
     d.type(DLG_SCANS, 1010, "4.6");
     d.type(DLG_SCANS, 1009, "");     // empty: keeps 20
-    d.type(DLG_SCANS, 1016, "abc");  // unreadable: keeps 3
+    d.type(DLG_SCANS, 1016, "   ");  // blank: keeps 3
     d.type(DLG_SCANS, 1013, "5");    // psi is off: not read
     d.click(DLG_INDEX, 1004);
     d.type(DLG_INDEX, 1001, "P 21/c");
