@@ -21,13 +21,13 @@
 #include "core/instrument.h"
 #include "core/output.h"
 #include "core/reflection_list.h"
+#include "core/typed_values.h"
 #include "core/wavel.h"
 #include "core/window.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
 #include "crystal/matrix.h"
 #include "runtime/format.h"
-#include "runtime/free_format.h"
 
 namespace crystal {
 
@@ -1084,7 +1084,7 @@ static void select_and_ask() {
 static void answer() {
     float tol_2theta = INDC_STATE.TOL_2THETA;
     float tol_angle = INDC_STATE.TOL_ANGLE;
-    if (runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {tol_2theta, tol_angle}) > 0) {
+    if (core::read_typed(core::COMMAND_STATE.INPUT_LINE.view(), {tol_2theta, tol_angle}) > 0) {
         core::SET_PROMPT(TOLERANCE_PROMPT);
         return;
     }

@@ -10,6 +10,7 @@
 #include "core/output.h"
 #include "core/softlimits.h"
 #include "core/target_block.h"
+#include "core/typed_values.h"
 #include "core/window.h"
 #include "crystal/geometry.h"
 #include "measure/datacol_params.h"
@@ -86,7 +87,7 @@ void drive_and_scan() {
 bool read_indices() {
     core::Hkl& h = core::TARGET_BLOCK.HKLNOW;
     h = {};
-    return runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {std::span<float>(h.e)}) <= 0;
+    return core::read_typed(COMMAND_STATE.INPUT_LINE.view(), {std::span<float>(h.e)}) <= 0;
 }
 
 bool setting_of_hklnow() {
@@ -269,7 +270,7 @@ void RUN_PSI() {
     }
     if (collection_dialogue.psi_step == PSI_RANGE) {
         std::array<float, 3> r{};
-        if (runtime::read_list(cs.INPUT_LINE.view(), {std::span<float>(r)}) > 0) {
+        if (core::read_typed(cs.INPUT_LINE.view(), {std::span<float>(r)}) > 0) {
             return ask(INPUT_ERROR);
         }
         if (!psi_range_valid(r)) return ask("Invalid input, try again:");

@@ -11,10 +11,10 @@
 #include "core/motor_params.h"
 #include "core/output.h"
 #include "core/reports.h"
+#include "core/typed_values.h"
 #include "core/window.h"
 #include "measure/centring_steps.h"
 #include "runtime/format.h"
-#include "runtime/free_format.h"
 #include "shell/matfile.h"
 #include "shell/title_report.h"
 
@@ -206,7 +206,7 @@ void SET_CENTER(bool first) {
     std::array<float, 4> v{};
     if (set_center_dialogue.step == 6) v[0] = core::CENTER_PARMS.ETA0;
     const std::span<float> values(v.data(), a.values);
-    if (runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {values}) > 0) {
+    if (core::read_typed(core::COMMAND_STATE.INPUT_LINE.view(), {values}) > 0) {
         core::SET_PROMPT(set_center_dialogue.question);
         return;
     }
