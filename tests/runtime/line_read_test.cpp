@@ -41,7 +41,9 @@ TEST(LineRead, LinesUpToTheBoundAreReadAndLongerOnesRefused) {
         for (const Step& s : c.steps) {
             std::string line = "old";
             EXPECT_EQ(runtime::read_bounded_line(in, 5, line), s.status);
-            if (s.status == LINE_READ) EXPECT_EQ(line, s.line);
+            if (s.status == LINE_READ) {
+                EXPECT_EQ(line, s.line);
+            }
         }
     }
 }
