@@ -812,6 +812,49 @@ TEST(DatacolReal, IntaResumesThroughADamagedResumeFileOrDataFile) {
     }
 }
 
+// The resume messages name a data file of 40 characters on lines that fit 80 columns.
+TEST(DatacolReal, ResumeMessagesFitEightyColumnsWithALongName) {
+    const std::string name = "crystal_17_second_mount_run3_resumed.rfl";
+    ASSERT_EQ(name.size(), 40U);
+    const struct {
+        const char* what;
+        std::string key, value;
+        const char* message;
+    } cases[] = {
+        {"unreadable", "shell", "x", "cannot be read: the data file decides"},
+        {"beyond the data file", "psi_next", "99999", ": the data file decides"},
+    };
+    std::vector<std::string> faults;
+    for (int n = 12; n <= 17; ++n) {
+        faults.insert(faults.end(), {"--fault", "garbled@" + std::to_string(n) + "/CNT"});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = session(one_shell(), faults);
+        const std::string start = "y\nxtal.mat\nSET DATF\n" + name + "\n";
+        s->run(start + "y\nINTA\ny\nEXIT\n", 60s);
+        ASSERT_TRUE(s->dir().exists(name + ".resume"));
+        std::string r = s->dir().read(name + ".resume");
+        const auto at = r.find(c.key + " ");
+        r.replace(at, r.find('\n', at) - at, c.key + " " + c.value);
+        s->dir().write(name + ".resume", r);
+        testing_support::SimProcess sim(s->dir().path(), SIM_OPTIONS);
+        ASSERT_TRUE(sim.ready());
+        const auto b =
+            testing_support::run_program_bounded(s->dir(), start + "INTA\ny\nEXIT\n", 60s);
+        EXPECT_FALSE(b.timed_out);
+        const std::string out = s->dir().read(".stdout");
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_NE(out.find(name), std::string::npos) << out;
+        // the console lines of the resume messages (the terminal's prompts are no console lines)
+        for (const std::string& l : lines_of(out)) {
+            if (l.find("Resume") != std::string::npos || l.find("decides") != std::string::npos) {
+                EXPECT_LE(l.size(), 80U) << l;
+            }
+        }
+    }
+}
+
 // INTS appends after the last whole record of a data file whose tail a killed write tore.
 TEST(DatacolReal, IntsAfterATornRecordAppendsAfterTheLastWholeOne) {
     auto s = session(Settings{});
