@@ -285,7 +285,8 @@ int append_whole(const std::string& path, std::string_view header, std::string_v
     if (fd < 0) return APPEND_NO_OPEN;
     const off_t before = ::lseek(fd, 0, SEEK_END);
     std::string text;
-    if (created) text.append(header);
+    // An empty file (its creator killed before its first write) is as new as a missing one.
+    if (before == 0) text.append(header);
     text.append(record);
     const bool written = before >= 0 && write_all(fd, text) && ::fdatasync(fd) == 0;
     if (!written) {

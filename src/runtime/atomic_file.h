@@ -64,8 +64,8 @@ inline constexpr int APPEND_NO_OPEN = 1;  // the file could neither be opened no
 inline constexpr int APPEND_FAILED = 2;   // a write or the flush failed; the file is as before
 
 // Appends `record` to the file at `path` whole or not at all. A file that does not exist yet is
-// created holding `header` before the record; anything but a regular file is not opened
-// (APPEND_NO_OPEN). The bytes go out at once and are flushed to the
+// created holding `header` before the record, and an empty file gets `header` too; anything but
+// a regular file is not opened (APPEND_NO_OPEN). The bytes go out at once and are flushed to the
 // disk; when any step fails the file is cut back to its length before the call (a file created
 // by the call is removed), so it always ends with its last whole record.
 [[nodiscard]] int append_whole(const std::string& path, std::string_view header,

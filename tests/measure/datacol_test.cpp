@@ -226,6 +226,39 @@ TEST(ResumePoint, DamagedTextsAreRefused) {
     }
 }
 
+// Every line of a resume file is read with a bound: an over-long line is refused and named by
+// its number, wherever it lies, whatever its line end; a line at the bound is read.
+TEST(ResumePoint, AnOverLongLineIsRefusedWithItsNumber) {
+    measure::CollectionPoint p;
+    p.shell = 1;
+    p.settings = std::string(measure::RESUME_LINE_BYTES - 9, 's');  // "settings " + value
+    const std::string good = measure::resume_text(p);
+    const std::string long_value(measure::RESUME_LINE_BYTES, '7');
+    const struct {
+        std::string text;
+        int status;
+        int line;  // the over-long line's number
+        const char* what;
+    } cases[] = {
+        {good, measure::RESUME_READ, 0, "a settings line at the bound"},
+        {std::string(100000, '\0'), measure::RESUME_LONG_LINE, 1, "zeros without a line end"},
+        {"INTA RESUME POINT\nshell " + long_value + "\n", measure::RESUME_LONG_LINE, 2,
+         "a long number"},
+        {good.substr(0, good.find("settings")) + "settings " + long_value + "x\r\nend\n",
+         measure::RESUME_LONG_LINE, 9, "settings one byte too long, CR LF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::istringstream in(c.text);
+        measure::CollectionPoint q;
+        int line = 0;
+        EXPECT_EQ(measure::read_resume(in, q, line), c.status);
+        if (c.status == measure::RESUME_LONG_LINE) {
+            EXPECT_EQ(line, c.line);
+        }
+    }
+}
+
 // The dialogues, in the real mode; the typed reflections lie beyond the wavelength's reach, so
 // that nothing is driven.
 class DatacolDialogueTest : public DatacolTest {
