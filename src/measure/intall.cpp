@@ -28,7 +28,7 @@
 #include "runtime/clock.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
-#include "runtime/line_read.h"
+#include "runtime/text_file.h"
 
 namespace measure {
 
@@ -562,8 +562,8 @@ int read_resume(std::istream& in, CollectionPoint& p, int& line_number) {
     // The next line, counted; false at the end of the file.
     int status = runtime::LINE_READ;
     const auto next_line = [&]() {
-        status = runtime::read_bounded_line(in, RESUME_LINE_BYTES, line);
-        if (status != runtime::LINE_AT_END) ++line_number;
+        status = runtime::read_line(in, line, RESUME_LINE_BYTES);
+        if (status != runtime::LINE_END) ++line_number;
         return status == runtime::LINE_READ;
     };
     const auto damaged = [&]() {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/child_process.h"
 #include "support/shell_fixture.h"
@@ -93,6 +94,49 @@ TEST(ReadLine, LinesEndInLfOrCrLfAndAreBounded) {
         } else {
             EXPECT_LE(line.size(), n + 2);
         }
+    }
+}
+
+// Successive reads with a bound of 5: lines up to the bound are read, a longer one is refused
+// without being read whole.
+TEST(ReadLine, SuccessiveLinesUpToASmallBound) {
+    struct Step {
+        int status;
+        std::string line;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"LF lines",
+         "ab\ncd\n",
+         {{runtime::LINE_READ, "ab"}, {runtime::LINE_READ, "cd"}, {runtime::LINE_END, ""}}},
+        {"CR LF lines and an empty one",
+         "ab\r\n\r\n",
+         {{runtime::LINE_READ, "ab"}, {runtime::LINE_READ, ""}, {runtime::LINE_END, ""}}},
+        {"exactly the bound",
+         "abcde\nf\n",
+         {{runtime::LINE_READ, "abcde"}, {runtime::LINE_READ, "f"}}},
+        {"the bound with CR LF",
+         "abcde\r\n",
+         {{runtime::LINE_READ, "abcde"}, {runtime::LINE_END, ""}}},
+        {"one byte over", "abcdef\n", {{runtime::LINE_TOO_LONG, ""}}},
+        {"one byte over, CR LF", "abcdef\r\n", {{runtime::LINE_TOO_LONG, ""}}},
+        {"zeros without a line end", std::string(100000, '\0'), {{runtime::LINE_TOO_LONG, ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::istringstream in(c.text);
+        for (const Step& s : c.steps) {
+            std::string line = "old";
+            EXPECT_EQ(runtime::read_line(in, line, 5), s.status);
+            if (s.status == runtime::LINE_READ) {
+                EXPECT_EQ(line, s.line);
+            }
+        }
+        EXPECT_LE(in.tellg(), 8);
     }
 }
 
