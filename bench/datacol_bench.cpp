@@ -4,6 +4,9 @@
 // count array, the integration, the console line and the data-file record written and flushed.
 // The session with no reflection gives the fixed cost of start-up; the difference per
 // reflection is the overhead of one.
+//
+// The check and append of one record to a data file of 10 and of 30,000 records: the check
+// reads a bounded tail of the file, so its cost per record stays flat as the file grows.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,12 +14,51 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "core/file_names.h"
+#include "measure/std_data.h"
 #include "support/child_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// One scan record of 20 steps, numbered seq.
+std::string bench_record(int seq) {
+    std::vector<long long> counts(20, 1234);
+    float cfac = 1.0F;
+    core::Setting at;
+    at.e = {20.0F, 10.0F, 30.0F, 40.0F};
+    std::string r;
+    measure::WRITE_REF_STDDATA(r, seq, {1, 2, 3}, 0.0F, at, 20, 0.05F, cfac, 0, 'N', counts);
+    return r;
+}
+
+void BM_AppendToDataFile(benchmark::State& state) {
+    const int records = static_cast<int>(state.range(0));
+    const fs::path d =
+        fs::temp_directory_path() / ("dravix-append-bench-" + std::to_string(getpid()));
+    fs::create_directories(d);
+    {
+        std::string text;
+        measure::WRITE_HEADER_STDDATA(text, {10, 10, 10, 90, 90, 90, 1000}, core::Mat3{}, 1.0F,
+                                      "B");
+        for (int i = 1; i <= records; ++i) text += bench_record(i);
+        std::ofstream(d / "data.rfl", std::ios::binary) << text;
+    }
+    core::FILE_NAMES.DATSET = 1;
+    core::FILE_NAMES.DATDIR = d.string() + "/";
+    core::FILE_NAMES.DATFILE = "data.rfl";
+    const std::string record = bench_record(records + 1);
+    for (auto _ : state) {
+        if (measure::append_to_data_file(record) != 0) state.SkipWithError("not appended");
+    }
+    state.counters["records"] = records;
+    core::reset_file_names();
+    fs::remove_all(d);
+}
+BENCHMARK(BM_AppendToDataFile)->Arg(10)->Arg(30000)->Unit(benchmark::kMicrosecond);
 
 #ifdef DRAVIX_SIM_PATH
 

@@ -40,6 +40,8 @@ class QuietConsole {
     QuietConsole& operator=(const QuietConsole&) = delete;
     // Drops what was printed so far.
     void clear() { out_.str({}); }
+    // What was printed since the last clear().
+    std::string printed() const { return out_.str(); }
 
   private:
     std::istringstream in_;
@@ -47,17 +49,21 @@ class QuietConsole {
     kit::tty::TtyBackend backend_;
 };
 
-// The whole command, keyword and answer, from the same matrix each time.
-void run_indc(benchmark::State& state, QuietConsole& console, const char* tolerances) {
+// The whole command, keyword and answer, from the same matrix each time; what the last one
+// printed.
+std::string run_indc(benchmark::State& state, QuietConsole& console, const char* tolerances) {
     const core::Mat3 start = crystal::CRYSTAL_BLOCK.UB;
+    std::string printed;
     for (auto _ : state) {
         crystal::CRYSTAL_BLOCK.UB = start;
         core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
         crystal::INDXC();
         core::COMMAND_STATE.INPUT_LINE = tolerances;
         crystal::INDXC();
+        printed = console.printed();
         console.clear();
     }
+    return printed;
 }
 
 void indc(benchmark::State& state, const char* name, const char* tolerances) {
@@ -172,6 +178,34 @@ BENCHMARK(BM_IndcTriclinic600Swung)->Apply(growth)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_IndcTriclinic1800Swung)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndcTriclinic2600Shifted)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndcMonoclinic2600Shifted)->Apply(sizes)->Unit(benchmark::kMillisecond);
+
+// A wrong cell typed for a 60-reflection list (the triclinic crystal's reflections against a
+// cubic cell of 25 Angstrom, a wide 2theta tolerance and a narrow angle tolerance): no trial
+// indexes them all, and the index pairs to compare pass their bound of time, so the search
+// stops after about the same wall time on one thread, on four and on every core (the argument,
+// 0 for every core). The bounds are shortened to 1/64 here: a stop after about two seconds.
+void BM_IndcWrongCellStopped(benchmark::State& state) {
+    crystal::use_search_threads(static_cast<int>(state.range(0)));
+    crystal::INDC_STATE.BOUND_SHARE = 1.0 / 64.0;
+    QuietConsole console;
+    const std::array<double, 9> ub = testing_support::triclinic_crystal();
+    static_cast<void>(testing_support::cubic_crystal(25.0));
+    testing_support::install_indc_list(ub, 0.71073, 60, testing_support::LastEntry::kept);
+    crystal::CRYSTAL_BLOCK.UB = {};
+    for (int i = 1; i <= 3; ++i) crystal::CRYSTAL_BLOCK.UB(i, i) = 0.1F;
+    const std::string last = run_indc(state, console, "3 0.001");
+    // 1 when the search was stopped by a bound of time, as it should be.
+    state.counters["stopped"] = last.find("INDC stopped: more than") != std::string::npos ? 1 : 0;
+    crystal::INDC_STATE.BOUND_SHARE = 1.0;
+    crystal::use_search_threads(0);
+}
+BENCHMARK(BM_IndcWrongCellStopped)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 void BM_Tlsq60(benchmark::State& state) {
     QuietConsole console;

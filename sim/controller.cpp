@@ -41,12 +41,33 @@ std::optional<std::string_view> after(std::string_view line, std::string_view pr
     return line.substr(prefix.size());
 }
 
-// A move line: m ":" ["A"] x "S" speed [ "L" l "B" b ] ";".
+// The ramp field of a move line: two columns, a number right-justified (" 5", "10") or "**".
+bool ramp_field(std::string_view f) {
+    if (f.size() != 2) return false;
+    if (f == "**") return true;
+    long long n = 0;
+    return parse_integer(f.front() == ' ' ? f.substr(1) : f, n) && n >= 0;
+}
+
+// The speed fields of a move line after its "S": a speed, or a speed, "L" and a top speed, "B"
+// and a ramp.
+bool speed_fields(std::string_view f) {
+    long long n = 0;
+    const auto top = f.find('L');
+    if (top == std::string_view::npos) return parse_integer(f, n);
+    const std::string_view rest = f.substr(top + 1);
+    const auto ramp = rest.find('B');
+    return ramp != std::string_view::npos && parse_integer(f.substr(0, top), n) &&
+           parse_integer(rest.substr(0, ramp), n) && ramp_field(rest.substr(ramp + 1));
+}
+
+// A move line: m ":" ["A"] x "S" speed [ "L" l "B" b ] ";". A line that only begins like one
+// (the start of a line cut short, joined to the next line sent) is no statement.
 std::optional<Statement> move_line(std::string_view line) {
     if (line.size() < 4 || line[1] != ':' || line.back() != ';') return std::nullopt;
     const int motor = line[0] - '0';
     if (motor < 1 || motor > MAX_MOTORS) return std::nullopt;
-    std::string_view rest = line.substr(2);
+    std::string_view rest = line.substr(2, line.size() - 3);
     Statement s;
     s.kind = Statement::MOVE_RELATIVE;
     if (!rest.empty() && rest.front() == 'A') {
@@ -54,7 +75,8 @@ std::optional<Statement> move_line(std::string_view line) {
         rest.remove_prefix(1);
     }
     const auto speed = rest.find('S');
-    if (speed == std::string_view::npos || !parse_number(rest.substr(0, speed), s.value)) {
+    if (speed == std::string_view::npos || !parse_number(rest.substr(0, speed), s.value) ||
+        !speed_fields(rest.substr(speed + 1))) {
         return std::nullopt;
     }
     s.motor = motor;

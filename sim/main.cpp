@@ -53,12 +53,16 @@
 // the stored lines and ends with "?END;"; another query gives "ERR". ACK (byte 6), "Q;" (stops
 // every motor where it is and the program), "IO1;", "IO0;", "*FIn;", "*HSn;", "POSm:x;" (the
 // present position of motor m becomes x) and "CLR;" (forget the stored lines) act at once and
-// give no reply. Move lines ("m:Ax..." absolute, "m:x..." relative; speed, ramp fields
-// ignored), "CCNT;", "GSB10*n;", "NL;", "END;", "LIN10;", "CNTt;" and "RET;" are stored until
-// "START:;", which runs them: a main program up to "END;" whose "GSBl*n;" calls the lines from
-// "LINl;" to "RET;" n times, or else the stored moves all together. Stored lines stay until
-// "CLR;": a second "START:;" runs them again. Each "CNTt;" counts t
-// seconds where the motors stand into the next element of the count array; "CCNT;" empties it.
+// give no reply. Move lines ("m:Ax..." absolute, "m:x..." relative, then "Sl;" or "Sl Ll Bbb;";
+// speed and ramp values ignored), "CCNT;", "GSB10*n;", "NL;", "END;", "LIN10;", "CNTt;" and "RET;"
+// are stored until "START:;", which runs them: a main program up to "END;" whose "GSBl*n;" calls
+// the lines from "LINl;" to "RET;" n times, or else the stored moves all together. Stored lines
+// stay until "CLR;": a second "START:;" runs them again. Each "CNTt;" counts t seconds where the
+// motors stand into the next element of the count array; "CCNT;" empties it. The input is one
+// stream of bytes, as the controller's input buffer: a line ends at its LF, so the bytes of a line
+// left without its end (a program killed while it wrote) join the next line sent. A joined line
+// that is no statement is ignored without a reply; a joined query that is no query gives "ERR". An
+// empty line does nothing.
 //
 // The crystal model file: one item per line, "#" starts a comment.
 //   ub r11 r12 r13 r21 r22 r23 r31 r32 r33   orientation matrix by rows (required):

@@ -18,9 +18,9 @@
 #include "core/softlimits.h"
 #include "core/target_block.h"
 #include "core/timing.h"
+#include "core/typed_values.h"
 #include "core/window.h"
 #include "runtime/format.h"
-#include "runtime/free_format.h"
 
 namespace control {
 
@@ -71,7 +71,7 @@ void MOTORU() {
     }
     int m = 0;
     float angle = 0.0F;
-    if (runtime::read_given(COMMAND_STATE.INPUT_LINE.view(), {m, angle}) != runtime::READ_OK) {
+    if (core::read_typed_given(COMMAND_STATE.INPUT_LINE.view(), {m, angle}) != runtime::READ_OK) {
         input_not_read("motor number and angle");
         ask_while_pending(core::PENDING_MOT, MOT_QUESTION);
         return;
@@ -97,7 +97,7 @@ void GOTO_ANGLES() {
         return;
     }
     Setting a;
-    if (runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {std::span<float>(a.e)}) !=
+    if (core::read_typed(COMMAND_STATE.INPUT_LINE.view(), {std::span<float>(a.e)}) !=
         runtime::READ_OK) {
         input_not_read("four angles");
         ask_while_pending(core::PENDING_GOTO, GOTO_QUESTION);
@@ -121,7 +121,7 @@ void DRIVE_LIST() {
         return;
     }
     int n = 0;
-    if (runtime::read_given(COMMAND_STATE.INPUT_LINE.view(), {n}) != runtime::READ_OK) {
+    if (core::read_typed_given(COMMAND_STATE.INPUT_LINE.view(), {n}) != runtime::READ_OK) {
         input_not_read("list number");
         ask_while_pending(core::PENDING_DVLS, DVLS_QUESTION);
         return;
@@ -187,7 +187,7 @@ static int next_view(int position) {
 // The answer to VIEW's question: the position it names, or 0 for none.
 static int view_answer() {
     int k = 0;
-    const int status = runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {k});
+    const int status = core::read_typed(COMMAND_STATE.INPUT_LINE.view(), {k});
     if (status == runtime::READ_ERROR) {
         core::WRITE_OUT(INVALID_INPUT);
         return 0;

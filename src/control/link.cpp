@@ -134,6 +134,14 @@ void show_answer(const runtime::FixedText<LINE_LENGTH>& text) {
     drain_line();
 }
 
+// A program killed while it wrote a line (each byte goes by its own call) leaves the start of
+// that line in the controller's input, where the first query would join it and get no answer.
+// A bare line end closes that piece; whatever the controller answers to it is discarded.
+void end_partial_line() {
+    SEND9000("", 0);
+    drain_line();
+}
+
 }  // namespace
 
 void OPEN_DIF() {
@@ -141,7 +149,8 @@ void OPEN_DIF() {
                     ":....please wait.....");
     if (configure_port() != 0) return;
     PortSettings& p = PORT_SETTINGS;
-    core::WRITE_OUT("  Opened " + com_name() + ":");
+    const std::string device = serial::device_name(p.IPORT, core::FILE_NAMES.PROGDIR.trimmed());
+    core::WRITE_OUT_LONG("  Opened " + com_name() + ": " + device);
     // A program ended by a signal (an interrupt at the terminal, the terminal closed) stops all
     // motion and closes the shutter first: a scan or a drive never goes on with the beam open.
     // The first line end closes a command line the signal may have cut short (a move line only
@@ -156,7 +165,11 @@ void OPEN_DIF() {
         p.IRES = serial::serial_show_state(p.IPORT, level, report);
         if (p.IRES == 0) core::INSTLOG(report);
     }
+    end_partial_line();
     OFBEAM();
+    if (core::COMMAND_STATE.ABORT != 0 && !link_state.answered) {
+        core::WRITE_OUT_LONG(" No controller answered on " + device);
+    }
 }
 
 void FINISH() {
@@ -219,6 +232,7 @@ ReplyLine READ9000() {
         (void)serial::serial_drain(p.IPORT, t.LATE_MS, t.QUIET_MS, t.LATE_MS + t.REPLY_MS);
         return r;
     }
+    link_state.answered = true;
     r.n = p.NREAD;
     if (r.n == 0) return r;
     if (core::LOG_SWITCHES.COMMECHO == 1) echo_reply(r.text);

@@ -17,8 +17,10 @@ struct ReplyLine {
     int n = 0;         // its length; 0 for an empty line or a failed read
 };
 
-// Start-up in the real mode: opens and configures port IPORT from PORT_SETTINGS, then closes the
-// shutter (the first exchange). Failure: ERRORLOG (ABORT set).
+// Start-up in the real mode: opens and configures port IPORT from PORT_SETTINGS and names its
+// device, ends whatever partial line the controller may hold, then closes the shutter (the
+// first exchange). Failure: ERRORLOG (ABORT set); when no reply came at all, a console line
+// says that no controller answered on the device.
 void OPEN_DIF();
 
 // Shut-down in the real mode: releases the port.
@@ -39,7 +41,8 @@ ReplyLine READ9000();
 
 // Discards whatever the controller sends until the line has been quiet for LINK_TIMING.QUIET_MS
 // (at most LINK_TIMING.REPLY_MS in all). Called after a reply that cannot be parsed, before the
-// query is repeated, so that the rest of a split or doubled reply never answers the next query.
+// query is repeated, so that the rest of a split or doubled reply never answers the next query,
+// and at start-up after the line end that closes what a killed program left half written.
 // SEND9000 itself discards what is already waiting before it sends.
 void drain_line();
 
@@ -61,6 +64,7 @@ std::string integer_field(int i);
 // What the link keeps from opening the port to closing it.
 struct LinkState {
     bool port_configured = false;  // the port is open and set up: from OPEN_DIF's success to FINISH
+    bool answered = false;         // a reply line has come since the program started
 };
 
 inline LinkState link_state{};

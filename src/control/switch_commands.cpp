@@ -11,6 +11,7 @@
 #include "core/device_block.h"
 #include "core/motor_params.h"
 #include "core/output.h"
+#include "core/typed_values.h"
 #include "core/window.h"
 #include "runtime/fixed_text.h"
 #include "runtime/format.h"
@@ -61,7 +62,7 @@ void MTINIT() {
     if (!question_entered_or_left(core::PENDING_LDMT)) {
         int m = 0;
         float x = 0.0F;
-        if (runtime::read_given(cs().INPUT_LINE.view(), {m, x}) != runtime::READ_OK) {
+        if (core::read_typed_given(cs().INPUT_LINE.view(), {m, x}) != runtime::READ_OK) {
             input_not_read("motor number and position");
         } else if (m < 1 || m > 6) {
             cs().INPUT_STATE = core::PENDING_NONE;
@@ -76,7 +77,7 @@ void MTINIT() {
 void FILTER() {
     if (!question_entered_or_left(core::PENDING_FILT)) {
         int n = 0;
-        if (runtime::read_given(cs().INPUT_LINE.view(), {n}) != runtime::READ_OK) {
+        if (core::read_typed_given(cs().INPUT_LINE.view(), {n}) != runtime::READ_OK) {
             input_not_read("filter number");
         } else if (n >= 1 && n <= 8) {
             SET_FILTER(n);
@@ -92,8 +93,9 @@ void HALF_SLITS() {
         if (cs().INPUT_STATE == core::PENDING_HALF)
             core::WRITE_OUT(" Half Slit Utility - Enter T,B,L,R OR O; E to Exit");
     } else {
+        // A slash or an empty item leaves the letter blank, which ends the question.
         runtime::FixedText<10> word;
-        if (runtime::read_given(cs().INPUT_LINE.view(), {word}) != runtime::READ_OK) {
+        if (runtime::read_list(cs().INPUT_LINE.view(), {word}) != runtime::READ_OK) {
             input_not_read("slit letter");
         } else {
             const std::string_view letters = runtime::trimmed(word.view());

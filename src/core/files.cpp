@@ -1,5 +1,6 @@
 #include "core/files.h"
 
+#include <cerrno>
 #include <string>
 
 #include "core/command_state.h"
@@ -26,13 +27,19 @@ static std::string progdir() {
     return std::string(FILE_NAMES.PROGDIR.trimmed());
 }
 
-static bool readable(const std::string& path) {
-    return std::ifstream(path).good();
+// What a chosen name gives when it is opened for reading (and closed again at once).
+static int opened_for_reading(const std::string& path) {
+    runtime::InputFile file;
+    return file.open(path);
 }
 
-static std::string without_cr(std::string line) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
+std::string not_regular_text(std::string_view kind, std::string_view name) {
+    return " " + std::string(kind) + " " + std::string(name) + " IS NOT A REGULAR FILE";
+}
+
+std::string long_line_text(std::string_view kind, std::string_view name, int line) {
+    return " " + std::string(kind) + " " + std::string(name) + " LINE " + std::to_string(line) +
+           " IS TOO LONG";
 }
 
 int SET_DIRECTORY() {
@@ -42,16 +49,17 @@ int SET_DIRECTORY() {
         return 1;
     }
     FILE_NAMES.LPROGDIR = set_directory(FILE_NAMES.PROGDIR, *dir);
-    std::ifstream save(progdir() + std::string(SAVE_FILE));
+    runtime::InputFile save;
     std::string matname;
     std::string datadir;
     // A save file that cannot be read, or that ends before its second line, gives the defaults.
-    if (save && std::getline(save, matname) && std::getline(save, datadir) &&
-        !runtime::trimmed(without_cr(matname)).empty() &&
-        !runtime::trimmed(without_cr(datadir)).empty()) {
-        FILE_NAMES.MATNAME = runtime::trimmed(without_cr(matname));
+    if (save.open(progdir() + std::string(SAVE_FILE)) == runtime::FILE_OPENED &&
+        runtime::read_line(save.stream(), matname) == runtime::LINE_READ &&
+        runtime::read_line(save.stream(), datadir) == runtime::LINE_READ &&
+        !runtime::trimmed(matname).empty() && !runtime::trimmed(datadir).empty()) {
+        FILE_NAMES.MATNAME = runtime::trimmed(matname);
         FILE_NAMES.LMAT = static_cast<int>(FILE_NAMES.MATNAME.used_length());
-        FILE_NAMES.DATADIR = runtime::trimmed(without_cr(datadir));
+        FILE_NAMES.DATADIR = runtime::trimmed(datadir);
         FILE_NAMES.LDATADIR = static_cast<int>(FILE_NAMES.DATADIR.used_length());
         return 0;
     }
@@ -66,9 +74,10 @@ void WRITE_SAVEFILE() {
     const std::string content = std::string(FILE_NAMES.MATNAME.trimmed()) + "\n" +
                                 std::string(FILE_NAMES.DATADIR.trimmed()) + "\n";
     const int status = runtime::replace_file(progdir() + std::string(SAVE_FILE), content);
+    const int cause = errno;
     if (status != runtime::REPLACE_OK) {
         WARNING(runtime::explained(
-            "UNABLE TO WRITE THE SAVE FILE " + progdir() + std::string(SAVE_FILE), status));
+            "UNABLE TO WRITE THE SAVE FILE " + progdir() + std::string(SAVE_FILE), status, cause));
     }
 }
 
@@ -93,12 +102,18 @@ void SET_DATFILE() {
     FILE_NAMES.LDAT = static_cast<int>(FILE_NAMES.DATFILE.used_length());
     const std::string path =
         std::string(FILE_NAMES.DATDIR.trimmed()) + std::string(FILE_NAMES.DATFILE.trimmed());
-    if (readable(path) ||
-        kit::gmDisplayMessageBox(BOX_TITLE, "Do you wish to create a new data file?",
-                                 kit::ICON_QUESTION, kit::BUTTONS_YES_NO) == kit::ANSWER_YES) {
+    // A directory, FIFO or device is no data file: it is refused before anything is asked.
+    const int found = opened_for_reading(path);
+    if (found == runtime::FILE_NOT_REGULAR) {
+        WARNING(not_regular_text("DATA FILE", FILE_NAMES.DATFILE.trimmed()));
+    }
+    if (found == runtime::FILE_OPENED ||
+        (found != runtime::FILE_NOT_REGULAR &&
+         kit::gmDisplayMessageBox(BOX_TITLE, "Do you wish to create a new data file?",
+                                  kit::ICON_QUESTION, kit::BUTTONS_YES_NO) == kit::ANSWER_YES)) {
         FILE_NAMES.DATSET = 1;
-        WRITE_OUT("SUCCESSFULLY OPENED DATA FILE: " +
-                  std::string(FILE_NAMES.DATFILE.trimmed().substr(0, 40)));
+        // the name whole: a cut one could be taken for another file's
+        WRITE_OUT("SUCCESSFULLY OPENED DATA FILE: " + FILE_NAMES.DATFILE.str());
         WRITE_OUT_CR(1);
     } else {
         WRITE_OUT("NO DATA FILE CREATED");
@@ -128,16 +143,16 @@ int OPEN_LISTFILE() {
         FILE_NAMES.LLISTDIR = set_directory(FILE_NAMES.LISTDIR, choice.directory);
         LIST_FILE.chosen = 0;
         FILE_NAMES.LISTFILE = runtime::trimmed(choice.file);
-        if (LIST_FILE.stream.is_open()) LIST_FILE.stream.close();
-        LIST_FILE.stream.clear();
-        LIST_FILE.stream.open(std::string(FILE_NAMES.LISTDIR.trimmed()) +
-                              std::string(FILE_NAMES.LISTFILE.trimmed()));
-        if (LIST_FILE.stream.is_open()) {
+        const int opened = LIST_FILE.file.open(std::string(FILE_NAMES.LISTDIR.trimmed()) +
+                                               std::string(FILE_NAMES.LISTFILE.trimmed()));
+        if (opened == runtime::FILE_OPENED) {
             LIST_FILE.chosen = 1;
-            WRITE_OUT("SUCCESSFULLY OPENED REFLECTION LIST FILE: " +
-                      std::string(FILE_NAMES.LISTFILE.trimmed().substr(0, 40)));
+            WRITE_OUT("SUCCESSFULLY OPENED REFLECTION LIST FILE: " + FILE_NAMES.LISTFILE.str());
             WRITE_OUT_CR(1);
             return 1;
+        }
+        if (opened == runtime::FILE_NOT_REGULAR) {
+            WARNING(not_regular_text("LIST FILE", FILE_NAMES.LISTFILE.trimmed()));
         }
         if (kit::gmDisplayMessageBox(BOX_TITLE, "Error opening file: Do you want to try again?",
                                      kit::ICON_QUESTION, kit::BUTTONS_YES_NO) != kit::ANSWER_YES) {

@@ -9,9 +9,11 @@ namespace core {
 // The title of the program's message and question boxes.
 inline constexpr std::string_view BOX_TITLE = "DRAVIX04";
 
-// One console line (up to its last non-blank character, at most 80), also in the user log.
+// One console line (up to its last non-blank character), also in the user log. A text wider
+// than the console's 80 columns goes on in further lines, broken before a blank where it has
+// one, so that nothing is lost.
 void WRITE_OUT(std::string_view text);
-// Up to 255 characters cut into 80-column console lines, without regard to words.
+// Up to 255 characters as console lines of 80 columns at most, broken as WRITE_OUT breaks them.
 void WRITE_OUT_LONG(std::string_view text);
 // n empty console lines.
 void WRITE_OUT_CR(int n);

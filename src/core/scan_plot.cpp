@@ -57,9 +57,14 @@ static long long cut_count(float count) {
     return static_cast<long long>(std::clamp(count, -LIMIT, LIMIT));
 }
 
+// The tick labels: each a step position as F8.3, in characters of 5 x 7 world units.
+static constexpr int LABEL_CHARS = 8;
+static constexpr float LABEL_CHAR_WIDTH = 5.0F;
+static constexpr float LABEL_CHAR_HEIGHT = 7.0F;
+
 static void draw_label(float x, float value) {
     kit::MOVTO2(x, 0.5F * GUI_BLOCK.Y0);
-    kit::CHASTR(runtime::F(value, 8, 3));
+    kit::CHASTR(runtime::F(value, LABEL_CHARS, 3));
 }
 
 // The axis with its five ticks, and the step positions under the first, the last and the
@@ -74,9 +79,11 @@ static void draw_axis(float first, float last, float range) {
         kit::MOVTO2(tick, y0);
         kit::LINTO2(tick, 0.9F * y0);
     }
-    kit::CHASIZ(5.0F, 7.0F);
+    kit::CHASIZ(LABEL_CHAR_WIDTH, LABEL_CHAR_HEIGHT);
     draw_label(0.0F, first);
-    draw_label(0.89F * xw, last);
+    // The last label ends at the frame's right edge, so that its last digit is not cut off
+    // (from 0.89 of the width its eight characters would pass the edge).
+    draw_label(xw - LABEL_CHARS * LABEL_CHAR_WIDTH, last);
     for (int k = 1; k <= 3; ++k) draw_label(k * xw / 4 - 0.07F * xw, first + k * range / 4);
 }
 

@@ -10,6 +10,7 @@
 #include "core/output.h"
 #include "core/shell_hooks.h"
 #include "kit/kit.h"
+#include "runtime/characters.h"
 #include "runtime/clock.h"
 #include "runtime/fixed_text.h"
 #include "runtime/format.h"
@@ -154,20 +155,22 @@ void DISPLAY_COUNTER(float rate) {
 
 void DISPLAY_MATFILE() {
     if (FILE_NAMES.LMAT == 0) return;
-    kit::gmSetTextSetting(GUI_BLOCK.matfile, FILE_NAMES.MATNAME.trimmed().substr(0, 20));
+    kit::gmSetTextSetting(GUI_BLOCK.matfile,
+                          runtime::leading_characters(FILE_NAMES.MATNAME.trimmed(), 20));
     kit::FLUSHG();
 }
 
 void DISPLAY_DATFILE() {
     if (REALMODE == 0) return;
-    kit::gmSetTextSetting(GUI_BLOCK.datfile, FILE_NAMES.LDAT == 0
-                                                 ? std::string_view(" ")
-                                                 : FILE_NAMES.DATFILE.trimmed().substr(0, 20));
+    kit::gmSetTextSetting(GUI_BLOCK.datfile,
+                          FILE_NAMES.LDAT == 0
+                              ? std::string_view(" ")
+                              : runtime::leading_characters(FILE_NAMES.DATFILE.trimmed(), 20));
     kit::FLUSHG();
 }
 
 void SET_PROMPT(std::string_view text) {
-    COMMAND_STATE.PROMPT = runtime::trimmed(text.substr(0, 80));
+    COMMAND_STATE.PROMPT = runtime::trimmed(runtime::leading_characters(text, 80));
     kit::gmSetWidgetProp(GUI_BLOCK.console, COMMAND_STATE.PROMPT.trimmed());
 }
 

@@ -8,6 +8,7 @@
 #include "core/output.h"
 #include "core/reflection_list.h"
 #include "core/shell_hooks.h"
+#include "core/typed_values.h"
 #include "core/window.h"
 #include "crystal/crystal_block.h"
 #include "crystal/crystal_commands.h"
@@ -15,7 +16,6 @@
 #include "crystal/matrix.h"
 #include "runtime/fixed_text.h"
 #include "runtime/format.h"
-#include "runtime/free_format.h"
 
 namespace crystal {
 
@@ -72,7 +72,7 @@ static void take_second_from_list() {
 // Two list numbers; unreadable, short or out of the list: asked again.
 static void take_list_numbers(std::string_view line) {
     ComDialogue& com = com_dialogue;
-    if (runtime::read_list(line, {com.first, com.second}) != 0) return;
+    if (core::read_typed(line, {com.first, com.second}) != 0) return;
     if (com.first <= 0 || com.second <= 0) {
         core::WRITE_OUT(" *****INVALID INPUT: REFLN NUMBERS MUST BE POSITIVE");
         return;
@@ -94,7 +94,7 @@ static void take_list_numbers(std::string_view line) {
 // Typed indices of reflection k (0 first, 1 second); false when unreadable, short or all 0.
 static bool take_typed_indices(std::string_view line, std::size_t k) {
     std::array<int, 3>& n = com_dialogue.hkl[k];
-    if (runtime::read_list(line, {std::span<int>(n)}) != 0) return false;
+    if (core::read_typed(line, {std::span<int>(n)}) != 0) return false;
     return n[0] != 0 || n[1] != 0 || n[2] != 0;
 }
 

@@ -10,6 +10,7 @@
 #include "core/command_state.h"
 #include "core/output.h"
 #include "core/reflection_list.h"
+#include "core/typed_values.h"
 #include "core/window.h"
 #include "crystal/cell_report.h"
 #include "crystal/crystal_block.h"
@@ -17,7 +18,6 @@
 #include "crystal/lsq.h"
 #include "crystal/matrix.h"
 #include "runtime/format.h"
-#include "runtime/free_format.h"
 
 namespace crystal {
 
@@ -567,7 +567,7 @@ void RUN_LSVEC() {
         core::WRITE_OUT("3-Orthorhombic, 4-Tetragonal, 5-Hexagonal, 6-Cubic");
     } else {
         int system = 0;
-        if (runtime::read_list(cs.INPUT_LINE.view(), {system}) == runtime::READ_OK) {
+        if (core::read_typed(cs.INPUT_LINE.view(), {system}) == runtime::READ_OK) {
             if (system < MONOCLINIC_B || system > CUBIC) {
                 core::WRITE_OUT(" INVALID INPUT");
             } else {

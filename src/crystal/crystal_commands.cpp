@@ -11,13 +11,13 @@
 #include "core/output.h"
 #include "core/shell_hooks.h"
 #include "core/target_block.h"
+#include "core/typed_values.h"
 #include "core/window.h"
 #include "crystal/cell_report.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
 #include "crystal/matrix.h"
 #include "runtime/format.h"
-#include "runtime/free_format.h"
 
 namespace crystal {
 
@@ -53,7 +53,7 @@ void GETCELL() {
         return;
     }
     std::array<float, 6> cell{};  // values not typed count as 0
-    if (runtime::read_list(cs.INPUT_LINE.view(), {std::span<float>(cell)}) > 0) {
+    if (core::read_typed(cs.INPUT_LINE.view(), {std::span<float>(cell)}) > 0) {
         core::SET_PROMPT(CELL_QUESTION);
         return;
     }
@@ -99,7 +99,7 @@ void ENTOM() {
     }
     std::array<float, 3> row{om.held(om.row, 1), om.held(om.row, 2), om.held(om.row, 3)};
     // Unreadable or short, an empty line too: the same row again.
-    if (runtime::read_list(cs.INPUT_LINE.view(), {std::span<float>(row)}) != 0) {
+    if (core::read_typed(cs.INPUT_LINE.view(), {std::span<float>(row)}) != 0) {
         ask_om_row();
         return;
     }
@@ -146,7 +146,7 @@ void ANGCAL() {
     if (question_on_empty_line(core::PENDING_CALC, CALC_QUESTION)) return;
     core::TargetBlock& target = core::TARGET_BLOCK;
     // Read directly into HKLNOW: a short or unreadable line leaves there what it gave.
-    if (runtime::read_list(cs.INPUT_LINE.view(), {std::span<float>(target.HKLNOW.e)}) != 0) {
+    if (core::read_typed(cs.INPUT_LINE.view(), {std::span<float>(target.HKLNOW.e)}) != 0) {
         ask_again_if_pending(CALC_QUESTION);
         return;
     }
@@ -173,7 +173,7 @@ void GETIDX() {
     core::CommandState& cs = core::COMMAND_STATE;
     if (question_on_empty_line(core::PENDING_INDX, INDX_QUESTION)) return;
     Setting angles;
-    if (runtime::read_list(cs.INPUT_LINE.view(), {std::span<float>(angles.e)}) != 0) {
+    if (core::read_typed(cs.INPUT_LINE.view(), {std::span<float>(angles.e)}) != 0) {
         ask_again_if_pending(INDX_QUESTION);
         return;
     }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -20,13 +21,13 @@
 #include "core/instrument.h"
 #include "core/output.h"
 #include "core/reflection_list.h"
+#include "core/typed_values.h"
 #include "core/wavel.h"
 #include "core/window.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
 #include "crystal/matrix.h"
 #include "runtime/format.h"
-#include "runtime/free_format.h"
 
 namespace crystal {
 
@@ -50,14 +51,16 @@ static constexpr float MAX_TOL_ANGLE = 45.0F;
 // Bounds of the search. The index limits grow with the cell edges and fall with the wavelength;
 // the index triples that fit one reflection's 2theta grow with the cube of the cell edge and
 // with the 2theta tolerance; the index pairs compared and the trial matrices grow with the
-// squares of those. Only an absurd search passes a bound: the index pairs are compared at about
-// 2E10 a second on 32 cores, and a trial matrix costs at most about 1.4 microseconds on one
-// (60 reflections, none of them indexed yet), so each of the last two bounds is about two
-// minutes' work on 32 cores; the fitting indices are kept in memory, 48 bytes each.
+// squares of those. Only an absurd search passes a bound. The index limit and the fitting
+// indices are bounds of memory and of the printed indices (the fitting indices are kept, 48
+// bytes each); the index pairs compared and the trial matrices are bounds of time, counted per
+// thread that the search runs on: a thread compares about 6E8 index pairs a second, and a trial
+// matrix costs it at most about 1.4 microseconds (60 reflections, none of them indexed yet), so
+// that a search stopped by either is stopped after about two minutes on any machine.
 static constexpr int MAX_INDEX_LIMIT = 500;
 static constexpr std::size_t MAX_FITS = 50000;
-static constexpr long long MAX_PAIRS = 2500000000000;
-static constexpr long long MAX_TRIALS = 3000000000;
+static constexpr long long PAIRS_PER_THREAD = 78125000000;
+static constexpr long long TRIALS_PER_THREAD = 93750000;
 
 static constexpr std::string_view TOLERANCE_PROMPT =
     "Tolerance for 2Theta and Eulerian angles  <1.0,1.0>: ";
@@ -104,6 +107,7 @@ struct PairTask {
     int i2 = 0;
     float phi_obs = 0.0F;      // degrees between their observed directions
     std::array<int, 3> lim{};  // index limits of the pair
+    long long pairs = 0;       // index pairs to compare in this pair and all before it
 };
 
 // How the search ends when no trial before the given pair indexes all it can: after its
@@ -146,8 +150,11 @@ struct Search {
     std::atomic<std::size_t> last_needed{std::numeric_limits<std::size_t>::max()};
     std::atomic<std::size_t> next_task{0};
     std::atomic<bool> settled{false};  // the answer is known: every thread stops
+    long long max_trials = 0;          // trial matrices of the threads the search runs on
     std::mutex mutex;                  // with `finished`: a pair's search ended
     std::condition_variable finished;
+    bool go = false;  // with `mutex` and `started`: the pairs are planned, the threads may begin
+    std::condition_variable started;
 };
 
 // A trial's rank: more reflections first, then the earlier pair. Within one pair the trials
@@ -707,7 +714,7 @@ static void raise_best(Search& search, std::uint64_t r) {
 static PairEnd try_candidate(Search& search, const Fit& f1, const Fit& f2, const PairFrame& frame,
                              std::size_t task) {
     PairResult& result = search.results[task];
-    if (++result.trials > MAX_TRIALS) return PairEnd::stopped;
+    if (++result.trials > search.max_trials) return PairEnd::stopped;
     // Parallel calculated directions give no triad (as MAKEUB finds).
     if (RLENGTH(vector_product(f1.hc, f2.hc)) <= PARALLEL_SINE * f1.hc_length * f2.hc_length) {
         return PairEnd::searched;
@@ -768,7 +775,11 @@ static std::unique_ptr<PairFrame> pair_frame(const Search& search, int i1, int i
 // tolerance window first (with a margin for rounding); only a pair near the window has its
 // angle formed and tested as the search always has.
 static PairEnd search_pair(Search& search, std::size_t task) {
-    const auto [i1, i2, phi_obs, lim] = search.tasks[task];
+    const PairTask& t = search.tasks[task];
+    const int i1 = t.i1;
+    const int i2 = t.i2;
+    const float phi_obs = t.phi_obs;
+    const std::array<int, 3>& lim = t.lim;
     const Side first = within(search.obs[i1 - 1].fits, lim);
     const Side second = within(search.obs[i2 - 1].fits, lim);
     const float tol = INDC_STATE.TOL_ANGLE;
@@ -838,8 +849,9 @@ static void report(const Search& search, const Candidate& best) {
 }
 
 // The pairs to search, in the search's order, up to the first at which the search would end
-// before its report: two reflections at 2theta 0, or a search past one of its bounds. The
-// index triples that fit each reflection are formed here, once.
+// before its report: two reflections at 2theta 0, or a search past the index limit or the
+// fitting indices; the index pairs each compares, summed. The index triples that fit each
+// reflection are formed here, once.
 static void plan_pairs(Search& search) {
     const int nsel = INDC_STATE.NSEL;
     long long pairs = 0;  // index pairs to compare
@@ -863,28 +875,80 @@ static void plan_pairs(Search& search) {
             if (!fitting_triples(search, i2)) return;
             const std::size_t second = count_within(search.obs[i2 - 1].fits, lim);
             pairs += static_cast<long long>(first) * static_cast<long long>(second);
-            if (pairs > MAX_PAIRS) {
-                stop_at_next_pair(search,
-                                  "more than" + I(MAX_PAIRS, 14) + " index pairs to compare", true);
-                return;
-            }
-            search.tasks.push_back({i1, i2, phi_obs, lim});
+            search.tasks.push_back({i1, i2, phi_obs, lim, pairs});
         }
     }
 }
 
-// A thread of the search: takes the next pair in order until none is left or needed.
+// Searches the next pair in order; false when none is left or needed.
+static bool search_next_pair(Search& search) {
+    const std::size_t task = search.next_task.fetch_add(1);
+    if (task >= search.tasks.size() || not_needed(search, task)) return false;
+    PairResult& result = search.results[task];
+    if (search_pair(search, task) == PairEnd::stopped) result.trials = search.max_trials + 1;
+    {
+        const std::lock_guard<std::mutex> lock(search.mutex);
+        result.done.store(true);
+    }
+    search.finished.notify_one();
+    return true;
+}
+
+// A thread of the search: once the pairs are planned, takes the next pair in order until none
+// is left or needed.
 static void search_pairs(Search& search) {
-    for (;;) {
-        const std::size_t task = search.next_task.fetch_add(1);
-        if (task >= search.tasks.size() || not_needed(search, task)) return;
-        PairResult& result = search.results[task];
-        if (search_pair(search, task) == PairEnd::stopped) result.trials = MAX_TRIALS + 1;
-        {
-            const std::lock_guard<std::mutex> lock(search.mutex);
-            result.done.store(true);
+    {
+        std::unique_lock<std::mutex> lock(search.mutex);
+        search.started.wait(lock, [&search] { return search.go; });
+    }
+    while (search_next_pair(search)) {
+    }
+}
+
+// Starts up to n threads of the search; as many as the system lets start (a process limit may
+// refuse any of them), none at all included.
+static std::vector<std::jthread> start_threads(Search& search, std::size_t n) {
+    std::vector<std::jthread> threads;
+    threads.reserve(n);
+    for (std::size_t t = 0; t < n; ++t) {
+        try {
+            threads.emplace_back([&search] { search_pairs(search); });
+        } catch (const std::system_error&) {
+            break;  // refused: the search goes on with those already running
         }
-        search.finished.notify_one();
+    }
+    return threads;
+}
+
+SearchBounds search_bounds(int threads, double share) {
+    const auto bound = [threads, share](long long per_thread) {
+        return std::max(1LL, std::llround(static_cast<double>(per_thread) * threads * share));
+    };
+    return {bound(PAIRS_PER_THREAD), bound(TRIALS_PER_THREAD)};
+}
+
+// The pairs whose index pairs to compare pass the bound are not searched: the search stops at
+// the first of them, unless a trial before it indexes all that a trial can.
+static void bound_pairs(Search& search, long long max_pairs) {
+    const auto past = std::find_if(search.tasks.begin(), search.tasks.end(),
+                                   [max_pairs](const PairTask& t) { return t.pairs > max_pairs; });
+    if (past == search.tasks.end()) return;
+    search.tasks.erase(past, search.tasks.end());
+    stop_at_next_pair(search, "more than" + I(max_pairs, 14) + " index pairs to compare", true);
+}
+
+// The bounds of time for the threads that started (the calling thread alone when none did),
+// no more than there are pairs to search: fewer pairs may make fewer threads work.
+static void bound_search(Search& search, std::size_t threads) {
+    const double share = INDC_STATE.BOUND_SHARE;
+    for (;;) {
+        const auto working = static_cast<int>(
+            std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(search.tasks.size(), 1)));
+        const std::size_t before = search.tasks.size();
+        const SearchBounds b = search_bounds(working, share);
+        bound_pairs(search, b.pairs);
+        search.max_trials = b.trials;
+        if (search.tasks.size() == before) return;
     }
 }
 
@@ -900,17 +964,29 @@ static std::size_t thread_count(std::size_t tasks) {
 // a trial can, or the number of pairs when none did; a trial count past the bound stops the
 // search there.
 static std::size_t run_pairs(Search& search) {
+    std::vector<std::jthread> threads = start_threads(search, thread_count(search.tasks.size()));
+    bound_search(search, threads.size());
     const std::size_t tasks = search.tasks.size();
     search.results = std::make_unique<PairResult[]>(tasks);
     search.best_rank = rank(0, 0);
-    std::vector<std::jthread> threads;
-    const std::size_t n = thread_count(tasks);
-    for (std::size_t t = 0; t < n; ++t) threads.emplace_back([&search] { search_pairs(search); });
+    {
+        const std::lock_guard<std::mutex> lock(search.mutex);
+        search.go = true;
+    }
+    search.started.notify_all();
     long long trials = 0;  // of the pairs taken so far
     std::size_t next = 0;
     std::unique_lock<std::mutex> lock(search.mutex);
     while (next < tasks) {
         if (!search.results[next].done.load()) {
+            if (threads.empty()) {
+                // No thread could be started: the calling thread searches the pairs itself.
+                lock.unlock();
+                static_cast<void>(search_next_pair(search));
+                core::keep_window_drawn();
+                lock.lock();
+                continue;
+            }
             search.finished.wait_for(lock, std::chrono::milliseconds(20));
             lock.unlock();
             core::keep_window_drawn();  // the threads never touch the window
@@ -918,10 +994,11 @@ static std::size_t run_pairs(Search& search) {
             continue;
         }
         const PairResult& result = search.results[next];
-        if (result.ended_at > 0 && trials + result.ended_at <= MAX_TRIALS) break;
+        if (result.ended_at > 0 && trials + result.ended_at <= search.max_trials) break;
         trials += result.trials;
-        if (result.ended_at > 0 || trials > MAX_TRIALS) {
-            stop_at_next_pair(search, "more than" + I(MAX_TRIALS, 11) + " trial matrices", true);
+        if (result.ended_at > 0 || trials > search.max_trials) {
+            stop_at_next_pair(search, "more than" + I(search.max_trials, 11) + " trial matrices",
+                              true);
             search.ending.at = next;
             break;
         }
@@ -1007,7 +1084,7 @@ static void select_and_ask() {
 static void answer() {
     float tol_2theta = INDC_STATE.TOL_2THETA;
     float tol_angle = INDC_STATE.TOL_ANGLE;
-    if (runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {tol_2theta, tol_angle}) > 0) {
+    if (core::read_typed(core::COMMAND_STATE.INPUT_LINE.view(), {tol_2theta, tol_angle}) > 0) {
         core::SET_PROMPT(TOLERANCE_PROMPT);
         return;
     }

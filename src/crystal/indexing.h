@@ -24,9 +24,18 @@ namespace crystal {
 void INDXC();
 
 // The threads of INDC's search over pairs of reflections: 0 (at start) one per core. The
-// answer is the same for any number.
+// answer is the same for any number, and for fewer when the system refuses to start some (a
+// process limit): the search runs on those that started, or on the calling thread alone.
 void use_search_threads(int count);
-void use_search_threads(int count);
+
+// The bounds of time of INDC's search on the given number of threads: the index pairs it may
+// compare and the trial matrices it may form, each about two minutes' work on any machine (times
+// `share`, 1 but in benchmarks).
+struct SearchBounds {
+    long long pairs = 0;
+    long long trials = 0;
+};
+SearchBounds search_bounds(int threads, double share = 1.0);
 
 // What INDC keeps from the keyword to the answer, and its tolerances for the whole run.
 struct IndcState {
@@ -35,7 +44,8 @@ struct IndcState {
     float TOL_2THETA = 0.0F;                          // degrees; 0 until the first answer
     float TOL_ANGLE = 0.0F;                           // degrees between two directions
     Mat3 GSTAR{};                                     // reciprocal metric of the cell
-    int THREADS = 0;  // threads of the search over pairs; 0: one per core
+    int THREADS = 0;           // threads of the search over pairs; 0: one per core
+    double BOUND_SHARE = 1.0;  // share of the search's bounds of time (benchmarks shorten them)
 };
 
 inline IndcState INDC_STATE{};

@@ -9,13 +9,13 @@
 #include "core/output.h"
 #include "core/reflection_list.h"
 #include "core/shell_hooks.h"
+#include "core/typed_values.h"
 #include "core/window.h"
 #include "crystal/crystal_block.h"
 #include "crystal/crystal_commands.h"
 #include "crystal/geometry.h"
 #include "crystal/matrix.h"
 #include "runtime/format.h"
-#include "runtime/free_format.h"
 
 namespace crystal {
 
@@ -103,7 +103,7 @@ static void take_row(std::string_view line) {
     TranDialogue& tran = tran_dialogue;
     Mat3& t = tran.t;
     std::array<float, 3> r{t(tran.row, 1), t(tran.row, 2), t(tran.row, 3)};
-    if (runtime::read_list(line, {std::span<float>(r)}) != 0) {
+    if (core::read_typed(line, {std::span<float>(r)}) != 0) {
         ask_row();
         return;
     }

@@ -9,11 +9,11 @@
 #include "core/command_state.h"
 #include "core/output.h"
 #include "core/reflection_list.h"
+#include "core/typed_values.h"
 #include "core/wavel.h"
 #include "core/window.h"
 #include "crystal/matrix.h"
 #include "runtime/format.h"
-#include "runtime/free_format.h"
 
 namespace crystal {
 
@@ -564,7 +564,7 @@ void RUN_TTHREFINE() {
         return;
     }
     int isys = tlsq_dialogue.last_system;
-    if (runtime::read_list(cs.INPUT_LINE.view(), {isys}) > 0) {
+    if (core::read_typed(cs.INPUT_LINE.view(), {isys}) > 0) {
         core::SET_PROMPT(PROMPT);
         return;
     }

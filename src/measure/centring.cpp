@@ -87,7 +87,7 @@ bool step_scan(int itype, float step, float time, int n, StepScan& s) {
 // Whether the fit of a final scan found a peak within it; a line says so when not.
 bool found_in_fit(const StepScan& s, int n, std::span<const float> ycalc,
                   std::span<const float> params, float fwhm, float area, float centre,
-                  std::string_view scan) {
+                  std::string_view scan, bool whole_peak) {
     const auto points = static_cast<std::size_t>(n);
     const FinalScanFit fit{params,
                            fwhm,
@@ -96,7 +96,8 @@ bool found_in_fit(const StepScan& s, int n, std::span<const float> ycalc,
                            std::span(s.x).first(points),
                            std::span(s.y).first(points),
                            ycalc.first(points),
-                           s.y[s.imax] / s.tout};
+                           s.y[s.imax] / s.tout,
+                           whole_peak};
     if (fitted_peak_found(fit)) return true;
     core::WRITE_OUT(" No peak in the final " + std::string(scan) + " scan");
     return false;
@@ -376,7 +377,7 @@ void CHISTEP(int& ifnd, float& chipos, float time) {
     PKLSQ_ONE(s.x, s.y, ycalc, n, p, ifnd);
     if (ifnd != 0) return;
     p = with_positive_width(p);
-    if (!found_in_fit(s, n, ycalc, p, gaussian_fwhm(p[1]), p[2], p[3], "chi")) {
+    if (!found_in_fit(s, n, ycalc, p, gaussian_fwhm(p[1]), p[2], p[3], "chi", false)) {
         ifnd = 1;
         return;
     }
@@ -431,7 +432,9 @@ void OMSTEP(int& ifnd, float& ompos, float& time, float& fwhm, float& step, int 
     float fit_chi2 = 0.0F;
     int istat = 0;
     PKLSQ(s.x, s.y, n, {w.WAVE, w.LAMBDA2}, 0.0F, a(1), p, refine, ycalc, esd, fit_chi2, istat);
-    if (istat != PKLSQ_CONVERGED || !found_in_fit(s, n, ycalc, p, p[1], p[2], p[3], "omega")) {
+    p = with_positive_width(p);
+    if (istat != PKLSQ_CONVERGED ||
+        !found_in_fit(s, n, ycalc, p, p[1], p[2], p[3], "omega", true)) {
         ifnd = 1;
         return;
     }

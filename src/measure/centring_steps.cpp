@@ -159,7 +159,9 @@ bool fitted_peak_found(const FinalScanFit& f) {
     const auto [low, high] = std::minmax_element(f.x.begin(), f.x.end());
     const float step = (*high - *low) / static_cast<float>(f.x.size() - 1);
     if (!(f.fwhm > 0.0F && f.fwhm >= MIN_PEAK_STEPS * step)) return false;
-    if (!(f.centre >= *low && f.centre <= *high)) return false;
+    // the peak seen to rise and to fall: a flank's fit puts a half-maximum point beyond the scan
+    const float half = f.whole_peak ? 0.5F * f.fwhm : 0.0F;
+    if (!(f.centre - half >= *low && f.centre + half <= *high)) return false;
     if (!(f.peak_rate >= core::CENTER_PARMS.MINRATE)) return false;
     const PeakSignificance s = peak_significance(f);
     return s.height_sigmas >= MIN_HEIGHT_SIGMAS && s.chi2_ratio <= MAX_CHI2_RATIO;
@@ -167,14 +169,6 @@ bool fitted_peak_found(const FinalScanFit& f) {
 
 float gaussian_fwhm(float s) {
     return 2.3548201F * s;
-}
-
-GaussParams with_positive_width(GaussParams p) {
-    if (p[1] < 0.0F) {
-        p[1] = -p[1];
-        p[2] = -p[2];
-    }
-    return p;
 }
 
 bool chi_points_valid(int n) {

@@ -3,6 +3,8 @@
 // time of the later scans, and the bounds of the search's walk along the circle.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <span>
 
 #include "measure/peak_fit.h"
@@ -80,6 +82,9 @@ struct FinalScanFit {
     std::span<const float> y;      // their counts
     std::span<const float> ycalc;  // the fitted model at each position
     float peak_rate = 0.0F;        // the scan's highest rate, counts per second
+    // Both half-maximum points must lie within the positions scanned, not only the centre (the
+    // final omega scan, which a flank rising to its end would otherwise pass).
+    bool whole_peak = false;
 };
 
 // How far the counts of a final scan show the fitted peak: the peak's height over its standard
@@ -95,27 +100,37 @@ struct PeakSignificance {
 // (so irregular counts give a wide one).
 PeakSignificance peak_significance(const FinalScanFit& f);
 
-// The thresholds of a found peak: the width at least MIN_PEAK_STEPS steps, so that several
-// points sample the profile (a fit over one high point is a spike, not a peak); the height at
+// The thresholds of a found peak: the width at least MIN_PEAK_STEPS steps, so that the profile
+// is sampled across its width (a fit over one high point is a spike, narrower than a step, not
+// a peak; a sharp peak of a well-formed crystal may span little more than a step); the height at
 // least MIN_HEIGHT_SIGMAS standard deviations; the fit's chi-squared at most MAX_CHI2_RATIO
 // times the straight line's. (Measured: noise, ramps and spikes reach 4.1 standard deviations
 // and a ratio no lower than 0.55; real peaks, down to some 50 counts at the top, 8.5 and 0.19.)
-inline constexpr float MIN_PEAK_STEPS = 2.0F;
+inline constexpr float MIN_PEAK_STEPS = 1.0F;
 inline constexpr float MIN_HEIGHT_SIGMAS = 6.0F;
 inline constexpr float MAX_CHI2_RATIO = 0.3F;
 
 // Whether the fit of a final scan found a peak: every parameter finite, the area above 0, the
-// width, height and chi-squared within the thresholds above, both half-maximum points within
-// the positions scanned (the peak is seen to rise and to fall), and the scan's highest rate at
-// least MINRATE. Any other fit has failed, however well it converged.
+// width, height and chi-squared within the thresholds above, the centre within the positions
+// scanned and, for a whole peak, both half-maximum points too (the peak is seen to rise and to
+// fall), and the scan's highest rate at least MINRATE. Any other fit has failed, however well
+// it converged.
 bool fitted_peak_found(const FinalScanFit& f);
 
 // The full width at half maximum of a Gaussian of standard deviation s: 2 sqrt(2 ln 2) s.
 float gaussian_fwhm(float s);
 
-// The same Gaussian with a positive standard deviation: a fit may converge with the width and
-// the area both negative, which is the same curve.
-GaussParams with_positive_width(GaussParams p);
+// The same peak with a positive width: a fit may converge with the width and the area both
+// negative, which is the same curve (the Gaussian's standard deviation and scale, the
+// profile's FWHM and area).
+template <std::size_t N>
+std::array<float, N> with_positive_width(std::array<float, N> p) {
+    if (p[1] < 0.0F) {
+        p[1] = -p[1];
+        p[2] = -p[2];
+    }
+    return p;
+}
 
 // Whether the point counts of the final scans can be scanned and fitted: the scans hold at most
 // 200 points; the Gaussian needs more than its four parameters, the profile more than its five.

@@ -7,9 +7,11 @@
 
 #include "control/moves.h"
 #include "core/command_state.h"
+#include "core/file_names.h"
 #include "core/output.h"
 #include "core/softlimits.h"
 #include "core/target_block.h"
+#include "core/typed_values.h"
 #include "core/window.h"
 #include "crystal/geometry.h"
 #include "measure/datacol_params.h"
@@ -86,7 +88,7 @@ void drive_and_scan() {
 bool read_indices() {
     core::Hkl& h = core::TARGET_BLOCK.HKLNOW;
     h = {};
-    return runtime::read_list(COMMAND_STATE.INPUT_LINE.view(), {std::span<float>(h.e)}) <= 0;
+    return core::read_typed(COMMAND_STATE.INPUT_LINE.view(), {std::span<float>(h.e)}) <= 0;
 }
 
 bool setting_of_hklnow() {
@@ -130,9 +132,19 @@ void header_if_due() {
 }
 
 void SETISEQ() {
-    // The first collection of the run numbers on from the data file's last record (1 in a new
-    // file), so that numbering never starts again inside one data file.
-    if (DATACOL_PARAMS.ISEQ == 0) DATACOL_PARAMS.ISEQ = last_sequence_number() + 1;
+    // The first collection of the run, and the first into another data file, number on from
+    // the data file's last record (1 in a new file), so that no number comes twice in one file.
+    DatacolParams& d = DATACOL_PARAMS;
+    const std::string file = core::FILE_NAMES.DATSET == 1 ? data_file_path() : std::string();
+    const bool changed = !file.empty() && file != sequence_numbering.datafile;
+    sequence_numbering.datafile = file;
+    if (d.ISEQ != 0 && !changed) return;
+    const int iseq = last_sequence_number() + 1;
+    if (d.ISEQ != 0) {
+        d.STDSEQ += iseq - d.ISEQ;
+        d.IHDRSEQ += iseq - d.ISEQ;
+    }
+    d.ISEQ = iseq;
 }
 
 PsiSeries psi_series() {
@@ -269,7 +281,7 @@ void RUN_PSI() {
     }
     if (collection_dialogue.psi_step == PSI_RANGE) {
         std::array<float, 3> r{};
-        if (runtime::read_list(cs.INPUT_LINE.view(), {std::span<float>(r)}) > 0) {
+        if (core::read_typed(cs.INPUT_LINE.view(), {std::span<float>(r)}) > 0) {
             return ask(INPUT_ERROR);
         }
         if (!psi_range_valid(r)) return ask("Invalid input, try again:");

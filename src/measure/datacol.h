@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -72,9 +73,22 @@ void PSISCAN(float psimin, float psimax, float psistep);
 
 // The column header of the console lines of the measured reflections.
 void PRINTHEADER();
-// ISEQ, when it is 0 (the first collection of the run): the data file's last sequence number
-// + 1, 1 for a new or empty file.
+// ISEQ, when it is 0 (the first collection of the run) or the data file has changed since the
+// last collection: the data file's last sequence number + 1, 1 for a new or empty file. The
+// places of the last standards and column header move with it, so that their intervals hold.
 void SETISEQ();
+
+// The data file that ISEQ numbers on from.
+struct SequenceNumbering {
+    std::string datafile;  // its path; empty before the first collection or with no data file
+};
+
+inline SequenceNumbering sequence_numbering{};
+
+// Restores the start-up state (tests start each case from it).
+inline void reset_sequence_numbering() {
+    sequence_numbering = {};
+}
 
 // The psi positions of the list and shell collections: one at psi 0 when psi scans are off.
 struct PsiSeries {

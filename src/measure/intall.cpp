@@ -28,6 +28,7 @@
 #include "runtime/clock.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
+#include "runtime/text_file.h"
 
 namespace measure {
 
@@ -65,16 +66,27 @@ void save_point() {
 // What the start of a collection finds of an earlier one.
 enum PointFound { POINT_NONE, POINT_READ, POINT_DAMAGED };
 
-// The resume file of the data file, when there is one.
+// The resume file of the data file, when there is one; a damaged one is named on the console.
 PointFound load_point() {
     std::ifstream in(resume_path(), std::ios::binary);
     if (!in) return POINT_NONE;
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     CollectionPoint p;
-    if (!read_resume_text(text, p)) return POINT_DAMAGED;
-    p.datafile = data_file_path();
-    collection_point = p;
-    return POINT_READ;
+    int line = 0;
+    const int status = read_resume(in, p, line);
+    if (status == RESUME_READ) {
+        p.datafile = data_file_path();
+        collection_point = p;
+        return POINT_READ;
+    }
+    // The name on a line of its own: each line fits the console's 80 columns.
+    WRITE_OUT(" Resume file of " + std::string(core::FILE_NAMES.DATFILE.trimmed()));
+    if (status == RESUME_LONG_LINE) {
+        WRITE_OUT(" cannot be read: its line " + std::to_string(line) + " is longer than " +
+                  std::to_string(RESUME_LINE_BYTES) + " bytes; the data file decides");
+    } else {
+        WRITE_OUT(" cannot be read: the data file decides");
+    }
+    return POINT_DAMAGED;
 }
 
 // The psi position (1-based) of a record's psi in the series.
@@ -90,14 +102,17 @@ struct DataFileState {
     long long length = 0;
 };
 
-// False when a torn tail could not be mended (ABORT set).
+// False when a torn tail could not be mended or a line inside the records is longer than any
+// of a data file (ABORT set).
 bool read_data_file(DataFileState& f) {
     if (!data_file_chosen()) return true;
     if (mend_data_file() != 0) return false;
     std::ifstream in(data_file_path(), std::ios::binary);
     if (!in) return true;
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    f.records = read_data_records(text).records;
+    DataFileRecords r = read_data_records(text);
+    if (r.long_line >= 0) return refuse_long_line(r.long_line) == 0;
+    f.records = std::move(r.records);
     f.length = static_cast<long long>(text.size());
     return true;
 }
@@ -245,16 +260,14 @@ void settle_point(const DataFileState& f, const PsiSeries& series) {
         if (borrowed) collection_point.offset = -1;
     }
     if (!data_file_chosen()) collection_point.offset = -1;
-    if (found == POINT_DAMAGED) {
-        WRITE_OUT(" Resume file of " + name + " cannot be read: the data file decides");
-    }
     if (found == POINT_READ && collection_point.settings != collection_settings()) {
         collection_point = {};
         found = POINT_NONE;
     }
     if (found == POINT_READ &&
         (collection_point.psi_next > series.positions + 1 || collection_point.offset > f.length)) {
-        WRITE_OUT(" Resume point lies beyond the data file " + name + ": the data file decides");
+        WRITE_OUT(" Resume point lies beyond the data file");
+        WRITE_OUT(" " + name + ": the data file decides");
         found = POINT_DAMAGED;
     }
     if (found == POINT_READ && data_file_chosen() && !borrowed) {
@@ -373,7 +386,8 @@ void restart_warning(int shell) {
 // Where this collection starts: the reflection in hand when the point holds and that
 // reflection lies in its shell's walk; else the start of the point's shell or of the first
 // chosen one (with a warning when a reflection in hand lies outside, or the last collection was
-// complete; asked for when the data file holds that shell's reflections). Sets ISHELL, ISEQ,
+// complete, once the start has been agreed to; asked for first when the data file holds that
+// shell's reflections). Sets ISHELL, ISEQ,
 // the ranges and the indices to start from, and whether the reflection in hand is resumed.
 // False when the collection is not to run.
 bool start_point(int first, const PsiSeries& series, IndexTriple& start, bool& resumed) {
@@ -392,12 +406,13 @@ bool start_point(int first, const PsiSeries& series, IndexTriple& start, bool& r
     start = collection_point.hkl;
     if (open && collection_point.at_start == 0 && resume_place(start, resumed)) return true;
     const bool resumed_start = open && collection_point.at_start == 1;
+    SETINDEX();
+    // Asked first: the warning says that the shell starts again, so it follows the leave to.
+    if (!resumed_start && data_file_chosen() && !start_again_allowed(f)) return false;
     if (collection_point.shell != 0 &&
         (collection_point.complete != 0 || collection_point.at_start == 0)) {
         restart_warning(d.ISHELL);
     }
-    SETINDEX();
-    if (!resumed_start && data_file_chosen() && !start_again_allowed(f)) return false;
     at_shell_start(d.ISHELL);
     start = d.HKLSTART;
     return true;
@@ -541,27 +556,45 @@ bool read_resume_value(std::size_t key, const std::string& rest, CollectionPoint
 
 }  // namespace
 
-bool read_resume_text(const std::string& text, CollectionPoint& p) {
-    std::istringstream in(text);
+int read_resume(std::istream& in, CollectionPoint& p, int& line_number) {
     std::string line;
-    if (!std::getline(in, line) || line != "INTA RESUME POINT") return false;
+    line_number = 0;
+    // The next line, counted; false at the end of the file.
+    int status = runtime::LINE_READ;
+    const auto next_line = [&]() {
+        status = runtime::read_line(in, line, RESUME_LINE_BYTES);
+        if (status != runtime::LINE_END) ++line_number;
+        return status == runtime::LINE_READ;
+    };
+    const auto damaged = [&]() {
+        return status == runtime::LINE_TOO_LONG ? RESUME_LONG_LINE : RESUME_DAMAGED;
+    };
+    if (!next_line() || line != "INTA RESUME POINT") return damaged();
     std::array<bool, RESUME_KEYS.size()> given{};
     bool ended = false;  // a file cut short lacks its end line
-    while (!ended && std::getline(in, line)) {
+    while (!ended && next_line()) {
         ended = line == "end";
         if (ended) continue;
         const std::size_t blank = line.find(' ');
-        if (blank == std::string::npos) return false;
+        if (blank == std::string::npos) return RESUME_DAMAGED;
         const auto key = std::find(RESUME_KEYS.begin(), RESUME_KEYS.end(),
                                    std::string_view(line).substr(0, blank));
-        if (key == RESUME_KEYS.end()) return false;
+        if (key == RESUME_KEYS.end()) return RESUME_DAMAGED;
         const auto k = static_cast<std::size_t>(key - RESUME_KEYS.begin());
-        if (given[k] || !read_resume_value(k, line.substr(blank + 1), p)) return false;
+        if (given[k] || !read_resume_value(k, line.substr(blank + 1), p)) return RESUME_DAMAGED;
         given[k] = true;
     }
-    return ended && in.peek() == std::char_traits<char>::eof() &&
-           std::all_of(given.begin(), given.end(), [](bool g) { return g; }) &&
-           (p.shell != 0 || p.at_start == 0);
+    if (!ended) return damaged();
+    const bool whole = in.peek() == std::char_traits<char>::eof() &&
+                       std::all_of(given.begin(), given.end(), [](bool g) { return g; }) &&
+                       (p.shell != 0 || p.at_start == 0);
+    return whole ? RESUME_READ : RESUME_DAMAGED;
+}
+
+bool read_resume_text(const std::string& text, CollectionPoint& p) {
+    std::istringstream in(text);
+    int line = 0;
+    return read_resume(in, p, line) == RESUME_READ;
 }
 
 void INTALL() {

@@ -18,6 +18,8 @@
 // collection. A shell started again into a data file that holds its reflections is asked for.
 #pragma once
 
+#include <cstddef>
+#include <istream>
 #include <string>
 
 #include "measure/datacol.h"
@@ -61,5 +63,17 @@ inline void reset_collection_point() {
 // read or a number lies outside its range.
 std::string resume_text(const CollectionPoint& p);
 bool read_resume_text(const std::string& text, CollectionPoint& p);
+
+// No line of a resume file is longer than this (the settings and the MAT file's name).
+inline constexpr std::size_t RESUME_LINE_BYTES = 1024;
+
+// Results of read_resume.
+inline constexpr int RESUME_READ = 0;
+inline constexpr int RESUME_DAMAGED = 1;    // it cannot be read or a number is out of range
+inline constexpr int RESUME_LONG_LINE = 2;  // a line is longer than RESUME_LINE_BYTES
+
+// The point from a resume file, read line by line with each line bounded; `line` gives the
+// number of the over-long line.
+[[nodiscard]] int read_resume(std::istream& in, CollectionPoint& p, int& line);
 
 }  // namespace measure

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/command_state.h"
+#include "core/file_names.h"
 #include "core/files.h"
 #include "core/output.h"
 #include "core/reflection_list.h"
@@ -44,10 +45,11 @@ struct ListSource {
     core::Hkl last{};   // the indices of the last line read (the standards use HKLNOW)
 };
 
-// The next reflection into HKLNOW: LIST_LINE_READ, LIST_FILE_END (no more) or LIST_LINE_BAD.
+// The next reflection into HKLNOW: LIST_LINE_READ, LIST_FILE_END (no more), LIST_LINE_BAD or
+// LIST_LINE_LONG.
 int next_reflection(ListSource& src) {
     if (src.from_file != 0) {
-        const int status = read_list_reflection(core::LIST_FILE.stream, src.line, src.last);
+        const int status = read_list_reflection(core::LIST_FILE.file.stream(), src.line, src.last);
         if (status == LIST_LINE_READ) core::TARGET_BLOCK.HKLNOW = src.last;
         return status;
     }
@@ -79,7 +81,12 @@ int find_first(ListSource& src) {
     }
 }
 
-void list_file_error(const ListSource& src) {
+// The collection stops at a list file line that cannot be taken: `status` LIST_LINE_BAD, or
+// LIST_LINE_LONG (no line of a list file: a binary chosen by mistake), which is named first.
+void list_file_error(const ListSource& src, int status) {
+    if (status == LIST_LINE_LONG) {
+        WRITE_OUT(core::long_line_text("LIST FILE", core::FILE_NAMES.LISTFILE.trimmed(), src.line));
+    }
     const core::Hkl& h = src.last;
     core::WARNING("DATA COLLECTION STOPPED BY ERROR IN LIST FILE: LAST REFLECTION READ WAS: " +
                   F(h(1), 7, 2) + F(h(2), 7, 2) + F(h(3), 7, 2) + " (LINE " +
@@ -113,7 +120,7 @@ void collect_list(ListSource& src) {
         if (aborted()) return;
         if (standards_due() && (STANDARD() == STANDARDS_LOST || aborted())) return;
     }
-    if (status == LIST_LINE_BAD) return list_file_error(src);
+    if (status != LIST_FILE_END) return list_file_error(src, status);
     if (STANDARD() == STANDARDS_LOST || aborted()) return;
     end_of_data(1);
 }
@@ -130,7 +137,7 @@ void INTLIST(int listflag) {
             end_of_data_line(1);
             return;
         }
-        if (status == LIST_LINE_BAD) return list_file_error(src);
+        if (status != LIST_LINE_READ) return list_file_error(src, status);
         src.first = core::TARGET_BLOCK.HKLNOW;
     }
     SETISEQ();
@@ -164,7 +171,7 @@ void RUN_INTLIST() {
     end_command();
     INTLIST(1);
     // The list file is closed however the collection ended.
-    if (core::LIST_FILE.stream.is_open()) core::LIST_FILE.stream.close();
+    core::LIST_FILE.file.close();
 }
 
 }  // namespace measure

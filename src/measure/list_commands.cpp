@@ -14,10 +14,10 @@
 #include "core/shell_hooks.h"
 #include "core/softlimits.h"
 #include "core/target_block.h"
+#include "core/typed_values.h"
 #include "core/window.h"
 #include "crystal/geometry.h"
 #include "runtime/format.h"
-#include "runtime/free_format.h"
 
 namespace measure {
 
@@ -131,7 +131,7 @@ bool indices_of(Setting ang, Hkl& h) {
 void insert_typed_indices() {
     Hkl& h = core::TARGET_BLOCK.HKLNOW;
     const Hkl before = h;
-    if (runtime::read_list(typed_line(), {std::span<float>(h.e)}) != runtime::READ_OK) {
+    if (core::read_typed(typed_line(), {std::span<float>(h.e)}) != runtime::READ_OK) {
         h = before;
         return;
     }
@@ -151,7 +151,7 @@ void insert_typed_indices() {
 // INA, one line: typed angles, refused outside the limits, appended with their indices.
 void insert_typed_angles() {
     Setting ang;
-    if (runtime::read_list(typed_line(), {std::span<float>(ang.e)}) != runtime::READ_OK) return;
+    if (core::read_typed(typed_line(), {std::span<float>(ang.e)}) != runtime::READ_OK) return;
     if (sum_of_magnitudes(ang.e) < 0.01F) {
         end_question_mode();
         return;
@@ -182,7 +182,7 @@ void insert_typed_indices_and_angles() {
     Hkl& h = core::TARGET_BLOCK.HKLNOW;
     const Hkl before = h;
     Setting ang;
-    if (runtime::read_list(typed_line(), {std::span<float>(h.e), std::span<float>(ang.e)}) !=
+    if (core::read_typed(typed_line(), {std::span<float>(h.e), std::span<float>(ang.e)}) !=
         runtime::READ_OK) {
         h = before;
         return;
@@ -281,7 +281,7 @@ void set_use_flags(int code, std::string_view prompt, int flag, std::size_t coun
         return;
     }
     ListNumbers typed{};
-    if (runtime::read_list(typed_line(), {std::span<int>(typed)}) > 0) {
+    if (core::read_typed(typed_line(), {std::span<int>(typed)}) > 0) {
         core::SET_PROMPT(READ_ERROR_PROMPT);
         return;
     }
@@ -298,7 +298,7 @@ void set_use_flags(int code, std::string_view prompt, int flag, std::size_t coun
 void index_one_entry() {
     int n = 0;
     std::array<int, 3> hkl{};
-    const int status = runtime::read_list(typed_line(), {n, std::span<int>(hkl)});
+    const int status = core::read_typed(typed_line(), {n, std::span<int>(hkl)});
     if (status > 0) return;
     if (n == 0) {
         end_question_mode();
@@ -329,7 +329,7 @@ void index_by_ub() {
 // INDL choices: 1 manual indexing, 2 index by UB, 3 clear the indices; another value ends.
 void apply_choice() {
     int choice = 0;
-    if (runtime::read_list(typed_line(), {choice}) > 0) return;
+    if (core::read_typed(typed_line(), {choice}) > 0) return;
     end_question_mode();
     if (choice == 1) {
         COMMAND_STATE.INPUT_STATE = core::PENDING_INDL_HKL;
@@ -409,7 +409,7 @@ void DELETE_LIST() {
         return;
     }
     ListNumbers typed{};
-    if (runtime::read_list(typed_line(), {std::span<int>(typed)}) > 0) {
+    if (core::read_typed(typed_line(), {std::span<int>(typed)}) > 0) {
         end_question_mode();
         return;
     }

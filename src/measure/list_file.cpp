@@ -4,13 +4,18 @@
 
 #include "runtime/fixed_text.h"
 #include "runtime/free_format.h"
+#include "runtime/text_file.h"
 
 namespace measure {
 
 int read_list_reflection(std::istream& in, int& line, core::Hkl& h) {
-    for (std::string text; std::getline(in, text);) {
+    std::string text;
+    while (true) {
+        const int status = runtime::read_line(in, text);
+        if (status == runtime::LINE_END) break;
         ++line;
-        if (!text.empty() && text.back() == '\r') text.pop_back();
+        if (status == runtime::LINE_TOO_LONG) return LIST_LINE_LONG;
+        if (status == runtime::LINE_FAILED) return LIST_LINE_BAD;
         if (runtime::trimmed(text).empty()) continue;
         core::Hkl read{};
         if (runtime::read_list(text, {std::span<float>(read.e)}) != runtime::READ_OK) {

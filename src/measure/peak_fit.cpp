@@ -337,21 +337,26 @@ void PKLSQ(std::span<const float> x, std::span<const float> y, int n,
     // A mixing fraction outside 0 to 1 is no pseudo-Voigt, and its width is not the peak's. The
     // profile is fitted from the start values with eta held at each bound, and eta refined
     // again from each of those fits, whose width and area lie near the peak's; of the fits that
-    // converge with eta within 0 to 1 the one closest to the counts stands.
+    // converge with eta within 0 to 1 the one closest to the counts stands. When neither bound's
+    // fit converges, the profile has failed as the last of them did.
     ProfileFit best;
+    int failed = PKLSQ_SINGULAR;
     for (const float bound : {0.0F, 1.0F}) {
         ProfileParams held_start = start;
         held_start[4] = bound;
         ProfileFlags held = iref;
         held[4] = 0;
         const ProfileFit at_bound = fitted(x, y, n, wl, off, tt, held_start, held);
+        if (at_bound.istat != PKLSQ_CONVERGED) {
+            failed = at_bound.istat;
+            continue;
+        }
         if (at_bound.better_than(best)) best = at_bound;
-        if (at_bound.istat != PKLSQ_CONVERGED) continue;
         const ProfileFit freed = fitted(x, y, n, wl, off, tt, at_bound.p, iref);
         if (freed.better_than(best)) best = freed;
     }
     if (best.istat != PKLSQ_CONVERGED) {
-        istat = best.istat;
+        istat = failed;
         return;
     }
     p = best.p;

@@ -53,7 +53,8 @@ enum PklsqStatus : int {
 // below 0.1); off: degrees added to the alpha2 offset D; tt: 2theta of the scan, degrees.
 // ycalc gets the model, esd the standard deviations of the refined parameters (0 for held ones),
 // chi2 the reduced chi-squared; istat a PklsqStatus. A refined eta that leaves 0 to 1 is held at
-// the bound it crossed and the profile fitted again from the start values.
+// the bound it crossed and the profile fitted again from the start values; when no such refit
+// converges, istat is the status of the failed refit.
 void PKLSQ(std::span<const float> x, std::span<const float> y, int n,
            const std::array<float, 2>& wl, float off, float tt, ProfileParams& p,
            const ProfileFlags& iref, std::span<float> ycalc, std::array<float, 6>& esd, float& chi2,

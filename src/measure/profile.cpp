@@ -13,10 +13,10 @@
 #include "core/log_switches.h"
 #include "core/output.h"
 #include "core/target_block.h"
+#include "core/typed_values.h"
 #include "core/window.h"
 #include "measure/centring.h"
 #include "runtime/format.h"
-#include "runtime/free_format.h"
 
 namespace measure {
 
@@ -46,7 +46,7 @@ void invalid() {
 // cannot be read.
 template <class T>
 bool read_value(T& v) {
-    return runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {v}) != runtime::READ_ERROR;
+    return core::read_typed(core::COMMAND_STATE.INPUT_LINE.view(), {v}) != runtime::READ_ERROR;
 }
 
 // Appends the profile to the file, written with carriage control: the first character of each

@@ -56,9 +56,12 @@ struct DataRecord {
 // offset just past the last of them. A line that is not part of a whole record is passed over,
 // so that only a torn tail lies beyond `whole_end`. Read from the start of the file, the
 // header must be whole: when it is not, `whole_end` is 0.
+// A line longer than any line of a data file that lies before the last whole record (so inside
+// the file's records, not in a torn tail) is named by its offset in `long_line`.
 struct DataFileRecords {
     std::vector<DataRecord> records;
     long long whole_end = 0;
+    long long long_line = -1;  // offset of the first over-long line before whole_end; -1 none
 };
 DataFileRecords read_data_records(std::string_view text, long long base = 0);
 
@@ -67,10 +70,17 @@ DataFileRecords read_data_records(std::string_view text, long long base = 0);
 int last_sequence_number();
 
 // A data file ends in its last whole record. A tail that is not (a record torn by a program
-// killed while writing it) is cut off and kept beside the file under a name the warning gives;
-// a file whose header is torn is moved aside whole. 0, or 1 after ERRORLOG when the torn bytes
-// could not be kept or cut.
+// killed while writing it, the zeros a power loss leaves), however long, is cut off and kept
+// beside the file under a name the warning gives; a file whose header is torn is moved aside
+// whole; an empty file is a new one. The check reads a bounded tail of the file as long as that
+// holds a whole record. 0, or 1 after ERRORLOG when the torn bytes could not be kept or cut,
+// are too many to keep, a line inside the records is longer than any of a data file, or the
+// name gives no regular file (a directory, a FIFO).
 [[nodiscard]] int mend_data_file();
+
+// Refuses the data file for its over-long line at byte `offset`: a warning naming the file and
+// the line's number, and ERRORLOG. Always 1.
+[[nodiscard]] int refuse_long_line(long long offset);
 
 // The final omega scan of a centring, appended to the centring file: the setting at the centre
 // of the scan, n steps of step degrees counted tstep seconds each. Failures are silent; a

@@ -8,8 +8,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
+
+#include "runtime/text_file.h"
 
 namespace runtime {
 
@@ -36,6 +39,15 @@ int status_of(int error) {
     if (error == ELOOP) return REPLACE_LINK_LOOP;
     if (error == EACCES || error == EPERM) return REPLACE_NO_ACCESS;
     return REPLACE_FAILED;
+}
+
+// The system's words for a cause in the capitals of the program's messages.
+std::string upper_cased(std::string_view text) {
+    std::string r(text);
+    for (char& c : r) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return r;
 }
 
 bool same_file(const struct stat& a, const struct stat& b) {
@@ -94,7 +106,9 @@ int new_temporary(const std::string& target, std::string& temp) {
         if (fd < 0) return -1;
         struct stat st {};
         if (flock(fd, LOCK_EX) == 0 && fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+        const int cause = errno;
         close(fd);
+        errno = cause;
     }
     return -1;
 }
@@ -109,7 +123,10 @@ int checked_mode(const std::string& target, mode_t& mode) {
         mode = 0666 & ~mask;
         return REPLACE_OK;
     }
-    if (!S_ISREG(st.st_mode)) return REPLACE_FAILED;
+    if (!S_ISREG(st.st_mode)) {
+        errno = 0;  // no system call failed: the name is not a plain file
+        return REPLACE_FAILED;
+    }
     // The permission bits count even for a user whom the system lets write anything.
     if ((st.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0) return REPLACE_READ_ONLY;
     if (st.st_nlink > 1) return REPLACE_HARD_LINKED;
@@ -163,8 +180,10 @@ int replace_file(const std::string& path, std::string_view content, FileLock* lo
     if (fd < 0) return REPLACE_FAILED;
     const bool written = fchmod(fd, mode) == 0 && write_all(fd, content) && fsync(fd) == 0;
     if (!written || std::rename(temp.c_str(), target.c_str()) != 0) {
+        const int cause = errno;
         unlink(temp.c_str());
         close(fd);
+        errno = cause;
         return REPLACE_FAILED;
     }
     // The new file keeps the hold that the old one had; otherwise its temporary lock ends here.
@@ -177,8 +196,8 @@ int replace_file(const std::string& path, std::string_view content, FileLock* lo
     return REPLACE_OK;
 }
 
-std::string explained(std::string_view text, int status) {
-    std::string_view reason;
+std::string explained(std::string_view text, int status, int error) {
+    std::string reason;
     switch (status) {
         case REPLACE_READ_ONLY:
             reason = "THE FILE IS READ-ONLY";
@@ -195,10 +214,14 @@ std::string explained(std::string_view text, int status) {
         case LOCK_IN_USE:
             reason = "IT IS IN USE BY ANOTHER DRAVIX";
             break;
+        case REPLACE_NOT_REGULAR:
+            reason = "IT IS NOT A REGULAR FILE";
+            break;
         default:
+            if (error != 0) reason = upper_cased(std::strerror(error));
             break;
     }
-    return reason.empty() ? std::string(text) : std::string(text) + ": " + std::string(reason);
+    return reason.empty() ? std::string(text) : std::string(text) + ": " + reason;
 }
 
 int lock_file(const std::string& path, FileLock& lock) {
@@ -209,8 +232,10 @@ int lock_file(const std::string& path, FileLock& lock) {
     // The file may be replaced between its opening and its lock: the lock must be on the file
     // that the name gives afterwards.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return status_of(errno);
+        int fd = -1;
+        const int opened = open_regular(target, O_RDONLY, fd);
+        if (opened == FILE_NOT_REGULAR) return REPLACE_NOT_REGULAR;
+        if (opened != FILE_OPENED) return status_of(errno);
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             close(fd);
@@ -253,15 +278,15 @@ void release_lock(FileLock& lock) {
 
 int append_whole(const std::string& path, std::string_view header, std::string_view record) {
     bool created = false;
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        created = fd >= 0;
+    int fd = -1;
+    if (open_regular(path, O_WRONLY | O_APPEND, fd) == FILE_MISSING) {
+        created = open_regular(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, fd) == FILE_OPENED;
     }
     if (fd < 0) return APPEND_NO_OPEN;
     const off_t before = ::lseek(fd, 0, SEEK_END);
     std::string text;
-    if (created) text.append(header);
+    // An empty file (its creator killed before its first write) is as new as a missing one.
+    if (before == 0) text.append(header);
     text.append(record);
     const bool written = before >= 0 && write_all(fd, text) && ::fdatasync(fd) == 0;
     if (!written) {

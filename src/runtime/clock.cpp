@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 #include <string_view>
+#include <thread>
 
 #include "runtime/format.h"
 
@@ -37,6 +38,31 @@ LocalTime now() {
 
 void set_clock(std::function<LocalTime()> clock) {
     installed_clock() = std::move(clock);
+}
+
+static MonotonicClock& installed_monotonic_clock() {
+    static MonotonicClock clock;
+    return clock;
+}
+
+std::chrono::milliseconds monotonic_now() {
+    const auto& clock = installed_monotonic_clock();
+    if (clock.elapsed) return clock.elapsed();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
+void sleep_for(std::chrono::milliseconds d) {
+    const auto& clock = installed_monotonic_clock();
+    if (clock.sleep) {
+        clock.sleep(d);
+        return;
+    }
+    std::this_thread::sleep_for(d);
+}
+
+void set_monotonic_clock(MonotonicClock clock) {
+    installed_monotonic_clock() = std::move(clock);
 }
 
 // "Jan" to "Dec"; "???" for a month outside 1 to 12.

@@ -1,7 +1,9 @@
 // The local clock: dates "dd-MMM-yy" with English month capitals, times "hh:mm:ss" and the
-// 24-character date-time text. Tests install a fixed clock.
+// 24-character date-time text; and the monotonic clock that times the waits. Tests install a
+// fixed local clock, and a monotonic clock that moves only when it is slept on.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -20,6 +22,20 @@ struct LocalTime {
 LocalTime now();
 // Replaces the system clock (an empty function restores it).
 void set_clock(std::function<LocalTime()> clock);
+
+// The monotonic clock: it runs on evenly when the local time is stepped (daylight saving, time
+// synchronisation), so a wait timed on it is neither cut short nor stretched.
+struct MonotonicClock {
+    std::function<std::chrono::milliseconds()> elapsed;  // since an arbitrary origin
+    std::function<void(std::chrono::milliseconds)> sleep;
+};
+
+// Milliseconds on the monotonic clock since an arbitrary origin.
+std::chrono::milliseconds monotonic_now();
+// Gives up the processor for about `d` (at least `d` on the system's clock).
+void sleep_for(std::chrono::milliseconds d);
+// Replaces the monotonic clock and its sleep (empty functions restore the system's).
+void set_monotonic_clock(MonotonicClock clock);
 
 // "17-DEC-26"
 std::string date_text(const LocalTime& t);

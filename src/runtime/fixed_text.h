@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/characters.h"
+
 namespace runtime {
 
 // The text up to its last non-blank character.
@@ -15,7 +17,8 @@ constexpr std::string_view trimmed(std::string_view s) {
     return end == std::string_view::npos ? std::string_view{} : s.substr(0, end + 1);
 }
 
-// A text of exactly N characters, blank-filled on the right; longer assignments are cut.
+// A text of exactly N characters, blank-filled on the right; longer assignments are cut between
+// two letters, so that a letter of a name that would not fit whole is left out.
 template <std::size_t N>
 class FixedText {
   public:
@@ -24,7 +27,8 @@ class FixedText {
 
     constexpr void assign(std::string_view s) {
         chars_.fill(' ');
-        std::copy_n(s.begin(), std::min(s.size(), N), chars_.begin());
+        const std::string_view kept = leading_bytes(s, N);
+        std::copy_n(kept.begin(), kept.size(), chars_.begin());
     }
     constexpr FixedText& operator=(std::string_view s) {
         assign(s);

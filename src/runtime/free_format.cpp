@@ -1,5 +1,6 @@
 #include "runtime/free_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -39,6 +40,7 @@ struct Item {
     Kind kind;
     std::string text;  // VALUE: the value, quotes removed
     bool quoted = false;
+    std::size_t start = 0;  // where the item begins in the line
 };
 
 // Hands out the items of one line in order; a repeated item r*v is handed out r times.
@@ -47,8 +49,14 @@ class ItemReader {
     explicit ItemReader(std::string_view line) : line_(line) {}
     Item next();
 
+    // The line from `pos` on, without its trailing blanks.
+    std::string_view from(std::size_t pos) const;
+    // The copies of a repeated item still to come are not handed out.
+    void drop_repeats() { repeats_left_ = 0; }
+
   private:
     bool at_end() const { return pos_ >= line_.size(); }
+    Item item_at_pos();
     void skip_blanks();
     // Blanks and at most one comma after a value: the separator that closes it.
     void skip_separator();
@@ -129,12 +137,25 @@ bool ItemReader::repeat_at(Item& first) {
     return true;
 }
 
+std::string_view ItemReader::from(std::size_t pos) const {
+    std::string_view rest = line_.substr(std::min(pos, line_.size()));
+    while (!rest.empty() && is_blank(rest.back())) rest.remove_suffix(1);
+    return rest;
+}
+
 Item ItemReader::next() {
     if (repeats_left_ > 0) {
         --repeats_left_;
         return repeated_;
     }
     skip_blanks();
+    const std::size_t start = pos_;
+    Item item = item_at_pos();
+    item.start = start;
+    return item;
+}
+
+Item ItemReader::item_at_pos() {
     if (at_end()) return {Item::LINE_END};
     if (line_[pos_] == '/') return {Item::SLASH};
     if (line_[pos_] == ',') {  // a comma that closes no value closes an empty item
@@ -206,6 +227,34 @@ static int read_targets(std::string_view line, std::initializer_list<ListTarget>
         }
     }
     return READ_OK;
+}
+
+std::vector<std::string> values_beyond(std::string_view line,
+                                       std::initializer_list<ListTarget> targets) {
+    ItemReader items(line);
+    for (const ListTarget& target : targets) {
+        for (std::size_t k = 0; k < target.count(); ++k) {
+            const Item::Kind kind = items.next().kind;
+            if (kind == Item::LINE_END || kind == Item::SLASH || kind == Item::BAD) return {};
+        }
+    }
+    std::vector<std::string> beyond;
+    // A repeat count can be far larger than the line: no more values than the line has
+    // characters are named, and the empty items of an r* are passed over at once.
+    while (beyond.size() <= line.size()) {
+        const Item item = items.next();
+        if (item.kind == Item::LINE_END || item.kind == Item::SLASH) break;
+        if (item.kind == Item::BAD) {
+            beyond.emplace_back(items.from(item.start));
+            break;
+        }
+        if (item.kind == Item::VALUE) {
+            beyond.push_back(item.text);
+        } else {
+            items.drop_repeats();
+        }
+    }
+    return beyond;
 }
 
 int read_list(std::string_view line, std::initializer_list<ListTarget> targets) {

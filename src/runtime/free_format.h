@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "runtime/fixed_text.h"
 #include "runtime/read_status.h"
@@ -62,5 +63,12 @@ class ListTarget {
 // a position, a count, a limit): an empty item or a slash before the last target leaves that
 // value untyped, and the read then ends with READ_END as a line that ends early does.
 [[nodiscard]] int read_given(std::string_view line, std::initializer_list<ListTarget> targets);
+
+// The values that a read of these targets leaves at the end of the line, each as typed (a
+// quoted text without its quotes): none when the line, a slash or an item that is not well
+// formed comes before the targets have taken their items. An item that is not well formed
+// after them is given with the rest of the line from it. Empty items are no values.
+std::vector<std::string> values_beyond(std::string_view line,
+                                       std::initializer_list<ListTarget> targets);
 
 }  // namespace runtime

@@ -173,6 +173,15 @@ std::string device_path(int port, std::string_view program_dir) {
     return "/dev/ttyS" + std::to_string(port - 1);
 }
 
+std::string device_name(int port, std::string_view program_dir) {
+    const std::filesystem::path path = device_path(port, program_dir);
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(path, ec)) return path.string();
+    const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+    if (ec) return path.string();
+    return (path.parent_path() / target).lexically_normal().string();
+}
+
 int serial_connect(int port, std::string_view program_dir) {
     if (port < 1 || port > PORTS) return ENODEV;
     if (ports[port - 1].fd >= 0) return STATUS_IN_USE;

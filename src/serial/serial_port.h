@@ -27,6 +27,9 @@ inline constexpr int STATUS_IN_USE = 5;
 
 // The device of port COMn: where the link "COMn" in `program_dir` points, else /dev/ttyS(n-1).
 std::string device_path(int port, std::string_view program_dir);
+// The device that port COMn names, for messages: the target of the link "COMn" in
+// `program_dir` (a relative target taken from the link's directory), else /dev/ttyS(n-1).
+std::string device_name(int port, std::string_view program_dir);
 
 // Opens COMn for this program alone, raw, and purges both queues. ENOENT when the device does
 // not exist, ENOTTY when it is not a terminal, STATUS_IN_USE when another program holds it.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +12,7 @@
 #include "core/center_parms.h"
 #include "core/config_words.h"
 #include "core/file_names.h"
+#include "core/files.h"
 #include "core/instrument.h"
 #include "core/output.h"
 #include "core/wavel.h"
@@ -22,6 +22,7 @@
 #include "runtime/fixed_read.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
+#include "runtime/text_file.h"
 
 namespace shell {
 
@@ -285,8 +286,9 @@ void read_error(std::string_view line) {
 }  // namespace
 
 int READ_DIFPROF() {
-    std::ifstream file(std::string(core::FILE_NAMES.PROGDIR.trimmed()) + "DIFPROF.DAT");
-    if (!file) {
+    runtime::InputFile file;
+    if (file.open(std::string(core::FILE_NAMES.PROGDIR.trimmed()) + "DIFPROF.DAT") !=
+        runtime::FILE_OPENED) {
         core::ERRORLOG("ERROR OPENING DIFFRACTOMETER PROFILE FILE");
         return 1;
     }
@@ -294,7 +296,10 @@ int READ_DIFPROF() {
     bool recorded_config = false;
     bool recorded_wavel = false;
     std::string raw;
-    while (std::getline(file, raw)) {
+    int number = 0;  // of the line in hand
+    int status = runtime::LINE_READ;
+    while ((status = runtime::read_line(file.stream(), raw)) == runtime::LINE_READ) {
+        ++number;
         const std::string line = prepared(raw);
         const std::string_view label = std::string_view(line).substr(0, 6);
         bool ok = true;
@@ -332,7 +337,14 @@ int READ_DIFPROF() {
             return 1;
         }
     }
-    if (file.bad()) {
+    // A line longer than any record is no line of a configuration file: the first columns of it
+    // are shown with the number of the line.
+    if (status == runtime::LINE_TOO_LONG) {
+        core::WRITE_OUT(core::long_line_text("PROFILE FILE", "DIFPROF.DAT", number + 1));
+        read_error(prepared(raw));
+        return 1;
+    }
+    if (status == runtime::LINE_FAILED) {
         read_error(raw);
         return 1;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/matfile_layout.h"
+#include "core/typed_values.h"
 #include "crystal/space_group.h"
 #include "crystal/symmetry.h"
 #include "measure/datacol_params.h"
@@ -229,13 +230,42 @@ std::string integer_text(double v, int w) {
     return runtime::I(std::llround(v), w);
 }
 
-// One edit field read as one real in free format; none when it is empty, cannot be read or
-// gives no value (a lone comma or slash).
-std::optional<float> read_real(std::string_view text) {
-    // No number reads as NaN: still NaN afterwards, the field gave none.
+// What OK makes of one edit field: a blank field gives no value, and so does one of asterisks
+// only, the dialog's own text for a value too wide to show (the old value stays); a field that
+// holds exactly one number gives it; any other text gives why it cannot be taken.
+struct FieldRead {
+    std::optional<float> value;
+    std::string fault;  // "" unless the text is neither blank nor one number
+};
+
+// The field read in free format as one real from its first `columns` characters; what stands
+// beyond them is not read either.
+FieldRead read_field(std::string_view text, std::size_t columns = std::string_view::npos) {
+    const std::string_view whole = runtime::trimmed(text);
+    const std::size_t first = whole.find_first_not_of(' ');
+    if (first == std::string_view::npos || whole.find_first_not_of('*', first) == whole.npos)
+        return {};
+    const std::string_view read = text.substr(0, columns);
     float v = std::numeric_limits<float>::quiet_NaN();
-    if (runtime::read_list(text, {v}) != 0 || std::isnan(v)) return std::nullopt;
-    return v;
+    std::vector<std::string> beyond = runtime::values_beyond(read, {v});
+    if (columns < text.size()) {
+        const std::string_view rest = runtime::trimmed(text.substr(columns));
+        if (const std::size_t from = rest.find_first_not_of(' '); from != rest.npos)
+            beyond.emplace_back(rest.substr(from));
+    }
+    if (!beyond.empty()) return {std::nullopt, " is not one number." + core::not_read_text(beyond)};
+    // No number reads as NaN: still NaN afterwards, the field gave none (a lone comma or slash).
+    if (runtime::read_list(read, {v}) != 0 || std::isnan(v))
+        return {std::nullopt, " is not a number"};
+    return {v, {}};
+}
+
+// The shells and standards are read from their fields' first ten characters.
+constexpr std::size_t SHORT_FIELD = 10;
+
+std::optional<float> read_real(std::string_view text,
+                               std::size_t columns = std::string_view::npos) {
+    return read_field(text, columns).value;
 }
 
 void enable(Dialog& d, int page, std::initializer_list<int> ids, bool on) {
@@ -377,11 +407,6 @@ void register_callbacks(Dialog& d) {
     for (const StandardRow& r : STANDARD_ROWS) d.on_click(DLG_STANDARDS, r.on, STANDARDSBOX);
 }
 
-// The first ten characters of an edit field, as the shells and standards are read.
-std::string_view first_ten(const std::string& text) {
-    return std::string_view(text).substr(0, 10);
-}
-
 // The edit fields that OK reads into reals, in the order they are read.
 struct RealField {
     int page, id;
@@ -430,7 +455,7 @@ float taken(const Dialog& d, const RealField& f) {
 std::vector<float> standard_indices(const Dialog& d, int i) {
     std::vector<float> hkl;
     for (int id : STANDARD_ROWS[i].hkl) {
-        const std::optional<float> v = read_real(first_ten(d.text(DLG_STANDARDS, id)));
+        const std::optional<float> v = read_real(d.text(DLG_STANDARDS, id), SHORT_FIELD);
         if (!v) break;
         hkl.push_back(std::trunc(*v));
     }
@@ -440,9 +465,9 @@ std::vector<float> standard_indices(const Dialog& d, int i) {
 void READ_SHELLS(const Dialog& d) {
     for (int i = 0; i < 5; ++i) {
         const ShellRow& r = SHELL_ROWS[i];
-        if (auto v = read_real(first_ten(d.text(DLG_SHELLS, r.min))))
+        if (auto v = read_real(d.text(DLG_SHELLS, r.min), SHORT_FIELD))
             DATACOL_PARAMS.SHELLTH[i][0] = *v;
-        if (auto v = read_real(first_ten(d.text(DLG_SHELLS, r.max))))
+        if (auto v = read_real(d.text(DLG_SHELLS, r.max), SHORT_FIELD))
             DATACOL_PARAMS.SHELLTH[i][1] = *v;
     }
 }
@@ -455,7 +480,7 @@ void READ_STANDARDS(const Dialog& d) {
         }
         if (hkl.size() < 3) DATACOL_PARAMS.STDON[i] = 0;
     }
-    if (auto v = read_real(first_ten(d.text(DLG_STANDARDS, STANDARDS_EVERY)))) {
+    if (auto v = read_real(d.text(DLG_STANDARDS, STANDARDS_EVERY), SHORT_FIELD)) {
         DATACOL_PARAMS.STDINT = static_cast<int>(std::trunc(*v));
     }
     DATACOL_PARAMS.NSTD = standards_on();
@@ -472,6 +497,41 @@ std::string field_refusal(const Dialog& d, int page, int id, std::string_view wr
            std::string(wrong);
 }
 
+// A number field that OK reads, with the characters it is read from.
+struct NumberField {
+    int page, id;
+    std::size_t columns;
+};
+
+// The number fields OK reads, in its order: the standards' index fields up to the first blank
+// one of each standard, which switches it off.
+std::vector<NumberField> number_fields(const Dialog& d) {
+    std::vector<NumberField> fields;
+    for (const RealField& f : real_fields())
+        fields.push_back({f.page, f.id, std::string_view::npos});
+    for (const ShellRow& r : SHELL_ROWS) {
+        fields.push_back({DLG_SHELLS, r.min, SHORT_FIELD});
+        fields.push_back({DLG_SHELLS, r.max, SHORT_FIELD});
+    }
+    for (const StandardRow& r : STANDARD_ROWS) {
+        for (int id : r.hkl) {
+            fields.push_back({DLG_STANDARDS, id, SHORT_FIELD});
+            if (runtime::trimmed(d.text(DLG_STANDARDS, id)).empty()) break;
+        }
+    }
+    fields.push_back({DLG_STANDARDS, STANDARDS_EVERY, SHORT_FIELD});
+    return fields;
+}
+
+// The first number field that holds neither one number nor nothing: its message, or "".
+std::string first_unreadable(const Dialog& d) {
+    for (const NumberField& f : number_fields(d)) {
+        const FieldRead r = read_field(d.text(f.page, f.id), f.columns);
+        if (!r.fault.empty()) return field_refusal(d, f.page, f.id, r.fault);
+    }
+    return {};
+}
+
 std::string beyond_the_file(const Dialog& d, int page, int id) {
     return field_refusal(d, page, id, " cannot be kept in the MAT file");
 }
@@ -485,7 +545,7 @@ std::string first_beyond_the_file(const Dialog& d) {
     for (const ShellRow& r : SHELL_ROWS) {
         for (const auto& [id, field] :
              {std::pair{r.min, core::SHELL_LAYOUT[1]}, {r.max, core::SHELL_LAYOUT[2]}}) {
-            if (auto v = read_real(first_ten(d.text(DLG_SHELLS, id)));
+            if (auto v = read_real(d.text(DLG_SHELLS, id), SHORT_FIELD);
                 v && !core::matfile_field_holds(field, *v)) {
                 return beyond_the_file(d, DLG_SHELLS, id);
             }
@@ -499,7 +559,7 @@ std::string first_beyond_the_file(const Dialog& d) {
             }
         }
     }
-    if (auto v = read_real(first_ten(d.text(DLG_STANDARDS, STANDARDS_EVERY)));
+    if (auto v = read_real(d.text(DLG_STANDARDS, STANDARDS_EVERY), SHORT_FIELD);
         v && !core::matfile_field_holds(core::ALLSTD_LAYOUT[1], std::trunc(*v))) {
         return beyond_the_file(d, DLG_STANDARDS, STANDARDS_EVERY);
     }
@@ -546,6 +606,7 @@ void SET_VALUES_TO_DISPLAY(Dialog& d) {
 }
 
 std::string data_dialog_refusal(const Dialog& d) {
+    if (std::string unreadable = first_unreadable(d); !unreadable.empty()) return unreadable;
     if (std::string beyond = first_beyond_the_file(d); !beyond.empty()) return beyond;
     const std::vector<RealField> fields = real_fields();
     const float step = taken(d, fields[0]);

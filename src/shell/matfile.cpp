@@ -29,6 +29,7 @@
 #include "kit/kit.h"
 #include "measure/datacol_params.h"
 #include "runtime/atomic_file.h"
+#include "runtime/characters.h"
 #include "runtime/clock.h"
 #include "runtime/format.h"
 #include "shell/title_report.h"
@@ -39,7 +40,7 @@ namespace {
 
 // The base name as the writer's warnings show it: its first 40 characters.
 std::string name40() {
-    return std::string(core::FILE_NAMES.MATNAME.trimmed().substr(0, 40));
+    return std::string(runtime::leading_characters(core::FILE_NAMES.MATNAME.trimmed(), 40));
 }
 
 // The lines of a MAT file being built.
@@ -171,9 +172,10 @@ void write_whole_file(const std::string& path) {
     std::string text;
     for (const std::string& line : r.lines) text += line + "\n";
     const int status = runtime::replace_file(path, text, &mat_file_hold.lock);
+    const int cause = errno;
     if (status != runtime::REPLACE_OK) {
         core::WARNING(runtime::explained(
-            "WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED " + name40(), status));
+            "WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED " + name40(), status, cause));
     }
 }
 
@@ -198,7 +200,13 @@ int existence(const std::string& path) {
 bool held(const std::string& path) {
     const int status = runtime::lock_file(path, mat_file_hold.lock);
     if (status == runtime::REPLACE_OK || status == runtime::REPLACE_FAILED) return true;
-    core::WARNING(runtime::explained("CANNOT USE MAT FILE " + name40() + ".mat", status));
+    // A FIFO or directory of the name is no MAT file: it is never opened to be read.
+    if (status == runtime::REPLACE_NOT_REGULAR) {
+        core::WARNING(core::not_regular_text(
+            "MAT FILE", std::string(core::FILE_NAMES.MATNAME.trimmed()) + ".mat"));
+    } else {
+        core::WARNING(runtime::explained("CANNOT USE MAT FILE " + name40() + ".mat", status));
+    }
     return false;
 }
 

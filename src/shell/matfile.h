@@ -26,7 +26,8 @@ void MATFILE();
 void WRITE_MATFILE();
 
 // Loads the MAT file record by record into the shared records: 0 when read to its end, 1 when
-// the file cannot be opened. Bad records are reported and passed over; nothing is cleared. A
+// the file cannot be opened or holds a line too long for any MAT file (reported; nothing is
+// taken from it). Bad records are reported and passed over; nothing is cleared. A
 // file that was damaged or incomplete (a record it could not read, a missing record, fewer or
 // more list entries than its count) is reported and its original kept beside it as
 // NAME.mat.damaged (or .damaged2, ...); 1 when no such copy can be made.

@@ -1,15 +1,13 @@
 // Reading the MAT file: labelled records, each stored as far as its values can be read.
 #include <array>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <span>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/center_parms.h"
 #include "core/device_block.h"
 #include "core/file_names.h"
+#include "core/files.h"
 #include "core/matfile_layout.h"
 #include "core/motor_params.h"
 #include "core/output.h"
@@ -22,9 +20,11 @@
 #include "measure/centring_steps.h"
 #include "measure/datacol_params.h"
 #include "runtime/atomic_file.h"
+#include "runtime/characters.h"
 #include "runtime/fixed_read.h"
 #include "runtime/format.h"
 #include "runtime/free_format.h"
+#include "runtime/text_file.h"
 #include "shell/matfile.h"
 
 namespace shell {
@@ -388,7 +388,8 @@ constexpr unsigned ALL_SHELLS = (1U << 10) - 1;
 
 // The line as read: at most 80 columns, its label upper-cased.
 std::string prepared(std::string line) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.ends_with('\n')) line.pop_back();
+    if (line.ends_with('\r')) line.pop_back();
     if (line.size() > LINE_COLUMNS) line.resize(LINE_COLUMNS);
     if (line.size() < LABEL_COLUMNS) line.resize(LABEL_COLUMNS, ' ');
     for (std::size_t i = 0; i < LABEL_COLUMNS; ++i) {
@@ -467,22 +468,33 @@ bool kept(const std::string& path, std::string_view content) {
 
 int READ_MATFILE() {
     const std::string path = matfile_path();
-    std::ifstream file;
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(path, ec)) file.open(path);
-    if (!file.is_open()) {
+    runtime::InputFile file;
+    if (file.open(path) != runtime::FILE_OPENED) {
         core::WARNING("ERROR OPENING MAT FILE BY READ_MATFILE");
         return 1;
     }
-    const std::string content{std::istreambuf_iterator<char>(file),
-                              std::istreambuf_iterator<char>()};
-    ReadState state;
-    std::istringstream lines(content);
+    // The whole file is read before any record is taken: a line longer than any of a MAT file's
+    // (a binary chosen by mistake) refuses the file as it stands.
+    std::string content;
+    std::vector<std::string> lines;
     std::string raw;
-    while (std::getline(lines, raw)) read_record(prepared(raw), state);
+    int status = runtime::LINE_READ;
+    while ((status = runtime::read_raw_line(file.stream(), raw)) == runtime::LINE_READ) {
+        content += raw;
+        lines.push_back(raw);
+    }
+    if (status == runtime::LINE_TOO_LONG) {
+        core::WARNING(core::long_line_text("MAT FILE",
+                                           std::string(core::FILE_NAMES.MATNAME.trimmed()) + ".mat",
+                                           static_cast<int>(lines.size()) + 1));
+        return 1;
+    }
+    ReadState state;
+    for (const std::string& line : lines) read_record(prepared(line), state);
     // A read failure leaves nothing more to read: it ends the file.
-    if (file.bad()) {
-        core::WARNING("ERROR READING MAT FILE LINE STARTING" + raw.substr(0, 40));
+    if (status == runtime::LINE_FAILED) {
+        core::WARNING("ERROR READING MAT FILE LINE STARTING" +
+                      std::string(runtime::leading_characters(raw, 40)));
         state.damaged = true;
     }
     check_whole(content, state);

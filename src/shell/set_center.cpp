@@ -11,10 +11,10 @@
 #include "core/motor_params.h"
 #include "core/output.h"
 #include "core/reports.h"
+#include "core/typed_values.h"
 #include "core/window.h"
 #include "measure/centring_steps.h"
 #include "runtime/format.h"
-#include "runtime/free_format.h"
 #include "shell/matfile.h"
 #include "shell/title_report.h"
 
@@ -39,22 +39,36 @@ long long rounded(float v) {
     return std::lround(v);
 }
 
+// A parameter of the questions: its name as the operator reads it, and its field of the MAT file.
+struct Parameter {
+    std::string_view name;
+    core::MatField field;
+};
+
 // Each answer value replaces its parameter only inside its range, and only when its field of the
-// MAT file can hold it (a value the file cannot keep would stop every later save).
-void take_if(float v, bool accepted, float& field, core::MatField f) {
-    if (accepted && core::matfile_field_holds(f, v)) field = v;
+// MAT file can hold it (a value the file cannot keep would stop every later save). A value
+// outside its range is passed over without a word; one the file cannot keep is refused in words,
+// since it lies within its range and the operator would take it for set.
+void take_if(float v, bool accepted, float& value, const Parameter& p) {
+    if (!accepted) return;
+    if (!core::matfile_field_holds(p.field, v)) {
+        core::WRITE_OUT(INDENT + std::string(p.name) + " refused: too large for the MAT file");
+        return;
+    }
+    value = v;
 }
 
-// The MAT fields of the parameters.
-constexpr core::MatField MINRATE_FIELD = core::SCANS1_LAYOUT[0];
-constexpr core::MatField MAXMIN_FIELD = core::SCANS1_LAYOUT[1];
-constexpr core::MatField MAXTIME_FIELD = core::SCANS1_LAYOUT[2];
-constexpr core::MatField REQCNT_FIELD = core::SCANS1_LAYOUT[3];
-constexpr core::MatField OMW_A_FIELD = core::SCANS1_LAYOUT[4];
-constexpr core::MatField OMW_B_FIELD = core::SCANS1_LAYOUT[5];
-constexpr core::MatField SLIT_FIELD = core::SCANS1_LAYOUT[6];
-constexpr core::MatField CHIW_FIELD = core::SCANS2_LAYOUT[4];
-constexpr core::MatField FOM_FIELD = core::SCANS2_LAYOUT[5];
+constexpr Parameter MINRATE{"Min Count Rate", core::SCANS1_LAYOUT[0]};
+constexpr Parameter MAXMIN{"Max/Min Rate", core::SCANS1_LAYOUT[1]};
+constexpr Parameter MAXTIME{"Max Time per step", core::SCANS1_LAYOUT[2]};
+constexpr Parameter REQCNT{"Required Max Rate", core::SCANS1_LAYOUT[3]};
+constexpr Parameter OMW_A{"Initial omega width", core::SCANS1_LAYOUT[4]};
+constexpr Parameter OMW_B{"Initial omega tan(theta) term", core::SCANS1_LAYOUT[5]};
+constexpr Parameter SLIT5{"Slit of Motor 5", core::SCANS1_LAYOUT[6]};
+constexpr Parameter SLIT6{"Slit of Motor 6", core::SCANS1_LAYOUT[7]};
+constexpr Parameter CHIW{"Chi Width Coeff", core::SCANS2_LAYOUT[4]};
+constexpr Parameter FOM_A{"Final omega width", core::SCANS2_LAYOUT[5]};
+constexpr Parameter FOM_B{"Final omega tan(theta) term", core::SCANS2_LAYOUT[6]};
 
 void ask_counts() {
     const core::CenterParms& p = core::CENTER_PARMS;
@@ -69,10 +83,10 @@ void ask_counts() {
 
 void take_counts(std::span<const float> v) {
     core::CenterParms& p = core::CENTER_PARMS;
-    take_if(v[0], v[0] > 0.0F, p.MINRATE, MINRATE_FIELD);
-    take_if(v[1], v[1] > 1.0F && v[1] < 1000.0F, p.REQCNT, REQCNT_FIELD);
-    take_if(v[2], v[2] > 1.0F && v[2] < 10.0F, p.MAXMIN, MAXMIN_FIELD);
-    take_if(v[3], v[3] > 1.0F && v[3] < 10.0F, p.MAXTIME, MAXTIME_FIELD);
+    take_if(v[0], v[0] > 0.0F, p.MINRATE, MINRATE);
+    take_if(v[1], v[1] > 1.0F && v[1] < 1000.0F, p.REQCNT, REQCNT);
+    take_if(v[2], v[2] > 1.0F && v[2] < 10.0F, p.MAXMIN, MAXMIN);
+    take_if(v[3], v[3] > 1.0F && v[3] < 10.0F, p.MAXTIME, MAXTIME);
     core::WRITE_OUT_CR(1);
     core::WRITE_OUT(INDENT + "Current Initial Scan Widths are:  omega = " + F(p.OMW_A, 4, 2) + "+" +
                     F(p.OMW_B, 4, 2) + "tan(theta)");
@@ -81,8 +95,8 @@ void take_counts(std::span<const float> v) {
 
 void take_initial_widths(std::span<const float> v) {
     core::CenterParms& p = core::CENTER_PARMS;
-    take_if(v[0], v[0] > 0.2F && v[0] < 5.0F, p.OMW_A, OMW_A_FIELD);
-    take_if(v[1], v[1] > 0.0F && v[1] < 2.0F, p.OMW_B, OMW_B_FIELD);
+    take_if(v[0], v[0] > 0.2F && v[0] < 5.0F, p.OMW_A, OMW_A);
+    take_if(v[1], v[1] > 0.0F && v[1] < 2.0F, p.OMW_B, OMW_B);
     core::WRITE_OUT_CR(1);
     core::WRITE_OUT("     Parameters for Final Chi scan:");
     core::WRITE_OUT(INDENT + "Width Coeff =" + F(p.CHIW, 4, 2) + " No. Steps = " + I(p.NCHI, 3));
@@ -91,7 +105,7 @@ void take_initial_widths(std::span<const float> v) {
 
 void take_chi_scan(std::span<const float> v) {
     core::CenterParms& p = core::CENTER_PARMS;
-    take_if(v[0], v[0] > 0.1F && v[0] < 1.0F, p.CHIW, CHIW_FIELD);
+    take_if(v[0], v[0] > 0.1F && v[0] < 1.0F, p.CHIW, CHIW);
     if (v[1] > 9.0F && v[1] < 199.0F) p.NCHI = static_cast<int>(v[1]);
     core::WRITE_OUT_CR(1);
     core::WRITE_OUT("     Parameters for Final Omega scan:");
@@ -102,8 +116,8 @@ void take_chi_scan(std::span<const float> v) {
 
 void take_omega_scan(std::span<const float> v) {
     core::CenterParms& p = core::CENTER_PARMS;
-    take_if(v[0], v[0] > 0.0F, p.FOM_A, FOM_FIELD);
-    take_if(v[1], v[1] > 0.0F, p.FOM_B, FOM_FIELD);
+    take_if(v[0], v[0] > 0.0F, p.FOM_A, FOM_A);
+    take_if(v[1], v[1] > 0.0F, p.FOM_B, FOM_B);
     // more points than the profile's parameters, no more than a scan holds
     if (v[2] > 0.0F && v[2] < 201.0F && measure::omega_points_valid(static_cast<int>(v[2])))
         p.NOM = static_cast<int>(v[2]);
@@ -158,8 +172,8 @@ bool slit_accepted(float v, int m) {
 
 void take_slits(std::span<const float> v) {
     core::CenterParms& p = core::CENTER_PARMS;
-    take_if(v[0], slit_accepted(v[0], 5), p.SLIT5, SLIT_FIELD);
-    take_if(v[1], slit_accepted(v[1], 6), p.SLIT6, SLIT_FIELD);
+    take_if(v[0], slit_accepted(v[0], 5), p.SLIT5, SLIT5);
+    take_if(v[1], slit_accepted(v[1], 6), p.SLIT6, SLIT6);
     finish();
 }
 
@@ -192,7 +206,7 @@ void SET_CENTER(bool first) {
     std::array<float, 4> v{};
     if (set_center_dialogue.step == 6) v[0] = core::CENTER_PARMS.ETA0;
     const std::span<float> values(v.data(), a.values);
-    if (runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {values}) > 0) {
+    if (core::read_typed(core::COMMAND_STATE.INPUT_LINE.view(), {values}) > 0) {
         core::SET_PROMPT(set_center_dialogue.question);
         return;
     }

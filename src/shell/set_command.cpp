@@ -9,11 +9,11 @@
 #include "core/log_switches.h"
 #include "core/output.h"
 #include "core/reports.h"
+#include "core/typed_values.h"
 #include "core/wavel.h"
 #include "core/window.h"
 #include "kit/kit.h"
 #include "measure/datacol_params.h"
-#include "runtime/free_format.h"
 #include "shell/data_dialog.h"
 #include "shell/matfile.h"
 #include "shell/set_center.h"
@@ -146,7 +146,7 @@ void SET_WAVE(bool first) {
     float alpha1 = 0.0F;
     float alpha2 = 0.0F;
     float ratio = 0.0F;
-    if (runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {alpha1, alpha2, ratio}) > 0)
+    if (core::read_typed(core::COMMAND_STATE.INPUT_LINE.view(), {alpha1, alpha2, ratio}) > 0)
         return;
     // 0 (or nothing typed) leaves a wavelength as it is; any other value outside the range that
     // diffractometers use refuses the whole answer.
@@ -185,7 +185,7 @@ void SET_LOG(bool first) {
     }
     // A switch is off (0) or on (1); any other answer leaves the question open.
     int value = 0;
-    if (runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {value}) > 0 ||
+    if (core::read_typed(core::COMMAND_STATE.INPUT_LINE.view(), {value}) > 0 ||
         (value != 0 && value != 1)) {
         ask_switch();
         return;

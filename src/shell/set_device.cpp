@@ -10,8 +10,8 @@
 #include "core/motor_params.h"
 #include "core/output.h"
 #include "core/reports.h"
+#include "core/typed_values.h"
 #include "core/window.h"
-#include "runtime/free_format.h"
 #include "shell/matfile.h"
 #include "shell/title_report.h"
 
@@ -108,7 +108,7 @@ void take_change() {
 
 void take_number() {
     int n = 0;
-    if (runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {n}) > 0) {
+    if (core::read_typed(core::COMMAND_STATE.INPUT_LINE.view(), {n}) > 0) {
         core::SET_PROMPT(set_device_dialogue.question);
         return;
     }
@@ -130,7 +130,7 @@ void take_number() {
 
 void take_psi() {
     float v = 0.0F;
-    if (runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {v}) > 0) {
+    if (core::read_typed(core::COMMAND_STATE.INPUT_LINE.view(), {v}) > 0) {
         core::SET_PROMPT(set_device_dialogue.question);
         return;
     }
@@ -147,7 +147,7 @@ void take_psi() {
 void take_range(int m) {
     float lo = 0.0F;
     float hi = 0.0F;
-    if (runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {lo, hi}) > 0) {
+    if (core::read_typed(core::COMMAND_STATE.INPUT_LINE.view(), {lo, hi}) > 0) {
         core::SET_PROMPT(set_device_dialogue.question);
         return;
     }
@@ -165,7 +165,7 @@ void take_gasket() {
     // A line that cannot be read changes nothing, not even the values before its fault.
     float x = d.XAXLIM;
     float z = d.ZAXLIM;
-    if (runtime::read_list(core::COMMAND_STATE.INPUT_LINE.view(), {x, z}) > 0) {
+    if (core::read_typed(core::COMMAND_STATE.INPUT_LINE.view(), {x, z}) > 0) {
         core::SET_PROMPT(set_device_dialogue.question);
         return;
     }

@@ -126,7 +126,8 @@ TEST_F(InstrumentSim, ZeroAndParkDriveTheCirclesAndSlits) {
 }
 
 // A value that a motion or a position needs and the line does not give (an empty item, a slash)
-// is not read: the message of a short line, nothing sent, no motion, no position redefined.
+// is not read: the message of a short line, nothing sent, no motion, no position redefined. HALF
+// takes an empty item as no letter, which ends its question without a message.
 TEST_F(InstrumentSim, ValuesNotTypedMoveNothing) {
     ASSERT_TRUE(start_instrument("20,15,0,0,2,2"));
     core::CONFIG_WORDS.FILTER_DEV = 1;
@@ -147,7 +148,7 @@ TEST_F(InstrumentSim, ValuesNotTypedMoveNothing) {
         {"DVLS ,", " Input not read: list number expected\n"},
         {"FILT /", " Input not read: filter number expected\n"},
         {"FILT ,", " Input not read: filter number expected\n"},
-        {"HALF ,", " Input not read: slit letter expected\n"},
+        {"HALF ,", ""},  // no letter: HALF's question is not entered
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

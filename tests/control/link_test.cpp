@@ -25,8 +25,10 @@ TEST_F(Link, OpenDifOpensTheLinkedPortAndClosesTheShutter) {
     EXPECT_EQ(core::COMMAND_STATE.ABORT, 0);
     EXPECT_EQ(console(),
               "     *****OPENING COMMUNICATIONS ON COM1:....please wait.....\n"
-              "  Opened COM1:\n");
-    EXPECT_EQ(controller->wire(), "?S;\nACK\nIO0;\n");
+              "  Opened COM1: " +
+                  controller->slave_path() + "\n");
+    // A bare line end first ends whatever a killed program may have left half written.
+    EXPECT_EQ(controller->wire(), "\n?S;\nACK\nIO0;\n");
     EXPECT_EQ(field(core::GUI_BLOCK.shutter), "Shutter: closed");
     EXPECT_NE(instrument_log().find(" COM1: baud   9600 parity 0 data bits 8 stop code 0"),
               std::string::npos);
@@ -60,6 +62,31 @@ TEST_F(Link, APortThatDoesNotExistOrIsNoTerminalIsAClearErrorAndSendsNothing) {
         EXPECT_NE(errors().find(c.error), std::string::npos) << errors();
     }
     EXPECT_EQ(controller->wire(), "");
+}
+
+// When nothing at all comes back, the console names the device on which no controller answered.
+TEST_F(Link, SaysThatNoControllerAnsweredOnTheDevice) {
+    controller->set_hook([](const std::string&, std::string& reply) {
+        reply.clear();
+        return true;
+    });
+    control::OPEN_DIF();
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
+    const std::string device = controller->slave_path();
+    EXPECT_NE(console().find("  Opened COM1: " + device + "\n"), std::string::npos) << console();
+    EXPECT_TRUE(console().ends_with(" No controller answered on " + device + "\n")) << console();
+    EXPECT_NE(errors().find("****ERROR IN READ9000:  IRES =  110"), std::string::npos) << errors();
+}
+
+// A controller that answers, even badly, is not said to be missing.
+TEST_F(Link, DoesNotSayNoControllerAnsweredWhenOneDid) {
+    controller->set_hook([](const std::string&, std::string& reply) {
+        reply = testing_support::reply("#?#");
+        return true;
+    });
+    control::OPEN_DIF();
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
+    EXPECT_EQ(console().find("No controller answered"), std::string::npos) << console();
 }
 
 TEST_F(Link, APortInUseTellsOfTheOtherProgram) {

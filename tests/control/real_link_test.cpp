@@ -73,6 +73,51 @@ INSTANTIATE_TEST_SUITE_P(
         }
     });
 
+// What a program killed while it wrote a line leaves in the controller's input (each byte of a
+// line is written on its own): start-up ends that piece with a bare line end, discards what
+// the controller answers to it, and works the first time.
+TEST(HalfLineLeft, StartUpEndsItAndWorksTheFirstTime) {
+    struct Case {
+        const char* left;   // bytes written to the port without a line end
+        const char* ended;  // the line the simulator then received, as its transcript shows it
+    };
+    const Case cases[] = {
+        {"1:-0.650S40", "> 1:-0.650S40\n"},
+        {"\x06", "> <ACK>\n"},
+        {"?P", "> ?P\n< :0.000:0.000:0.000:0.000:2.000:2.000\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ended);
+        RealSession session({"--positions", "0,0,0,0,2,2", "--max-seconds", "30"});
+        ASSERT_TRUE(session.sim().ready());
+        // Held open until the run ends: the simulator takes a closed line for the end.
+        const int killed = ::open(session.sim().device().c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(killed, 0);
+        const std::string left = c.left;
+        ASSERT_EQ(::write(killed, left.data(), left.size()), static_cast<ssize_t>(left.size()));
+        const auto run = session.run("y\nxtal.mat\ny\nCPOS\n", std::chrono::seconds(25));
+        ::close(killed);
+        EXPECT_FALSE(run.timed_out);
+        EXPECT_EQ(run.err.find("READ9000"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("WARNING"), std::string::npos) << run.err;
+        EXPECT_NE(run.out.find("MOTOR 6     OK"), std::string::npos) << run.out;
+        EXPECT_EQ(session.wire().rfind(std::string(c.ended) + "> ?S;\n< :1;", 0), 0U)
+            << session.wire();
+    }
+}
+
+// A controller that never answers: the device opened is named, and its silence said.
+TEST(NoController, TheDeviceOpenedIsNamedAndItsSilenceSaid) {
+    RealSession session({"--fault", "dead", "--max-seconds", "60"});
+    ASSERT_TRUE(session.sim().ready());
+    const auto run = session.run("y\nxtal.mat\ny\n", std::chrono::seconds(55));
+    EXPECT_FALSE(run.timed_out);
+    const std::string device = session.sim().device();
+    EXPECT_NE(run.out.find("  Opened COM1: " + device + "\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" No controller answered on " + device + "\n"), std::string::npos)
+        << run.out;
+}
+
 TEST(BadController, GarbageFromTheFirstByteSendsNoMotionAndLeavesTheFilesWhole) {
     RealSession session({"--fault", "garbled", "--max-seconds", "20"});
     ASSERT_TRUE(session.sim().ready());

@@ -170,6 +170,48 @@ TEST_F(Shutter, FiltAndHalfSendTheirCodes) {
     EXPECT_EQ(codes, (std::vector<std::string>{"*FI3;", "*HS2;", "*HS4;", "*HS0;"}));
 }
 
+// An answer to HALF's question is one text item whose first letter decides: a slash or an empty
+// item gives no letter and ends the question, as E and an empty line do; a letter that names
+// no slit asks again.
+TEST_F(Shutter, HalfAnswersEndTheQuestionOrSetTheSlit) {
+    core::CONFIG_WORDS.HALFSLIT_DEV = 1;
+    struct Case {
+        const char* answer;
+        bool asks_again;
+        std::vector<std::string> sent;  // the half-slit commands
+    };
+    const Case cases[] = {
+        {"/", false, {}},         {",", false, {}},          {" , t", false, {}},
+        {"/ t", false, {}},       {"e", false, {}},          {"Exit", false, {}},
+        {"", false, {}},          {"x", true, {}},           {"  t", true, {"*HS4;"}},
+        {"b,r", true, {"*HS1;"}}, {"Left", true, {"*HS3;"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("answer \"") + c.answer + "\"");
+        (void)output_of("HALF");
+        ASSERT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_HALF);
+        const std::size_t before = controller->received().size();
+        EXPECT_EQ(output_of(c.answer), "");
+        EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE,
+                  c.asks_again ? core::PENDING_HALF : core::PENDING_NONE);
+        EXPECT_EQ(backend().prompt() == "HALF: Enter slit name>", c.asks_again);
+        std::vector<std::string> codes;
+        for (const std::string& line : since(before)) {
+            if (line.rfind("*HS", 0) == 0) codes.push_back(line);
+        }
+        EXPECT_EQ(codes, c.sent);
+        core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
+    }
+    // On the keyword line a slash or an empty item does nothing and asks nothing.
+    for (const char* line : {"HALF /", "HALF ,"}) {
+        SCOPED_TRACE(line);
+        const std::size_t before = controller->received().size();
+        EXPECT_EQ(output_of(line), "");
+        EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_NONE);
+        EXPECT_EQ(since(before), std::vector<std::string>{});
+    }
+}
+
 TEST_F(Shutter, FiltOutOfRangeEndsTheQuestionAndAFailedWaitSendsNothing) {
     core::CONFIG_WORDS.FILTER_DEV = 1;
     (void)output_of("FILT");

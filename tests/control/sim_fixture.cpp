@@ -91,6 +91,11 @@ bool SimControlTest::start(const std::vector<std::string>& options, const std::s
                                   static_cast<int>(ms / 1000 % 60),
                                   static_cast<int>(ms % 1000)};
     });
+    // The waits of the program (the status poll, DEMO's dwell) pass at once: slept time is
+    // counted, not spent.
+    static std::atomic<long long> slept_ms{0};
+    runtime::set_monotonic_clock({[] { return std::chrono::milliseconds(slept_ms.load()); },
+                                  [](std::chrono::milliseconds d) { slept_ms += d.count(); }});
     dir().write("DIFPROF.DAT", difprof);
     std::vector<std::string> args = {"--max-seconds", std::to_string(seconds + 5)};
     args.insert(args.end(), options.begin(), options.end());
@@ -123,6 +128,7 @@ void SimControlTest::TearDown() {
     sim_.reset();
     control::LINK_TIMING = {};
     stop_watchdog();
+    runtime::set_monotonic_clock({});
     ShellTest::TearDown();
 }
 

@@ -157,7 +157,7 @@ TEST_F(ScanPlotTest, DrawsTheAxisTicksAndFiveLabels) {
         "LINTO2 0 18",   "MOVTO2 75 20",    "LINTO2 75 18",  "MOVTO2 150 20",
         "LINTO2 150 18", "MOVTO2 225 20",   "LINTO2 225 18", "MOVTO2 300 20",
         "LINTO2 300 18", "CHASIZ 5 7",      "MOVTO2 0 10",   "CHASTR   20.000",
-        "MOVTO2 267 10", "CHASTR   24.000", "MOVTO2 54 10",  "CHASTR   21.000",
+        "MOVTO2 260 10", "CHASTR   24.000", "MOVTO2 54 10",  "CHASTR   21.000",
         "MOVTO2 129 10", "CHASTR   22.000", "MOVTO2 204 10", "CHASTR   23.000",
     };
     const std::vector<std::string>& drawn = backend().drawing();
@@ -169,6 +169,34 @@ TEST_F(ScanPlotTest, DrawsTheAxisTicksAndFiveLabels) {
     // Then the points, in the points' colour.
     EXPECT_EQ(drawn[expected.size()], "LINCOL 2");
     EXPECT_EQ(drawn[expected.size() + 1], "CHASIZ 7 10");
+}
+
+// Every tick label lies whole within the frame, its eight characters of 5 world units each: the
+// last no less than the others, whatever the scan's range and sign.
+TEST_F(ScanPlotTest, TickLabelsLieWholeWithinTheFrame) {
+    struct Case {
+        float first, last;
+    };
+    const Case cases[] = {
+        {41.385F, 41.985F}, {-0.2F, 0.4F}, {-359.5F, -358.0F}, {1234.5F, 1300.0F}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " to " << c.last);
+        const std::vector<float> x = {c.first, (c.first + c.last) / 2, c.last};
+        const std::vector<float> y = {1, 2, 3};
+        core::PLOTSCAN(setting_, x, y, 3, 2);
+        const std::vector<Op> drawn = ops();
+        int labels = 0;
+        for (std::size_t i = 1; i < drawn.size(); ++i) {
+            if (drawn[i].name != "CHASTR" || drawn[i - 1].name != "MOVTO2") continue;
+            if (drawn[i - 1].args[1] != 10.0F) continue;  // the marker's text stands higher
+            ++labels;
+            const float left = drawn[i - 1].args[0];
+            EXPECT_EQ(drawn[i].text.size(), 8U) << drawn[i].text;
+            EXPECT_GE(left, 0.0F) << drawn[i].text;
+            EXPECT_LE(left + 8 * 5.0F, 300.0F) << drawn[i].text;
+        }
+        EXPECT_EQ(labels, 5);
+    }
 }
 
 TEST_F(ScanPlotTest, NamesTheScanType) {

@@ -95,6 +95,22 @@ TEST_F(WindowTest, RealLayoutStatusPanelShowsAnglesIndicesAndActionText) {
     EXPECT_EQ(runtime::trimmed(text(core::GUI_BLOCK.datfile)), "");
 }
 
+// The name fields show 20 characters, not 20 bytes: a letter beyond ASCII in column 20 is shown
+// whole, never half of it.
+TEST_F(WindowTest, NameFieldsShowTwentyLettersNeverHalfALetter) {
+    core::REALMODE = 1;
+    core::CREATE_REAL_MASTER();
+    const std::string name = std::string(19, 'k') + "\xC3\xA9" + "tude.rfl";  // é in column 20
+    core::FILE_NAMES.DATFILE = name;
+    core::FILE_NAMES.LDAT = static_cast<int>(name.size());
+    core::DISPLAY_DATFILE();
+    EXPECT_EQ(text(core::GUI_BLOCK.datfile), std::string(19, 'k') + "\xC3\xA9");
+    core::FILE_NAMES.MATNAME = "\xC3\x9C" + std::string(25, 'm');  // Ü then 25 letters
+    core::FILE_NAMES.LMAT = 27;
+    core::DISPLAY_MATFILE();
+    EXPECT_EQ(text(core::GUI_BLOCK.matfile), "\xC3\x9C" + std::string(19, 'm'));
+}
+
 TEST_F(WindowTest, PromptIsCutAt80AndTheDefaultPromptTellsTheMode) {
     core::SET_PROMPT(std::string(90, 'p'));
     EXPECT_EQ(backend().prompt(), std::string(80, 'p'));

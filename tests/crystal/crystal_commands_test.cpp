@@ -111,6 +111,32 @@ TEST_F(CellCommandTest, NothingChangesOnAZeroEdgeAndUnreadableAnswersAskAgain) {
     EXPECT_EQ(matfile(), "untouched\n");
 }
 
+// A cell line with more values than the six of a cell, such as a cell typed with decimal
+// commas, is not taken: the values beyond the six are named and the question is asked again.
+TEST_F(CellCommandTest, ValuesBeyondTheCellAreNamedAndNothingIsTaken) {
+    const crystal::CrystalBlock before = CRYSTAL_BLOCK;
+    struct Case {
+        const char* answer;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"8,5 8,5 8,5 90 90 90", " Not read: 90 90 90\n"},
+        {"8,5 9 10,25 90 90 90", " Not read: 90 90\n"},
+        {"10 10 10 90 90 90 5", " Not read: 5\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        COMMAND_STATE.INPUT_STATE = 0;
+        static_cast<void>(output_of("CELL"));
+        EXPECT_EQ(output_of(c.answer), c.said);
+        EXPECT_EQ(COMMAND_STATE.INPUT_STATE, core::PENDING_CELL);
+        EXPECT_EQ(backend().prompt(), "CELL: Input new cell>");
+        EXPECT_EQ(CRYSTAL_BLOCK.UB, before.UB);
+        EXPECT_EQ(CRYSTAL_BLOCK.CELL, before.CELL);
+    }
+    EXPECT_EQ(matfile(), "untouched\n");
+}
+
 TEST_F(CellCommandTest, AfterCellTheFirstAxisLiesAtChiAndPhiZero) {
     static_cast<void>(session({"CELL", "7 9 11 80 95 100"}));
     EXPECT_EQ(output_of("CALC 1 0 0").substr(0, 19), " Calculated Angles:");

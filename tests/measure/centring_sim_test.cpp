@@ -742,11 +742,14 @@ constexpr float FINAL_OMEGA_STEP = 0.04F;
 
 struct FinalScanScript {
     const char* name;
-    std::vector<int> counts;   // of the final chi scan (19) or the final omega scan (21)
+    std::vector<int> counts;   // of the final chi scan (19) or the final omega scan (`points`)
     bool centred;              // a peak: its width and eta; else the centring fails
     const char* failure = "";  // the line of the failed fit before the centring's failure
     float fwhm = 0.0F;         // the width and eta of a centred peak
     float eta = 0.0F;
+    int points = FINAL_OMEGA_POINTS;  // the final omega scan: NOM, its step and the position of
+    float step = FINAL_OMEGA_STEP;    // a centred peak above the scan's centre, degrees
+    float x0 = 0.01F;
 };
 
 std::vector<int> ramp(int n) {
@@ -768,12 +771,13 @@ std::vector<int> spike(int n) {
     return c;
 }
 
-// A pseudo-Voigt peak of FWHM h and mixing eta, x0 degrees above the scan's centre, on a
-// background of 20 counts, counts rounded.
-std::vector<int> omega_peak(float h, float eta, float x0 = 0.01F) {
+// A pseudo-Voigt peak of FWHM h and mixing eta, x0 degrees above the centre of a final omega
+// scan of n points of `step`, on a background of 20 counts, counts rounded.
+std::vector<int> omega_peak(float h, float eta, float x0 = 0.01F, int n = FINAL_OMEGA_POINTS,
+                            float step = FINAL_OMEGA_STEP) {
     std::vector<int> c;
-    for (int i = 0; i < FINAL_OMEGA_POINTS; ++i) {
-        const float x = static_cast<float>(i - FINAL_OMEGA_POINTS / 2) * FINAL_OMEGA_STEP;
+    for (int i = 0; i < n; ++i) {
+        const float x = static_cast<float>(i - n / 2) * step;
         float dx0 = 0.0F, dh = 0.0F, deta = 0.0F;
         c.push_back(static_cast<int>(
             std::lround(20.0F + 300.0F * measure::PSVOIGT(x, x0, eta, h, dx0, dh, deta))));
@@ -828,7 +832,8 @@ TEST_P(CentWithScriptedFinalScans, FailsOnNoPeakAndGivesTheWidthOfAPeak) {
     core::CenterParms& cp = core::CENTER_PARMS;
     ASSERT_EQ(cp.NCHI, FINAL_CHI_POINTS);
     ASSERT_EQ(cp.NOM, FINAL_OMEGA_POINTS);
-    cp.FOM_A = FINAL_OMEGA_STEP * static_cast<float>(FINAL_OMEGA_POINTS);
+    cp.NOM = script.points;
+    cp.FOM_A = script.step * static_cast<float>(script.points);
     cp.FOM_B = 0.0F;
     const std::string out = output_of("CENT");
     ASSERT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
@@ -845,9 +850,9 @@ TEST_P(CentWithScriptedFinalScans, FailsOnNoPeakAndGivesTheWidthOfAPeak) {
         EXPECT_NEAR(eta, script.eta, 0.05F) << out;
         EXPECT_GE(eta, 0.0F);
         EXPECT_LE(eta, 1.0F);
-        // omega at the scripted peak, 0.01 above the centre of the final omega scan, which the
-        // search put within a step of the crystal's peak
-        EXPECT_NEAR(now(2), want(2) + 0.01F, FINAL_OMEGA_STEP + OMEGA_TOLERANCE) << out;
+        // omega at the scripted peak, x0 above the centre of the final omega scan, which the
+        // search put within 0.04 degree of the crystal's peak
+        EXPECT_NEAR(now(2), want(2) + script.x0, FINAL_OMEGA_STEP + OMEGA_TOLERANCE) << out;
         return;
     }
     // the failure: its lines in order, the positions reported, the shutter closed, nothing
@@ -872,8 +877,114 @@ TEST_P(CentWithScriptedFinalScans, FailsOnNoPeakAndGivesTheWidthOfAPeak) {
     // scan's
     const float chi_half_span = 1.25F * measure::chi_width(want(1), 2.0F) / 2.0F;
     EXPECT_NEAR(now(3), want(3), chi_half_span + CHI_TOLERANCE) << out;
-    EXPECT_NEAR(now(2), want(2), FINAL_OMEGA_STEP * 10.0F + OMEGA_TOLERANCE) << out;
+    EXPECT_NEAR(now(2), want(2),
+                script.step * static_cast<float>(script.points / 2) + OMEGA_TOLERANCE)
+        << out;
     EXPECT_NEAR(now(1), want(1), SEARCH_2THETA_TOLERANCE) << out;
 }
+
+// Real peaks in the final omega scan, from sharp ones little more than a step wide to ordinary
+// ones, over 21 points and over 11, one of them near the scan's end with both half-maximum
+// points within it: each is centred, with its width.
+FinalScanScript real_peak(const char* name, float h, float eta, int n, float step,
+                          float x0 = 0.01F) {
+    return {name, omega_peak(h, eta, x0, n, step), true, "", h, eta, n, step, x0};
+}
+
+const FinalScanScript REAL_PEAKS[] = {
+    real_peak("Fwhm004Of21", 0.04F, 0.3F, 21, 0.03F),
+    real_peak("Fwhm005Of21", 0.05F, 0.0F, 21, 0.03F),
+    real_peak("Fwhm006Of21", 0.06F, 0.5F, 21, 0.03F),
+    real_peak("Fwhm010Of21", 0.10F, 0.3F, 21, 0.03F),
+    real_peak("Fwhm030Of21", 0.30F, 0.3F, 21, 0.03F),
+    real_peak("Fwhm010NearTheEndOf21", 0.10F, 0.3F, 21, 0.03F, 0.22F),
+    real_peak("Fwhm004Of11", 0.04F, 0.3F, 11, 0.03F),
+    real_peak("Fwhm008Of11", 0.08F, 0.3F, 11, 0.055F),
+    real_peak("Fwhm010Of11", 0.10F, 0.0F, 11, 0.055F),
+    real_peak("Fwhm030Of11", 0.30F, 0.3F, 11, 0.055F),
+};
+
+INSTANTIATE_TEST_SUITE_P(RealPeaks, CentWithScriptedFinalScans, testing::ValuesIn(REAL_PEAKS),
+                         [](const testing::TestParamInfo<FinalScanScript>& p) {
+                             return std::string(p.param.name);
+                         });
+
+// Flanks of peaks beyond the final omega scan's end: the counts rising to its last point, which
+// a fit takes for a peak at the scan's edge, or Gaussians of FWHM 0.25 whose centre lies 0.1 to
+// 0.5 degree beyond the last point. None is centred.
+std::vector<int> rising_flank() {
+    std::vector<int> c(10, 0);
+    for (const int v : {1, 2, 4, 2, 3, 5, 13, 11, 28, 29, 46}) c.push_back(v);
+    return c;
+}
+
+FinalScanScript gaussian_flank(const char* name, float beyond, int n = FINAL_OMEGA_POINTS) {
+    const float last = static_cast<float>(n / 2) * FINAL_OMEGA_STEP;
+    return {name, omega_peak(0.25F, 0.0F, last + beyond, n), false, "", 0.0F, 0.0F, n};
+}
+
+const FinalScanScript FLANKS[] = {
+    {"RisingToTheLastPoint", rising_flank(), false, " No peak in the final omega scan"},
+    gaussian_flank("GaussianCentred01Beyond", 0.1F),
+    gaussian_flank("GaussianCentred02Beyond", 0.2F),
+    gaussian_flank("GaussianCentred03Beyond", 0.3F),
+    gaussian_flank("GaussianCentred04Beyond", 0.4F),
+    gaussian_flank("GaussianCentred05Beyond", 0.5F),
+    gaussian_flank("GaussianCentred01BeyondOf11", 0.1F, 11),
+    gaussian_flank("GaussianCentred03BeyondOf11", 0.3F, 11),
+};
+
+INSTANTIATE_TEST_SUITE_P(Flanks, CentWithScriptedFinalScans, testing::ValuesIn(FLANKS),
+                         [](const testing::TestParamInfo<FinalScanScript>& p) {
+                             return std::string(p.param.name);
+                         });
+
+// The final omega scan of the crystal itself, at its reflecting setting, for crystals whose
+// rocking width is sharp or ordinary (the simulator's counting noise on the peak): the scan of
+// 21 or 11 points fits each with its width and centre.
+struct RockingCase {
+    const char* name;
+    float fwhm;  // the crystal's rocking width, degrees
+    int points;
+    float step;
+};
+
+class FinalOmegaScanOfTheCrystal : public CentringSim,
+                                   public testing::WithParamInterface<RockingCase> {};
+
+TEST_P(FinalOmegaScanOfTheCrystal, FitsTheRockingWidth) {
+    const RockingCase& c = GetParam();
+    std::string text = testing_support::crystal_model_text();
+    const std::string ordinary = "fwhm 0.25 ";
+    const auto at = text.find(ordinary);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, ordinary.size(), "fwhm " + std::to_string(c.fwhm) + " ");
+    dir().write("rocking.txt", text);
+    // (the later --crystal stands)
+    ASSERT_TRUE(
+        start_near({{1, 2, 3}}, Setting{}, {"--crystal", dir().path().string() + "/rocking.txt"}));
+    const Setting want = reading(expected);
+    int ifnd = 0;
+    float ompos = 0.0F, time = 0.5F, fwhm = 0.0F, step = c.step, eta = 0.0F, chi2 = 0.0F;
+    measure::OMSTEP(ifnd, ompos, time, fwhm, step, c.points, eta, chi2);
+    ASSERT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
+    ASSERT_EQ(ifnd, 0) << console();
+    EXPECT_NEAR(fwhm, c.fwhm, 0.15F * c.fwhm) << console();
+    EXPECT_NEAR(ompos, want(2), OMEGA_TOLERANCE);
+    EXPECT_EQ(measure::LASTOM, ompos);
+}
+
+const RockingCase ROCKING_CASES[] = {
+    {"Fwhm004Of21", 0.04F, 21, 0.03F},  {"Fwhm005Of21", 0.05F, 21, 0.03F},
+    {"Fwhm006Of21", 0.06F, 21, 0.03F},  {"Fwhm010Of21", 0.10F, 21, 0.03F},
+    {"Fwhm030Of21", 0.30F, 21, 0.03F},  {"Fwhm004Of11", 0.04F, 11, 0.03F},
+    {"Fwhm008Of11", 0.08F, 11, 0.055F}, {"Fwhm010Of11", 0.10F, 11, 0.055F},
+    {"Fwhm030Of11", 0.30F, 11, 0.055F},
+};
+
+INSTANTIATE_TEST_SUITE_P(Widths, FinalOmegaScanOfTheCrystal, testing::ValuesIn(ROCKING_CASES),
+                         [](const testing::TestParamInfo<RockingCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 }  // namespace

@@ -157,6 +157,21 @@ TEST(CentringSteps, AGaussianWithANegativeWidthIsTheSameCurve) {
     }
 }
 
+// A profile's FWHM and area likewise: the pseudo-Voigt of width -H is that of width H negated.
+TEST(CentringSteps, AProfileWithANegativeWidthIsTheSameCurve) {
+    const measure::ProfileParams fitted{20.0F, -0.05F, -300.0F, 12.6F, 0.3F, 0.0F};
+    const measure::ProfileParams seen = measure::with_positive_width(fitted);
+    EXPECT_EQ(seen, (measure::ProfileParams{20.0F, 0.05F, 300.0F, 12.6F, 0.3F, 0.0F}));
+    for (const float x : {12.5F, 12.6F, 12.63F, 12.7F}) {
+        SCOPED_TRACE(x);
+        float dx0 = 0.0F, dh = 0.0F, deta = 0.0F;
+        const float before = fitted[2] * measure::PSVOIGT(x, 12.6F, 0.3F, fitted[1], dx0, dh, deta);
+        const float after = seen[2] * measure::PSVOIGT(x, 12.6F, 0.3F, seen[1], dx0, dh, deta);
+        EXPECT_FLOAT_EQ(before, after);
+        EXPECT_GT(after, 0.0F);
+    }
+}
+
 TEST(CentringSteps, TruncatedWithinAnInteger) {
     EXPECT_EQ(measure::truncated(3002.9F), 3002);
     EXPECT_EQ(measure::truncated(-2.7F), -2);
@@ -228,7 +243,7 @@ FitOutcome omega_fit(const std::vector<float>& x, const std::vector<float>& y) {
     int istat = -1;
     measure::PKLSQ(x, y, n, {0.7093F, 0.0F}, 0.0F, 20.0F, p, {1, 1, 1, 1, 1, 0}, ycalc, esd, chi2,
                    istat);
-    const measure::FinalScanFit f{p, p[1], p[2], p[3], x, y, ycalc, y[imax]};
+    const measure::FinalScanFit f{p, p[1], p[2], p[3], x, y, ycalc, y[imax], true};
     return {istat == measure::PKLSQ_CONVERGED && measure::fitted_peak_found(f), p[1], p[4], p[3],
             measure::peak_significance(f)};
 }
@@ -346,10 +361,10 @@ TEST_F(CentringStepsTest, RealPeaksFoundWithTheirWidths) {
     }
 }
 
-// Each rule of a found peak on its own, on a clean Gaussian of FWHM 0.15 (five steps of 0.03):
-// finite parameters, the area above 0, the width at least two steps, the centre within the
-// scan, the peak rate at least MINRATE, the height against its deviation, the fit against a
-// sloping background.
+// Each rule of a found peak on its own, on a clean Gaussian of FWHM 0.15 (five steps of 0.03,
+// scanned from 19.7 to 20.3): finite parameters, the area above 0, the width at least one step,
+// both half-maximum points within the scan, the peak rate at least MINRATE, the height against
+// its deviation, the fit against a sloping background.
 TEST_F(CentringStepsTest, AFoundPeakPassesEveryRule) {
     core::CENTER_PARMS.MINRATE = 50.0F;
     const std::vector<float> x = final_positions();
@@ -361,12 +376,19 @@ TEST_F(CentringStepsTest, AFoundPeakPassesEveryRule) {
         bool found;
     } cases[] = {
         {"a peak", {20.0F, 0.15F, 300.0F, 20.01F}, 300.0F, true},
-        {"centre at the first point", {20.0F, 0.15F, 300.0F, 19.7F}, 300.0F, true},
+        {"lower half maximum just within the scan", {20.0F, 0.15F, 300.0F, 19.78F}, 300.0F, true},
+        {"lower half maximum before the scan", {20.0F, 0.15F, 300.0F, 19.77F}, 300.0F, false},
+        {"upper half maximum just within the scan", {20.0F, 0.15F, 300.0F, 20.22F}, 300.0F, true},
+        {"upper half maximum beyond the scan", {20.0F, 0.15F, 300.0F, 20.23F}, 300.0F, false},
+        {"centre at the first point", {20.0F, 0.15F, 300.0F, 19.7F}, 300.0F, false},
+        {"centre at the last point", {20.0F, 0.15F, 300.0F, 20.3F}, 300.0F, false},
         {"centre beyond the scan", {20.0F, 0.15F, 300.0F, 20.4F}, 300.0F, false},
         {"width 0", {20.0F, 0.0F, 300.0F, 20.01F}, 300.0F, false},
         {"negative width", {20.0F, -0.2F, 300.0F, 20.01F}, 300.0F, false},
         {"width of two steps", {20.0F, 0.06F, 300.0F, 20.01F}, 300.0F, true},
-        {"narrower than two steps", {20.0F, 0.059F, 300.0F, 20.01F}, 300.0F, false},
+        {"between one step and two", {20.0F, 0.045F, 300.0F, 20.01F}, 300.0F, true},
+        {"just over one step", {20.0F, 0.031F, 300.0F, 20.01F}, 300.0F, true},
+        {"narrower than one step", {20.0F, 0.029F, 300.0F, 20.01F}, 300.0F, false},
         {"negative area", {20.0F, 0.15F, -300.0F, 20.01F}, 300.0F, false},
         {"background not a number", {NAN, 0.15F, 300.0F, 20.01F}, 300.0F, false},
         {"infinite area", {20.0F, 0.15F, INFINITY, 20.01F}, 300.0F, false},
@@ -374,8 +396,15 @@ TEST_F(CentringStepsTest, AFoundPeakPassesEveryRule) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const measure::FinalScanFit f{c.p, c.p[1], c.p[2], c.p[3], x, y, y, c.rate};
+        const measure::FinalScanFit f{c.p, c.p[1], c.p[2], c.p[3], x, y, y, c.rate, true};
         EXPECT_EQ(measure::fitted_peak_found(f), c.found);
+    }
+    // the final chi scan asks only for the centre within the scan
+    for (const float centre : {19.7F, 20.3F}) {
+        SCOPED_TRACE(centre);
+        const std::array<float, 4> p{20.0F, 0.15F, 300.0F, centre};
+        const measure::FinalScanFit f{p, 0.15F, 300.0F, centre, x, y, y, 300.0F, false};
+        EXPECT_TRUE(measure::fitted_peak_found(f));
     }
     // the model a flat line through counts that hold no peak: no height, no better than a line
     const std::vector<float> flat(x.size(), 60.0F);

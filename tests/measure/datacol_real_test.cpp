@@ -507,25 +507,30 @@ TEST(DatacolReal, IntaResumesAPsiSeriesAtItsNextPosition) {
     }
 }
 
-// After a completed collection the next INTA warns and asks before it collects the shell again
-// into the data file that holds it: yes collects it again, numbered on from the file's last;
-// no (or the end of the input) leaves the file as it was.
-TEST(DatacolReal, IntaAfterACompletedOneWarnsAndAsksBeforeStartingAgain) {
+// After a completed collection the next INTA asks before it collects the shell again into the
+// data file that holds it: yes collects it again, numbered on from the file's last, and only
+// then says that the shell starts again; no (or the end of the input) leaves the file as it was
+// and says that the shell is not collected again.
+TEST(DatacolReal, IntaAfterACompletedOneAsksBeforeStartingAgain) {
     const struct {
         const char* answer;
         int times;
     } cases[] = {{"y\n", 2}, {"n\n", 1}, {"", 1}};
+    const std::string question = "already holds reflections of shell 1: collect the shell again";
+    const std::string restart =
+        " Initial reflection not in shell  1 So starting at beginning of shell  1";
+    const std::string kept = " Shell  1 not collected again";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         auto s = session(one_shell());
         const auto run =
             s->run(std::string(START) + "INTA\ny\nINTA\ny\n" + c.answer + "EXIT\n", 60s);
-        EXPECT_NE(run.out.find(
-                      " Initial reflection not in shell  1 So starting at beginning of shell  1"),
-                  std::string::npos);
-        EXPECT_NE(run.out.find("already holds reflections of shell 1: collect the shell again"),
-                  std::string::npos)
-            << run.out;
+        const std::size_t asked = run.out.find(question);
+        ASSERT_NE(asked, std::string::npos) << run.out;
+        const bool again = c.times == 2;
+        EXPECT_EQ(run.out.find(restart) != std::string::npos, again) << run.out;
+        EXPECT_EQ(run.out.find(kept) != std::string::npos, !again) << run.out;
+        EXPECT_GT(run.out.find(again ? restart : kept), asked);  // found: checked above
         const auto records = records_of(s->dir().read("data.rfl"));
         const auto got = ordinary(records);
         EXPECT_EQ(got.size(), expected_shell().size());
@@ -650,6 +655,8 @@ TEST(DatacolReal, IntaKilledAndStartedAgainResumesWithoutRepeatOrGap) {
         {"a typed over-precise cell", "CELL\n10.1234567 10.1234567 10.1234567 90 90 90\n", 5},
         {"psi series, within the second", PSI_TYPED, 4},
         {"psi series, later", PSI_TYPED, 9},
+        {"in the first write: an empty data file", "", 0},
+        {"in the first write: a header alone", "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -665,6 +672,14 @@ TEST(DatacolReal, IntaKilledAndStartedAgainResumesWithoutRepeatOrGap) {
         prepare(dir, one_shell());
         fs::copy_file(INSTRUMENT, dir.path() / "DIFPROF.DAT");
         kill_during_inta(dir, c.typed, c.records);
+        // A kill inside the first write leaves an empty data file, or one of a header alone.
+        const std::string what = c.what;
+        if (what.find("in the first write") != std::string::npos) {
+            const std::string data = whole->dir().read("data.rfl");
+            dir.write("data.rfl", what.find("empty") != std::string::npos
+                                      ? ""
+                                      : data.substr(0, data.find("\nR") + 1));
+        }
         const std::string at_kill = dir.read("data.rfl");
         if (!at_kill.empty()) {
             EXPECT_LT(positions_of(records_of(at_kill), increment).size(), expected.size());
@@ -839,6 +854,49 @@ TEST(DatacolReal, IntaResumesThroughADamagedResumeFileOrDataFile) {
     }
 }
 
+// The resume messages name a data file of 40 characters on lines that fit 80 columns.
+TEST(DatacolReal, ResumeMessagesFitEightyColumnsWithALongName) {
+    const std::string name = "crystal_17_second_mount_run3_resumed.rfl";
+    ASSERT_EQ(name.size(), 40U);
+    const struct {
+        const char* what;
+        std::string key, value;
+        const char* message;
+    } cases[] = {
+        {"unreadable", "shell", "x", "cannot be read: the data file decides"},
+        {"beyond the data file", "psi_next", "99999", ": the data file decides"},
+    };
+    std::vector<std::string> faults;
+    for (int n = 12; n <= 17; ++n) {
+        faults.insert(faults.end(), {"--fault", "garbled@" + std::to_string(n) + "/CNT"});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = session(one_shell(), faults);
+        const std::string start = "y\nxtal.mat\nSET DATF\n" + name + "\n";
+        s->run(start + "y\nINTA\ny\nEXIT\n", 60s);
+        ASSERT_TRUE(s->dir().exists(name + ".resume"));
+        std::string r = s->dir().read(name + ".resume");
+        const auto at = r.find(c.key + " ");
+        r.replace(at, r.find('\n', at) - at, c.key + " " + c.value);
+        s->dir().write(name + ".resume", r);
+        testing_support::SimProcess sim(s->dir().path(), SIM_OPTIONS);
+        ASSERT_TRUE(sim.ready());
+        const auto b =
+            testing_support::run_program_bounded(s->dir(), start + "INTA\ny\nEXIT\n", 60s);
+        EXPECT_FALSE(b.timed_out);
+        const std::string out = s->dir().read(".stdout");
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_NE(out.find(name), std::string::npos) << out;
+        // the console lines of the resume messages (the terminal's prompts are no console lines)
+        for (const std::string& l : lines_of(out)) {
+            if (l.find("Resume") != std::string::npos || l.find("decides") != std::string::npos) {
+                EXPECT_LE(l.size(), 80U) << l;
+            }
+        }
+    }
+}
+
 // INTS appends after the last whole record of a data file whose tail a killed write tore.
 TEST(DatacolReal, IntsAfterATornRecordAppendsAfterTheLastWholeOne) {
     auto s = session(Settings{});
@@ -857,6 +915,59 @@ TEST(DatacolReal, IntsAfterATornRecordAppendsAfterTheLastWholeOne) {
     ASSERT_EQ(records.size(), 2U);
     EXPECT_EQ(records[1].hkl, (std::array<int, 3>{1, 0, 0}));
     EXPECT_EQ(s->dir().read("data.rfl.torn"), torn.substr(torn.rfind("\nR") + 1));
+}
+
+// An empty data file (a program killed in its first write) and a header alone: INTS writes one
+// header and every record once, numbered from 1, nothing cut.
+TEST(DatacolReal, IntsIntoAnEmptyOrHeaderOnlyDataFileKeepsEveryRecord) {
+    for (const bool header_only : {false, true}) {
+        SCOPED_TRACE(header_only ? "header only" : "empty");
+        auto s = session(Settings{});
+        std::string start;
+        if (header_only) {
+            s->run(std::string(START) + "INTS\ny\n2 0 0\n0 0 0\nEXIT\n", 30s);
+            const std::string data = s->dir().read("data.rfl");
+            start = data.substr(0, data.find("\nR") + 1);
+        }
+        s->dir().write("data.rfl", start);
+        testing_support::SimProcess sim(s->dir().path(), SIM_OPTIONS);
+        ASSERT_TRUE(sim.ready());
+        const auto b = testing_support::run_program_bounded(
+            s->dir(),
+            "y\nxtal.mat\nSET DATF\ndata.rfl\nINTS\ny\n2 0 0\n0 2 0\n0 0 2\n0 0 0\nEXIT\n", 30s);
+        EXPECT_FALSE(b.timed_out);
+        const std::string out = s->dir().read(".stdout");
+        EXPECT_EQ(out.find("TORN"), std::string::npos) << out;
+        EXPECT_FALSE(s->dir().exists("data.rfl.torn"));
+        const auto records = records_of(s->dir().read("data.rfl"));
+        ASSERT_EQ(records.size(), 3U);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            EXPECT_EQ(records[i].seq, static_cast<int>(i) + 1);
+        }
+    }
+}
+
+// SET DATF between two collections of one run: the second numbers on from the new file's last
+// record, the first file keeps its own numbers.
+TEST(DatacolReal, SetDatfBetweenCollectionsNumbersOnFromTheNewFile) {
+    auto s = session(Settings{});
+    s->run(std::string(START) + "INTS\ny\n2 0 0\n0 2 0\n1 1 0\n1 0 1\n0 1 1\n0 0 0\nEXIT\n", 30s);
+    fs::rename(s->dir().path() / "data.rfl", s->dir().path() / "b.rfl");
+    testing_support::SimProcess sim(s->dir().path(), SIM_OPTIONS);
+    ASSERT_TRUE(sim.ready());
+    const auto run = testing_support::run_program_bounded(
+        s->dir(),
+        std::string(START) +
+            "INTS\ny\n2 0 0\n0 2 0\n0 0 0\nSET DATF\nb.rfl\nINTS\ny\n0 0 2\n0 0 0\nEXIT\n",
+        30s);
+    EXPECT_FALSE(run.timed_out);
+    const auto a = records_of(s->dir().read("data.rfl"));
+    ASSERT_EQ(a.size(), 2U);
+    EXPECT_EQ(a[1].seq, 2);
+    const auto b = records_of(s->dir().read("b.rfl"));
+    ASSERT_EQ(b.size(), 6U) << s->dir().read(".stdout");
+    EXPECT_EQ(b[5].seq, 6);
+    EXPECT_EQ(b[5].hkl, (std::array<int, 3>{0, 0, 2}));
 }
 
 // A new program's first collection into a data file that holds records numbers on from its last

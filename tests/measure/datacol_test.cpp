@@ -18,6 +18,7 @@
 #include "measure/intall.h"
 #include "measure/list_file.h"
 #include "measure/scanref.h"
+#include "runtime/text_file.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -146,6 +147,17 @@ TEST(ListFile, BlankLinesArePassedOverAndBadLinesNamed) {
     EXPECT_EQ(measure::read_list_reflection(in, line, h), measure::LIST_FILE_END);
 }
 
+// A line beyond any list line's length (a binary chosen as the list file) is named by number.
+TEST(ListFile, AnOverLongLineIsNamed) {
+    std::istringstream in("1 0 0\n" + std::string(runtime::MAX_LINE + 1, '7') + "\n0 1 0\n");
+    int line = 0;
+    core::Hkl h;
+    ASSERT_EQ(measure::read_list_reflection(in, line, h), measure::LIST_LINE_READ);
+    EXPECT_EQ(measure::read_list_reflection(in, line, h), measure::LIST_LINE_LONG);
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(h, (core::Hkl{{1, 0, 0}}));
+}
+
 TEST(ResumePoint, FileTextReadsBackTheSamePoint) {
     measure::CollectionPoint p;
     p.shell = 3;
@@ -211,6 +223,39 @@ TEST(ResumePoint, DamagedTextsAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(measure::read_resume_text(c.text, q));
+    }
+}
+
+// Every line of a resume file is read with a bound: an over-long line is refused and named by
+// its number, wherever it lies, whatever its line end; a line at the bound is read.
+TEST(ResumePoint, AnOverLongLineIsRefusedWithItsNumber) {
+    measure::CollectionPoint p;
+    p.shell = 1;
+    p.settings = std::string(measure::RESUME_LINE_BYTES - 9, 's');  // "settings " + value
+    const std::string good = measure::resume_text(p);
+    const std::string long_value(measure::RESUME_LINE_BYTES, '7');
+    const struct {
+        std::string text;
+        int status;
+        int line;  // the over-long line's number
+        const char* what;
+    } cases[] = {
+        {good, measure::RESUME_READ, 0, "a settings line at the bound"},
+        {std::string(100000, '\0'), measure::RESUME_LONG_LINE, 1, "zeros without a line end"},
+        {"INTA RESUME POINT\nshell " + long_value + "\n", measure::RESUME_LONG_LINE, 2,
+         "a long number"},
+        {good.substr(0, good.find("settings")) + "settings " + long_value + "x\r\nend\n",
+         measure::RESUME_LONG_LINE, 9, "settings one byte too long, CR LF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::istringstream in(c.text);
+        measure::CollectionPoint q;
+        int line = 0;
+        EXPECT_EQ(measure::read_resume(in, q, line), c.status);
+        if (c.status == measure::RESUME_LONG_LINE) {
+            EXPECT_EQ(line, c.line);
+        }
     }
 }
 
@@ -325,12 +370,12 @@ TEST_F(DatacolDialogueTest, IntlClosesItsListFileWhenTheCollectionFails) {
     output_of("INTL");
     output_of("y");
     output_of("y\n" + dir().dir() + "list.lst");  // the answer, then the file browser's line
-    ASSERT_TRUE(core::LIST_FILE.stream.is_open());
+    ASSERT_TRUE(core::LIST_FILE.file.is_open());
     EXPECT_EQ(core::COMMAND_STATE.PROMPT.trimmed(), "Input Indices of first reflection:");
     output_of("");
     EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
     EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_NONE);
-    EXPECT_FALSE(core::LIST_FILE.stream.is_open());
+    EXPECT_FALSE(core::LIST_FILE.file.is_open());
 }
 
 }  // namespace

@@ -243,6 +243,38 @@ TEST(Pklsq, RefusesWhatItCannotFit) {
     }
 }
 
+// A one-point peak whose fit takes eta far below 0, and whose refits with eta held at 0 and at
+// 1 both fail: the profile fit has failed as those refits did, not for want of points.
+TEST(Pklsq, FailedRefitsAtTheEtaBoundsGiveTheirStatus) {
+    const testing_support::Watchdog watchdog(10);  // a fault test ends within its bound
+    const std::vector<float> y{7, 2, 6, 6, 2, 4, 4, 8, 7, 285, 23, 2, 8, 5, 1, 6, 2, 3, 5, 5, 8};
+    const int n = static_cast<int>(y.size());
+    std::vector<float> x, ycalc(y.size());
+    for (int i = 0; i < n; ++i) x.push_back(20.0F + static_cast<float>(i - 10) * 0.05F);
+    // the final omega scan's start values
+    const measure::ProfileParams start{7.0F, 0.15F, 3.0F * 285.0F, x[9], 0.5F, 0.0F};
+    const auto fit = [&](measure::ProfileParams& p, const measure::ProfileFlags& flags) {
+        std::array<float, 6> esd{};
+        float chi2 = 0.0F;
+        int istat = -1;
+        measure::PKLSQ(x, y, n, {0.71073F, 0.0F}, 0.0F, 20.0F, p, flags, ycalc, esd, chi2, istat);
+        return istat;
+    };
+    int held_status = -1;
+    for (const float bound : {0.0F, 1.0F}) {
+        SCOPED_TRACE(bound);
+        measure::ProfileParams held = start;
+        held[4] = bound;
+        held_status = fit(held, {1, 1, 1, 1, 0, 0});
+        EXPECT_NE(held_status, measure::PKLSQ_CONVERGED);
+    }
+    measure::ProfileParams p = start;
+    const int istat = fit(p, {1, 1, 1, 1, 1, 0});
+    EXPECT_LT(p[4], 0.0F);  // eta as the first fit left it: the refits were made
+    EXPECT_EQ(istat, held_status);
+    EXPECT_EQ(istat, measure::PKLSQ_SINGULAR);
+}
+
 // A very strong peak fits precisely: its tiny variances are no degeneracy.
 TEST(Pklsq, StrongPeakIsAPreciseFitNotADegenerateOne) {
     const testing_support::Watchdog watchdog(10);  // a fault test ends within its bound

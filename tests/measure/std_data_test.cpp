@@ -3,7 +3,9 @@
 #include "measure/std_data.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <vector>
@@ -13,7 +15,9 @@
 #include "core/instrument.h"
 #include "core/wavel.h"
 #include "crystal/crystal_block.h"
+#include "measure/datacol.h"
 #include "measure/datacol_params.h"
+#include "support/child_process.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -184,6 +188,183 @@ TEST_F(DataFileTest, ATornTailIsCutBackAndKeptBeforeTheNextRecord) {
     EXPECT_EQ(core::COMMAND_STATE.ABORT, 0);
 }
 
+// The data file `name` chosen in the test's directory.
+void choose_data_file(const testing_support::TempDir& dir, const std::string& name) {
+    core::FILE_NAMES.DATSET = 1;
+    core::FILE_NAMES.DATDIR = dir.dir();
+    core::FILE_NAMES.DATFILE = name;
+}
+
+std::string data_header() {
+    std::string header;
+    measure::WRITE_HEADER_STDDATA(header, crystal::CRYSTAL_BLOCK.CELL, crystal::CRYSTAL_BLOCK.UB,
+                                  1.0F, measure::DATACOL_PARAMS.TITLE.view());
+    return header;
+}
+
+// Every console line since `from` within 80 columns.
+void expect_lines_fit(const std::string& console) {
+    std::istringstream lines(console);
+    for (std::string l; std::getline(lines, l);) EXPECT_LE(l.size(), 80U) << l;
+}
+
+// An empty data file (its creator killed before the first write) and a header alone are new
+// data files: the records follow one header, nothing is cut, numbering starts at 1.
+TEST_F(DataFileTest, AnEmptyOrHeaderOnlyFileTakesItsRecordsAfterOneHeader) {
+    const std::string header = data_header();
+    for (const std::string& start : {std::string(), header}) {
+        SCOPED_TRACE(start.size());
+        std::filesystem::remove_all(dir().dir() + "x.rfl");
+        choose_data_file(dir(), "x.rfl");
+        dir().write("x.rfl", start);
+        EXPECT_EQ(measure::last_sequence_number(), 0);
+        for (int i = 1; i <= 3; ++i) ASSERT_EQ(measure::append_to_data_file(scan_record(i, i)), 0);
+        EXPECT_EQ(dir().read("x.rfl"),
+                  header + scan_record(1, 1) + scan_record(2, 2) + scan_record(3, 3));
+        EXPECT_FALSE(dir().exists("x.rfl.torn"));
+        EXPECT_EQ(console().find("TORN"), std::string::npos) << console();
+    }
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 0);
+}
+
+// Zeros a power loss left after the last record, shorter and longer than the tail read before
+// every record: cut back to the last whole record, however far back, and kept beside the file;
+// the next record follows a line end. A file of a header and zeros alone keeps its header.
+TEST_F(DataFileTest, AJunkTailOfAnyLengthIsCutBackToTheLastWholeRecord) {
+    const std::string header = data_header();
+    const struct {
+        std::size_t zeros;
+        bool records;  // whole records before the zeros
+    } cases[] = {{65535, true}, {65537, true}, {300000, true}, {300000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.zeros) + (c.records ? " after records" : " after a header"));
+        std::filesystem::remove_all(dir().dir() + "x.rfl");
+        std::filesystem::remove_all(dir().dir() + "x.rfl.torn");
+        choose_data_file(dir(), "x.rfl");
+        const std::string whole =
+            c.records ? header + scan_record(1, 1) + scan_record(2, 2) : header;
+        dir().write("x.rfl", whole + std::string(c.zeros, '\0'));
+        EXPECT_EQ(measure::last_sequence_number(), c.records ? 2 : 0);
+        const auto before = console().size();
+        ASSERT_EQ(measure::append_to_data_file(scan_record(3, 3)), 0);
+        EXPECT_EQ(dir().read("x.rfl"), whole + scan_record(3, 3));
+        EXPECT_EQ(dir().read("x.rfl.torn"), std::string(c.zeros, '\0'));
+        EXPECT_NE(console().substr(before).find(" THE " + std::to_string(c.zeros) +
+                                                " BYTES CUT ARE KEPT IN x.rfl.torn"),
+                  std::string::npos)
+            << console();
+    }
+    EXPECT_EQ(core::COMMAND_STATE.ABORT, 0);
+}
+
+// A data file copied through another system, its lines ended by CR LF: its records are whole,
+// the next record is appended to it and numbered on from its last.
+TEST_F(DataFileTest, ACrLfFileKeepsItsRecordsAndNumbersOn) {
+    std::string lf = data_header() + scan_record(1, 1) + scan_record(2, 2, 23);
+    std::string crlf;
+    for (const char ch : lf) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    choose_data_file(dir(), "x.rfl");
+    dir().write("x.rfl", crlf);
+    EXPECT_EQ(measure::last_sequence_number(), 2);
+    const auto r = measure::read_data_records(crlf);
+    ASSERT_EQ(r.records.size(), 2U);
+    EXPECT_EQ(r.whole_end, static_cast<long long>(crlf.size()));
+    ASSERT_EQ(measure::append_to_data_file(scan_record(3, 3)), 0);
+    EXPECT_EQ(dir().read("x.rfl"), crlf + scan_record(3, 3));
+    EXPECT_FALSE(dir().exists("x.rfl.torn"));
+    EXPECT_EQ(measure::last_sequence_number(), 3);
+    // torn between its CR and its LF: the unended line is cut
+    dir().write("x.rfl", crlf.substr(0, crlf.size() - 1));
+    ASSERT_EQ(measure::append_to_data_file(scan_record(3, 3)), 0);
+    EXPECT_EQ(dir().read("x.rfl"), crlf.substr(0, crlf.rfind("R     2")) + scan_record(3, 3));
+}
+
+// A line longer than any of a data file among its records (not in a torn tail) stops the
+// collection, the file and the line named; the file is left as it was.
+TEST_F(DataFileTest, AnOverLongLineAmongTheRecordsIsRefusedWithItsNumber) {
+    const std::string header = data_header();
+    const std::string one = scan_record(1, 1);  // three lines
+    const struct {
+        std::string file;
+        const char* line;
+        const char* what;
+    } cases[] = {
+        {header + one + std::string(300, 'x') + "\n" + scan_record(2, 2), "LINE 14 ",
+         "in the tail"},
+        {header + std::string(70000, 'x') + "\n" + one, "LINE 11 ", "longer than the tail read"},
+        {header + one + std::string(100000, 'x') + "\n" + std::string(70000, 'y') + "\n" + one,
+         "LINE 15 ", "two over-long lines: the later one named"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        core::COMMAND_STATE.ABORT = 0;
+        choose_data_file(dir(), "x.rfl");
+        dir().write("x.rfl", c.file);
+        const auto before = console().size();
+        EXPECT_EQ(measure::append_to_data_file(scan_record(3, 3)), 1);
+        EXPECT_EQ(core::COMMAND_STATE.ABORT, 1);
+        EXPECT_EQ(dir().read("x.rfl"), c.file);
+        EXPECT_NE(console().substr(before).find(std::string(c.line) + "IS LONGER THAN 256 BYTES"),
+                  std::string::npos)
+            << console();
+        EXPECT_NE(console().substr(before).find("DATA FILE x.rfl\n"), std::string::npos);
+    }
+}
+
+// Every message about the data file fits the console's 80 columns with a 40-character name.
+TEST_F(DataFileTest, MessagesFitEightyColumnsWithALongName) {
+    const std::string name = "crystal_17_second_mount_run3_longer.rfl";
+    ASSERT_EQ(name.size(), 40U - 1U);
+    const std::string full = name + "x";  // 40 characters
+    const std::string header = data_header();
+    for (int copies = 1; copies <= 12; ++copies) {
+        choose_data_file(dir(), full);
+        dir().write(full, header + scan_record(1, 1) + std::string(300000, '\0'));
+        ASSERT_EQ(measure::append_to_data_file(scan_record(2, 2)), 0);
+    }
+    choose_data_file(dir(), full);
+    dir().write(full,
+                header + scan_record(1, 1) + std::string(300, 'x') + "\n" + scan_record(2, 2));
+    EXPECT_EQ(measure::append_to_data_file(scan_record(3, 3)), 1);
+    EXPECT_NE(console().find(full + ".torn12"), std::string::npos) << console();
+    EXPECT_NE(console().find("DATA FILE " + full + "\n"), std::string::npos);
+    expect_lines_fit(console());
+}
+
+// Whenever the data file changes between collections, numbering goes on from that file's last
+// record; the places of the last standards and header move with it, so that their intervals
+// hold. The same file again, or no file, keeps the run's numbering.
+TEST_F(DataFileTest, NumberingFollowsTheDataFileChosen) {
+    std::string b = data_header();
+    for (int i = 1; i <= 5; ++i) b += scan_record(i, i);
+    dir().write("b.rfl", b);
+    measure::DatacolParams& d = measure::DATACOL_PARAMS;
+    const struct {
+        const char* file;  // nullptr: no data file
+        int iseq_before;   // set before SETISEQ (as if measured)
+        int iseq_after;
+    } steps[] = {
+        {"a.rfl", 0, 1}, {"a.rfl", 3, 3}, {"b.rfl", 3, 6}, {nullptr, 8, 8}, {"a.rfl", 8, 1},
+    };
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.file == nullptr ? "none" : st.file);
+        if (st.file == nullptr) {
+            core::FILE_NAMES.DATSET = 0;
+        } else {
+            choose_data_file(dir(), st.file);
+        }
+        d.ISEQ = st.iseq_before;
+        d.STDSEQ = st.iseq_before - 2;
+        d.IHDRSEQ = st.iseq_before - 1;
+        measure::SETISEQ();
+        EXPECT_EQ(d.ISEQ, st.iseq_after);
+        if (st.iseq_before != 0) {
+            EXPECT_EQ(d.STDSEQ, st.iseq_after - 2);
+            EXPECT_EQ(d.IHDRSEQ, st.iseq_after - 1);
+        }
+    }
+}
+
 // Reading a file back: the whole records with their fields and places; a piece of a file's tail
 // starts at its first whole line.
 TEST(DataRecords, WholeRecordsReadBackWithTheirPlaces) {
@@ -213,6 +394,34 @@ TEST_F(DataFileTest, AFileThatCannotBeOpenedStopsTheCollection) {
     EXPECT_NE(console().find("UNABLE TO OPEN DATA FILE: x.rfl"), std::string::npos);
     EXPECT_NE(instrument_log().find("DATA COLLECTION STOPPED: REFLECTION NOT WRITTEN TO x.rfl"),
               std::string::npos);
+}
+
+// A directory or FIFO in the data file's place (put there after its choice) is named as no
+// file and stops the collection, before the last sequence number or a torn tail is looked for;
+// run in a child process, so that a FIFO opened for good fails the test instead of holding it.
+TEST_F(DataFileTest, ADataFileThatIsNoRegularFileStopsTheCollection) {
+    std::filesystem::create_directory(dir().path() / "folder.rfl");
+    ASSERT_EQ(mkfifo((dir().path() / "pipe.rfl").c_str(), 0600), 0);
+    for (const char* name : {"folder.rfl", "pipe.rfl"}) {
+        SCOPED_TRACE(name);
+        core::FILE_NAMES.DATSET = 1;
+        core::FILE_NAMES.DATDIR = dir().dir();
+        core::FILE_NAMES.DATFILE = name;
+        const auto out = testing_support::output_of_child(
+            [this] {
+                const int last = measure::last_sequence_number();
+                const int status = measure::append_to_data_file("R first\n");
+                return std::to_string(last) + std::to_string(status) +
+                       std::to_string(core::COMMAND_STATE.ABORT) + " " + instrument_log();
+            },
+            std::chrono::seconds(10));
+        ASSERT_TRUE(out.has_value()) << "the data file held the program";
+        EXPECT_EQ(out->substr(0, 4), "011 ");
+        EXPECT_NE(out->find(" DATA FILE " + std::string(name) + " IS NOT A REGULAR FILE"),
+                  std::string::npos)
+            << *out;
+        EXPECT_EQ(out->find("TORN"), std::string::npos) << *out;
+    }
 }
 
 TEST_F(DataFileTest, CentringFileRecordsCountFromOneWithTheirTitle) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -229,6 +230,38 @@ TEST(FreeFormat, FillsSpansElementByElement) {
     EXPECT_EQ(runtime::read_list("1.25 x", {std::span<double>(pair_d)}), READ_ERROR);
     EXPECT_EQ(pair_d[0], 1.25);
     EXPECT_EQ(pair_d[1], 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// What a read of six reals leaves of the line: the values it does not take, as typed.
+TEST(FreeFormat, NamesTheValuesBeyondTheTargets) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> beyond;
+    };
+    const Case cases[] = {
+        {"8.5 8.5 8.5 90 90 90", {}},
+        {"8,5 8,5 8,5 90 90 90", {"90", "90", "90"}},  // decimal commas
+        {"1 2 3 4 5 6 7", {"7"}},
+        {"1 2 3 4 5 6,,", {}},           // empty items are no values
+        {"1 2 3 4 5 6 / 7 8", {}},       // nothing after a slash is read
+        {"1 2 3", {}},                   // a short line
+        {"1 2 3 4 5 6 junk", {"junk"}},  // not even a number
+        {"8*1", {"1", "1"}},             // the copies of r*v the targets do not take
+        {"6*1 2*", {}},
+        {"1 2 3 4 5 6 'a b' c", {"a b", "c"}},
+        {"1 2 3 4 5 6 0*3 4", {"0*3 4"}},  // an item not well formed: the rest of the line
+        {"0*3 1 2 3 4 5 6 7", {}},         // the read fails before the targets are filled
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::array<float, 6> cell{};
+        EXPECT_EQ(runtime::values_beyond(c.line, {std::span<float>(cell)}), c.beyond);
+        EXPECT_EQ(cell, (std::array<float, 6>{}));  // nothing is stored
+    }
 }
 
 }  // namespace

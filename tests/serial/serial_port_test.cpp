@@ -56,6 +56,15 @@ TEST_F(SerialPort, ComNIsTheLinkInTheProgramDirectoryElseTtyS) {
     EXPECT_EQ(serial::device_path(3, dir.dir()), "/dev/ttyS2");
 }
 
+// Messages name the device itself: where the link points (a relative target from the link's
+// directory), else the fallback port.
+TEST_F(SerialPort, TheDeviceOfComNIsTheLinksTargetElseTtyS) {
+    EXPECT_EQ(serial::device_name(1, dir.dir()), slave);
+    EXPECT_EQ(serial::device_name(3, dir.dir()), "/dev/ttyS2");
+    std::filesystem::create_symlink("sub/../ttyUSB7", dir.path() / "COM2");
+    EXPECT_EQ(serial::device_name(2, dir.dir()), dir.dir() + "ttyUSB7");
+}
+
 TEST_F(SerialPort, WritesBytesAsTheyAre) {
     connect();
     ASSERT_EQ(serial::serial_write_data(1, "?P;\r\n"), 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -16,6 +17,7 @@
 #include "core/wavel.h"
 #include "crystal/space_group.h"
 #include "measure/datacol_params.h"
+#include "runtime/text_file.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -160,7 +162,7 @@ TEST_F(ConfigFileTest, BadFilesEndStartUpWithTheirMessage) {
         {edited("CONFIG", "CONFIG    1    0    1    1"),
          " ***** FATAL ERROR READING PARITY  DATA IN DIFPROF FILE", ""},
         {edited("MOTOR5", ""), "",
-         "  ***** PARAMETERS FOR MOTOR 5 NOT RECORDED                ****PROGRAM HALTED***\n"},
+         "  ***** PARAMETERS FOR MOTOR 5 NOT RECORDED                ****PROGRAM\n HALTED****\n"},
         {edited("SHELL", " SHELL 11 5.0"),
          "ERROR READING DIFFRACTOMETER PROFILE FILE, THE LAST LINE READ IN WAS:  SHELL 11 5.0", ""},
         {edited("", "", "HKLST 6 1 0 0 1\n"),
@@ -169,10 +171,11 @@ TEST_F(ConfigFileTest, BadFilesEndStartUpWithTheirMessage) {
         // The four circles are needed whatever the slit word says.
         {edited("CONFIG", "CONFIG    1    1    1    1    0    0    1   -1", "",
                 edited("MOTOR4", "")),
-         "", "  ***** PARAMETERS FOR MOTOR 4 NOT RECORDED                ****PROGRAM HALTED***\n"},
+         "",
+         "  ***** PARAMETERS FOR MOTOR 4 NOT RECORDED                ****PROGRAM\n HALTED****\n"},
         // Only motors 1 to 6 exist: a larger slit word asks for a seventh that cannot be there.
         {edited("CONFIG", "CONFIG    1    1    1    1    0    0    1    2"), "",
-         "  ***** PARAMETERS FOR MOTOR 7 NOT RECORDED                ****PROGRAM HALTED***\n"},
+         "  ***** PARAMETERS FOR MOTOR 7 NOT RECORDED                ****PROGRAM\n HALTED****\n"},
         // Without the circle senses every setting angle would be wrong, without the wavelength
         // every index.
         {edited("CONFIG", ""), "",
@@ -205,6 +208,20 @@ TEST_F(ConfigFileTest, BadFilesEndStartUpWithTheirMessage) {
             std::string(c.error_box).empty() ? "" : "DRAVIX04: " + std::string(c.error_box) + "\n";
         EXPECT_EQ(errors().substr(err_before), box);
     }
+}
+
+// A line longer than any record (a binary put in its place) is named by its number and ends
+// start-up like any line that cannot be read; nothing holds more than the line's bound.
+TEST_F(ConfigFileTest, AnOverLongLineIsNamedWithItsNumber) {
+    const std::string base = shipped_config();
+    const auto lines = std::count(base.begin(), base.end(), '\n');
+    dir().write("DIFPROF.DAT", base + std::string(runtime::MAX_LINE + 1, 'X') + "\n");
+    EXPECT_EQ(shell::READ_DIFPROF(), 1);
+    EXPECT_EQ(console(),
+              " PROFILE FILE DIFPROF.DAT LINE " + std::to_string(lines + 1) + " IS TOO LONG\n");
+    EXPECT_EQ(errors(),
+              "DRAVIX04: ERROR READING DIFFRACTOMETER PROFILE FILE, THE LAST LINE READ IN WAS: " +
+                  std::string(80, 'X') + "\n");
 }
 
 TEST_F(ConfigFileTest, AnUnreadableSpaceGroupIsKeptWithTheOperatorsOfPMinusOne) {

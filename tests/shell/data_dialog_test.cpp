@@ -148,7 +148,7 @@ TEST_F(DataDialogTest, OkReadsTheEditFieldsListsAndRebuildsTheSpaceGroup) {
     d.type(DLG_SCANS, 1006, "2,");
     d.type(DLG_SCANS, 1010, "4.6");
     d.type(DLG_SCANS, 1009, "");     // empty: keeps 20
-    d.type(DLG_SCANS, 1016, "abc");  // unreadable: keeps 3
+    d.type(DLG_SCANS, 1016, "   ");  // blank: keeps 3
     d.type(DLG_SCANS, 1013, "5");    // psi is off: not read
     d.click(DLG_INDEX, 1004);
     d.type(DLG_INDEX, 1001, "P 21/c");
@@ -205,8 +205,8 @@ TEST_F(DataDialogTest, StandardWithAnUnreadableIndexIsSwitchedOff) {
 }
 
 TEST_F(DataDialogTest, FieldsThatGiveNoValueKeepTheOldOne) {
-    // Empty, unreadable, a lone comma or slash (no value in free format), a number beyond a real.
-    const char* const texts[] = {"", "   ", "abc", ",", "/", " , 5", "1e39", "--1"};
+    // Empty or blank: the field is left as it was.
+    const char* const texts[] = {"", "   "};
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         testing_support::use_sample_datacol_settings();
@@ -227,6 +227,38 @@ TEST_F(DataDialogTest, FieldsThatGiveNoValueKeepTheOldOne) {
         // An index that gives no value switches its standard off.
         EXPECT_EQ(p.STDON[0], 0);
         EXPECT_EQ(p.NSTD, 0);
+    }
+}
+
+// A field OK reads that holds text, or more than one number (a decimal comma), is named and OK
+// refused, on every tab; nothing is taken in silence.
+TEST_F(DataDialogTest, FieldThatIsNotOneNumberIsNamedAndOkRefused) {
+    struct Case {
+        int page, id;
+        const char* typed;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {DLG_SCANS, 1001, "1,5", "Scan Width: 1,5 is not one number. Not read: 5"},
+        {DLG_SCANS, 1005, "abc", "Step Size: abc is not a number"},
+        {DLG_SCANS, 1006, "1e39", "Time per Step: 1e39 is not a number"},
+        {DLG_SCANS, 1006, "--1", "Time per Step: --1 is not a number"},
+        {DLG_SCANS, 1002, ",", "Scan Width, tan(theta) term: , is not a number"},
+        {DLG_SCANS, 1002, "/", "Scan Width, tan(theta) term: / is not a number"},
+        {DLG_SCANS, 1002, " , 5",
+         "Scan Width, tan(theta) term:  , 5 is not one number. Not read: 5"},
+        {DLG_SHELLS, 1027, "20,5", "Shell 1 2th max: 20,5 is not one number. Not read: 5"},
+        {DLG_SHELLS, 1026, "1234567890.5",
+         "Shell 1 2th min: 1234567890.5 is not one number. Not read: .5"},
+        {DLG_STANDARDS, 1034, "1 0 0", "Standard 1 h: 1 0 0 is not one number. Not read: 0 0"},
+        {DLG_STANDARDS, 1001, "x", "Standards collected every: x is not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        testing_support::use_sample_datacol_settings();
+        kit::Dialog d = shell::make_data_dialog();
+        d.type(c.page, c.id, c.typed);
+        EXPECT_EQ(d.ok_refusal(), c.refusal);
     }
 }
 
@@ -267,7 +299,7 @@ TEST_F(DataDialogTest, OkRefusesWhatTheFileCannotHoldOrAScanCannotUse) {
         {DLG_SCANS, 1006, "0.06", ""},
         // What OK does not read is not refused.
         {DLG_SCANS, 1013, "1e30", ""},
-        {DLG_SCANS, 1005, "x", ""},
+        {DLG_SCANS, 1013, "x", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -110,35 +110,6 @@ TEST(Clock, GetTimeCountsHundredthsSinceMidnight) {
     runtime::set_clock({});
 }
 
-TEST(Clock, DelayWaitsWholeTensOfMillisecondsAcrossMidnight) {
-    struct Case {
-        int ms;
-        int start_hundredths;  // clock at the call
-        int readings;          // clock readings until the wait ends
-    };
-    // Each reading advances the clock by one hundredth of a second.
-    const Case cases[] = {{50, 1000, 6}, {5, 1000, 2}, {0, 1000, 2}, {50, 8'639'998, 6}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.ms);
-        int t = c.start_hundredths;
-        int readings = 0;
-        runtime::set_clock([&] {
-            const int now = t % 8'640'000;
-            ++t;
-            ++readings;
-            runtime::LocalTime lt;
-            lt.hour = now / 360'000;
-            lt.minute = now / 6000 % 60;
-            lt.second = now / 100 % 60;
-            lt.millisecond = now % 100 * 10;
-            return lt;
-        });
-        core::DELAY(c.ms);
-        EXPECT_EQ(readings, c.readings);
-    }
-    runtime::set_clock({});
-}
-
 // Whole runs of dravix-tty in a fresh program directory.
 struct SessionCase {
     const char* name;

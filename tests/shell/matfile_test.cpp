@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <vector>
 
 #include "core/center_parms.h"
 #include "core/command_state.h"
@@ -22,7 +24,9 @@
 #include "crystal/crystal_block.h"
 #include "crystal/space_group.h"
 #include "measure/datacol_params.h"
+#include "runtime/text_file.h"
 #include "shell/config_file.h"
+#include "support/child_process.h"
 #include "support/fake_controller.h"
 #include "support/shell_fixture.h"
 
@@ -43,10 +47,9 @@ std::string warning_text(const std::string& out) {
     if (out.substr(0, BANNER.size()) != BANNER) return "not a warning: " + out;
     std::istringstream lines(out.substr(BANNER.size()));
     std::string text;
-    for (std::string line; std::getline(lines, line);) {
-        text.resize(80 * ((text.size() + 79) / 80), ' ');
-        text += line;
-    }
+    // a line that goes on in the next one breaks before a blank or at column 80: the lines
+    // joined give the text back
+    for (std::string line; std::getline(lines, line);) text += line;
     return text;
 }
 
@@ -525,8 +528,8 @@ TEST_F(MatFileTest, WriterNeedsAnOpenedExistingFile) {
     core::FILE_NAMES.MATNAME = "a_mat_file_name_of_more_than_forty_characters";
     shell::WRITE_MATFILE();
     EXPECT_FALSE(dir().exists("a_mat_file_name_of_more_than_forty_characters.mat"));
-    EXPECT_NE(console().find("WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED "
-                             "a_mat_file_name_of_more_than_forty\n_chara\n"),
+    EXPECT_NE(console().find("WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED\n"
+                             " a_mat_file_name_of_more_than_forty_chara\n"),
               std::string::npos);
 }
 
@@ -537,8 +540,10 @@ TEST_F(MatFileTest, AFailedWriteIsReportedAndLeavesTheOldFileWhole) {
     REFLECTION_LIST.NREF = 60;
     with_small_files([] { shell::WRITE_MATFILE(); });
     EXPECT_EQ(mat(), old);
-    EXPECT_NE(console().find("WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED TEST\n"),
-              std::string::npos);
+    // the cause, as the system gives it, follows the report
+    EXPECT_NE(
+        console().find("WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED TEST: FILE TOO LARGE\n"),
+        std::string::npos);
     for (const auto& e : std::filesystem::directory_iterator(dir().path())) {
         EXPECT_EQ(e.path().filename().string().find("TEST.mat."), std::string::npos);
     }
@@ -624,23 +629,59 @@ TEST_F(MatFileTest, AfterTheReminderTheBrowserOpensAgain) {
     EXPECT_TRUE(dir().exists("chosen.mat"));
 }
 
+// A directory of the name is no MAT file: it is named as such and the browser opens again.
 TEST_F(MatFileTest, AFileThatCannotBeReadLeadsBackToTheBrowser) {
     std::filesystem::create_directory(dir().path() / "folder.mat");
     type("folder.mat\n\n");
     shell::MATFILE();
     const std::string out = console();
-    EXPECT_NE(out.find("ERROR OPENING MAT FILE BY READ_MATFILE\nDRAVIX04: Open Mat File "
+    EXPECT_NE(out.find(" MAT FILE folder.mat IS NOT A REGULAR FILE\nDRAVIX04: Open Mat File "
                        "[*.mat|Dravix        ] in " +
                        dir().dir() + " (proposed: folder.mat; an empty line cancels): \n"),
               std::string::npos);
     EXPECT_EQ(core::FILE_NAMES.MATOPEN, 0);
 }
 
+// A FIFO chosen as the MAT file is refused by name and the browser opens again; the choice runs
+// in a child process, so that a FIFO opened for good fails the test instead of holding it.
+TEST_F(MatFileTest, AFifoIsRefusedWithoutWaitingOnIt) {
+    ASSERT_EQ(mkfifo((dir().path() / "pipe.mat").c_str(), 0600), 0);
+    type("pipe.mat\n\n");
+    const auto out = testing_support::output_of_child(
+        [&] {
+            shell::MATFILE();
+            return std::to_string(core::FILE_NAMES.MATOPEN) + console();
+        },
+        std::chrono::seconds(10));
+    ASSERT_TRUE(out.has_value()) << "the choice did not end";
+    EXPECT_EQ(out->front(), '0');
+    EXPECT_NE(out->find(" MAT FILE pipe.mat IS NOT A REGULAR FILE\nDRAVIX04: Open Mat File "),
+              std::string::npos)
+        << *out;
+}
+
+// A line longer than any of a MAT file is named with the file and its number; nothing of the
+// file is taken, and the browser opens again.
+TEST_F(MatFileTest, AnOverLongLineRefusesTheFile) {
+    const float wave = core::WAVEL.WAVE;
+    dir().write("long.mat", "WAVEL     1  1.000000\nTITLE x\n" +
+                                std::string(runtime::MAX_LINE + 1, 'x') + "\n");
+    type("long.mat\n\n");
+    shell::MATFILE();
+    EXPECT_NE(console().find(" MAT FILE long.mat LINE 3 IS TOO LONG\nDRAVIX04: Open Mat File "),
+              std::string::npos)
+        << console();
+    EXPECT_EQ(core::FILE_NAMES.MATOPEN, 0);
+    EXPECT_EQ(core::WAVEL.WAVE, wave);
+}
+
 TEST_F(MatFileTest, ACreationThatFailsIsReported) {
     type("/nonexistent-directory/x.mat\ny\n");
     shell::MATFILE();
     const std::string out = console();
-    EXPECT_NE(out.find("WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED x\n"), std::string::npos);
+    EXPECT_NE(
+        out.find("WRITE_MATFILE FAILED TO OPEN .MAT FILE CALLED x: NO SUCH FILE OR DIRECTORY\n"),
+        std::string::npos);
     EXPECT_NE(out.find("ERROR OPENING MAT FILE BY READ_MATFILE"), std::string::npos);
     EXPECT_EQ(core::FILE_NAMES.MATOPEN, 0);
 }
@@ -667,13 +708,24 @@ class DamagedFileTest : public MatFileTest {
     }
 };
 
-// The console with the warnings' pieces of 80 columns joined again.
+// Whether a console line went on in the next one: the next one, not a warning's banner, has a
+// first word (with the blank before it) that would not have fitted behind it in 80 columns.
+bool goes_on(const std::string& line, const std::string& next) {
+    if (next.empty() || BANNER.starts_with(next)) return false;
+    const std::size_t blank = next.find(' ', 1);
+    const std::size_t word = blank == std::string::npos ? next.size() : blank;
+    return line.size() + word > 80;
+}
+
+// The console with the lines of the warnings that went on in the next line joined again.
 std::string unwrapped(const std::string& out) {
-    std::istringstream lines(out);
+    std::istringstream in(out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
     std::string text;
-    for (std::string line; std::getline(lines, line);) {
-        text += line;
-        if (line.size() != 80) text += '\n';
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        text += lines[i];
+        if (i + 1 == lines.size() || !goes_on(lines[i], lines[i + 1])) text += '\n';
     }
     return text;
 }
@@ -780,7 +832,7 @@ TEST_F(DamagedFileTest, WithoutACopyTheFileIsNotOpened) {
     type("TEST.mat\n");
     with_small_files([] { shell::MATFILE(); });
     EXPECT_NE(console().find("MAT FILE TEST.mat IS INCOMPLETE OR DAMAGED AND NO COPY OF IT CAN BE "
-                             "KEPT: IT IS\nNOT OPENED\n"),
+                             "KEPT: IT IS\n NOT OPENED\n"),
               std::string::npos)
         << console();
     EXPECT_EQ(core::FILE_NAMES.MATOPEN, 0);

@@ -200,6 +200,14 @@ TEST_F(SetTest, CentringValuesTheMatFileCannotHoldAreRefused) {
     EXPECT_EQ(p.REQCNT, 300.0F);  // the values that fit are taken
     EXPECT_EQ(p.FOM_A, 0.8F);
     EXPECT_EQ(p.FOM_B, 0.4F);
+    // each refusal is said, under the question it answers
+    for (const char* name :
+         {"Min Count Rate", "Final omega width", "Final omega tan(theta) term"}) {
+        EXPECT_NE(console().find("          " + std::string(name) +
+                                 " refused: too large for the MAT file\n"),
+                  std::string::npos)
+            << name;
+    }
     EXPECT_EQ(core::COMMAND_STATE.INPUT_STATE, 0);
     drop_pending();
     // the largest values the fields hold are taken, and saved

@@ -82,9 +82,10 @@ TEST_F(ShowTest, TitleEndsAtSixBlanksAndShowsAtMostFifty) {
     }
 }
 
-TEST_F(ShowTest, MatFileLineIsCutAtEightyColumns) {
+// A name too long for the line behind its label goes on in the next line, whole.
+TEST_F(ShowTest, MatFileLineGoesOnInTheNextLine) {
     core::FILE_NAMES.MATNAME = std::string(63, 'n');
-    EXPECT_EQ(output_of(core::PRINT_MATFILE), " Mat File is: " + std::string(63, 'n') + ".ma\n");
+    EXPECT_EQ(output_of(core::PRINT_MATFILE), " Mat File is:\n " + std::string(63, 'n') + ".mat\n");
 }
 
 TEST_F(ShowTest, OptionWordsAreFoundAnywhereInTheirOrder) {

@@ -109,6 +109,37 @@ TEST(SimProtocol, AnswersTheQueriesAndCommandsAsTheControllerDoes) {
                           });
 }
 
+// The controller's input is one stream: what a program killed while it wrote left without its
+// line end joins the next line. A joined line that is no statement is neither answered nor
+// stored; a bare line end ends the piece, which then counts as the line it is.
+TEST(SimProtocol, JoinsALineLeftWithoutItsEndToTheNextLine) {
+    struct Case {
+        const char* left;  // bytes without a line end
+        const char* next;  // the next line sent
+        Lines reply;
+    };
+    const Case cases[] = {
+        {"1:-0.650S40", "?S;", {}},
+        {"1:-0.650S40", "", {}},
+        {"2:A-3.500S500L200B", "?P;", {}},
+        {"\x06", "?S;", {}},
+        {"\x06", "", {}},
+        {"?P", "?S;", {"ERR"}},
+        {"?P", "", {":10.000:5.000:-20.000:30.000"}},
+        {"?S;", "", {":1;:1;:1;:1;"}},
+    };
+    SimOnLine s({"--positions", "10,5,-20,30"});
+    ASSERT_TRUE(s.wire.is_open());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.left) + " then " + c.next);
+        s.wire.write(c.left);
+        s.wire.send(c.next);
+        EXPECT_EQ(s.wire.lines(static_cast<int>(c.reply.size())), c.reply);
+        // Nothing more came, and no move was stored.
+        expect_dialogue(s.wire, {{"?GETP", {"?END;"}}});
+    }
+}
+
 TEST(SimProtocol, ReportsSixMotorsWhenAsked) {
     SimOnLine s({"--motors", "6", "--positions", "1,2,3,4,5.5,-6"});
     ASSERT_TRUE(s.wire.is_open());

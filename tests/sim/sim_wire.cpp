@@ -26,7 +26,10 @@ void SimWire::close() {
 }
 
 void SimWire::send(const std::string& line) {
-    const std::string bytes = line + "\r\n";
+    write(line + "\r\n");
+}
+
+void SimWire::write(const std::string& bytes) {
     std::string_view rest = bytes;
     const auto deadline = Clock::now() + std::chrono::seconds(2);
     while (!rest.empty() && fd_ >= 0 && Clock::now() < deadline) {

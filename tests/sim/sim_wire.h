@@ -22,6 +22,8 @@ class SimWire {
     bool is_open() const { return fd_ >= 0; }
     // Sends the line and CR LF.
     void send(const std::string& line);
+    // Sends the bytes as they are, without a line end.
+    void write(const std::string& bytes);
     // The next line received (CR and LF removed), waiting at most `bound`.
     std::optional<std::string> line(std::chrono::milliseconds bound = std::chrono::seconds(2));
     // Up to n lines, each waited for at most `bound`; fewer when one does not come.

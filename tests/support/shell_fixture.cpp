@@ -109,6 +109,7 @@ void reset_records() {
     measure::reset_datacol_params();
     measure::reset_lastom();
     measure::reset_collection_dialogue();
+    measure::reset_sequence_numbering();
     measure::reset_profile_dialogue();
     measure::reset_collection_point();
     measure::reset_centring_dialogue();

@@ -53,6 +53,9 @@ std::string masked(std::string text, const std::string& dir) {
     text = std::regex_replace(text, date, "DD-MMM-YY");
     text = std::regex_replace(text, seconds, "hh:mm:ss");
     text = std::regex_replace(text, minutes, "DD-MMM-YY:hh:mm");
+    // The simulator's pseudo-terminal differs from run to run.
+    static const std::regex pty(R"(/dev/pts/[0-9]+)");
+    text = std::regex_replace(text, pty, "/dev/pts/N");
     return text;
 }
 

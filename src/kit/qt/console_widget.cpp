@@ -173,7 +173,10 @@ QString ConsoleWidget::prompt() const {
 
 void ConsoleWidget::enter() {
     const QString line = input_->text().left(LINE_LENGTH);
-    input_->clear();
+    // Each command's line starts with an empty undo history: clear() would keep the line taken
+    // as an edit to undo, so that Ctrl+Z brought earlier commands back and the history grew
+    // with every command.
+    input_->setText(QString());
     emit line_entered(line);
 }
 

@@ -34,10 +34,12 @@ DialogView::DialogView(Dialog& dialog, QWidget* parent)
     connect(ok_, &QPushButton::clicked, this, &DialogView::ok_pressed);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
+    // Cancel stands left of OK, the pair in the middle under the tabs, as the dialog's template
+    // places them; the Tab key still comes to OK first.
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(ok_);
     buttons->addWidget(cancel_);
+    buttons->addWidget(ok_);
     buttons->addStretch(1);
     auto* column = new QVBoxLayout(this);
     column->addWidget(tabs_);

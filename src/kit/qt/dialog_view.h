@@ -1,12 +1,12 @@
-// The Qt view of a kit dialog: a modal QDialog with one tab per page, OK (the default button)
-// and Cancel. Each control is a widget that mirrors the dialog record: clicks and typing go to
-// the record (and its callbacks), and every widget is then set again from the record. OK asks
-// the record first: a refusal is shown in a box, under the dialog's whole title, and the dialog
-// stays open. The Tab key goes through the shown page's fields in their order, one stop for the
-// radio buttons of a choice (the ticked one), then OK and Cancel. Within a choice the arrow keys
-// go from button to button in the record's order (Left and Up back, Right and Down on, stopping
-// at the ends), the tick going with them as with any radio buttons; Space ticks the button that
-// has the focus. Every tick is a click on the record.
+// The Qt view of a kit dialog: a modal QDialog with one tab per page, Cancel and, right of it,
+// OK (the default button). Each control is a widget that mirrors the dialog record: clicks and
+// typing go to the record (and its callbacks), and every widget is then set again from the record.
+// OK asks the record first: a refusal is shown in a box, under the dialog's whole title, and the
+// dialog stays open. The Tab key goes through the shown page's fields in their order, one stop for
+// the radio buttons of a choice (the ticked one), then OK and Cancel. Within a choice the arrow
+// keys go from button to button in the record's order (Left and Up back, Right and Down on,
+// stopping at the ends), the tick going with them as with any radio buttons; Space ticks the button
+// that has the focus. Every tick is a click on the record.
 #pragma once
 
 #include <QDialog>

@@ -45,10 +45,12 @@ static std::string number(float v) {
     return s.str();
 }
 
-TtyBackend::TtyBackend() : TtyBackend(std::cin, std::cout, std::cerr, isatty(0) == 0) {}
+TtyBackend::TtyBackend()
+    : TtyBackend(std::cin, std::cout, std::cerr, isatty(0) == 0, isatty(1) != 0) {}
 
-TtyBackend::TtyBackend(std::istream& in, std::ostream& out, std::ostream& err, bool echo)
-    : in_(&in), out_(&out), err_(&err), echo_(echo) {}
+TtyBackend::TtyBackend(std::istream& in, std::ostream& out, std::ostream& err, bool echo,
+                       bool live_status)
+    : in_(&in), out_(&out), err_(&err), echo_(echo), live_status_(live_status) {}
 
 void TtyBackend::set_input(std::istream& in) {
     in_ = &in;
@@ -57,6 +59,7 @@ void TtyBackend::set_input(std::istream& in) {
 }
 
 void TtyBackend::close() {
+    settle_live_status();
     out_->flush();
 }
 
@@ -116,6 +119,7 @@ void TtyBackend::set_text(Widget w, std::string_view text) {
         return;
     }
     // The console (or output before the window exists): one line on standard output.
+    settle_live_status();
     *out_ << shown(text) << '\n';
     out_->flush();
 }
@@ -168,6 +172,7 @@ int TtyBackend::message_box(std::string_view title, std::string_view text, int, 
     // The box right after the close request that the end of the input made is its confirmation.
     const bool confirms_close = end_asked_close_;
     end_asked_close_ = false;
+    settle_live_status();
     if (button_set(buttons) != BUTTONS_YES_NO) {
         // A box with one button only tells: it takes no line, and its button leads on as the
         // window's does (code 4); once the input has ended there is nothing to lead on to.
@@ -195,6 +200,7 @@ int TtyBackend::message_box(std::string_view title, std::string_view text, int, 
 }
 
 void TtyBackend::print_box(std::string_view title, std::string_view text) {
+    settle_live_status();
     *err_ << shown(title) << ": " << shown(text) << '\n';
 }
 
@@ -215,6 +221,7 @@ FileChoice TtyBackend::file_browser(std::string_view file, std::string_view dire
         question += " (proposed: " + std::string(file) + "; an empty line cancels)";
     }
     question += ": ";
+    settle_live_status();
     if (!echo_) {
         *out_ << shown(question);
         out_->flush();
@@ -338,6 +345,7 @@ bool TtyBackend::ask_pages(Dialog& dialog) {
 }
 
 int TtyBackend::run_dialog(Dialog& dialog) {
+    settle_live_status();
     while (true) {
         *out_ << shown(dialog.title()) << '\n';
         if (!ask_pages(dialog)) return DIALOG_CANCEL;
@@ -375,6 +383,7 @@ std::string TtyBackend::status_line() const {
 
 void TtyBackend::show_status() {
     status_due_ = false;
+    settle_live_status();
     const std::string line = status_line();
     if (line.empty() || line == status_shown_) return;
     status_shown_ = line;
@@ -382,8 +391,24 @@ void TtyBackend::show_status() {
     out_->flush();
 }
 
+void TtyBackend::settle_live_status() {
+    if (live_shown_.empty()) return;
+    *out_ << '\r' << std::string(shown(live_shown_).size(), ' ') << '\r';
+    out_->flush();
+    live_shown_.clear();
+}
+
+// Rewritten after a carriage return, padded with blanks over what a longer line left.
 void TtyBackend::flush() {
-    if (status_due_) show_status();
+    if (!live_status_ || !status_due_) return;
+    status_due_ = false;
+    const std::string line = status_line();
+    if (line.empty() || line == live_shown_) return;
+    const std::size_t width = shown(line).size();
+    const std::size_t left = shown(live_shown_).size();
+    *out_ << '\r' << shown(line) << std::string(left > width ? left - width : 0, ' ');
+    out_->flush();
+    live_shown_ = line;
 }
 
 void TtyBackend::activate_frame(Widget frame) {

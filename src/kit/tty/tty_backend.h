@@ -10,8 +10,10 @@
 // line (see run_dialog). When the input is not a terminal, each prompt and typed line is
 // echoed, so a scripted run reads as a session. Fields of the status panel and the drawing are
 // kept in memory for tests and for an SVG; the status panel is also summarised on one line of
-// standard output (never in the user log) when it has changed: before the console takes the
-// next command, and at the first flush of the drawing after a wait on the instrument.
+// standard output (never in the user log), the state at rest: before the console takes the next
+// command, when it has changed. On a terminal the line is also kept up to date in place during
+// the waits on the instrument (rewritten after a carriage return, no new line), and wiped
+// before anything else is written.
 #pragma once
 
 #include <iosfwd>
@@ -41,7 +43,10 @@ using DrawOp = std::string;
 class TtyBackend : public Backend {
   public:
     TtyBackend();
-    TtyBackend(std::istream& in, std::ostream& out, std::ostream& err, bool echo);
+    // `live_status`: standard output is a terminal, where the status line may be rewritten in
+    // place.
+    TtyBackend(std::istream& in, std::ostream& out, std::ostream& err, bool echo,
+               bool live_status = false);
 
     void initialize() override {}
     void close() override;
@@ -83,11 +88,12 @@ class TtyBackend : public Backend {
     void char_size(float width, float height) override;
     void text_angle(float degrees) override;
     void draw_text(std::string_view text) override;
-    // Prints the summary of the status panel when a wait has passed since the last one.
+    // On a terminal, rewrites the status line in place when a wait has begun since it was last
+    // shown.
     void flush() override;
     // The end of the input is the terminal's close request, taken by the next action().
     bool close_requested() const override { return input_ended_; }
-    void keep_drawn() override {}
+    void keep_drawn() override { flush(); }
     void set_status_fields(std::vector<Widget> fields) override;
     void status_due() override { status_due_ = true; }
     // The form: each enabled field in turn, an empty line keeping it: a set of radio buttons
@@ -119,8 +125,10 @@ class TtyBackend : public Backend {
     bool ask(const std::string& question, std::string& answer);
     // One pass through the form's pages; false at the end of the input.
     bool ask_pages(Dialog& dialog);
-    // Prints the status line when it differs from the one printed last.
+    // The state at rest: prints the status line when it differs from the one printed last.
     void show_status();
+    // Wipes the status line shown in place, so that other output starts at a clean line.
+    void settle_live_status();
     // A box with one button: its title and text on the error stream.
     void print_box(std::string_view title, std::string_view text);
 
@@ -137,8 +145,10 @@ class TtyBackend : public Backend {
     std::vector<DrawOp> drawing_;
     Widget frame_ = 0;
     std::vector<Widget> status_fields_;
-    std::string status_shown_;  // the status line printed last
-    bool status_due_ = false;   // a wait has passed since
+    std::string status_shown_;  // the status line printed last at rest
+    bool status_due_ = false;   // a wait has begun since the line was last shown in place
+    bool live_status_ = false;  // standard output is a terminal
+    std::string live_shown_;    // the status line now shown in place; empty when none
 };
 
 }  // namespace kit::tty

@@ -67,6 +67,28 @@ TEST_F(ConsoleTest, EachPastedLineIsOneEnterAndTheRestStaysTyped) {
     }
 }
 
+// Undo in the line of a new command finds nothing of the commands before it, typed or pasted.
+TEST_F(ConsoleTest, UndoAfterACommandBringsNothingBack) {
+    kit::gmSetActiveWidget(console_);
+    type_line(console()->input(), "CALC 1 0 0");
+    QGuiApplication::clipboard()->setText("CALC 2 2 0\nCALC 0 0 1\n");
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    QApplication::sendEvent(console()->input(), &paste);
+    EXPECT_EQ(backend_.pending(), 3U);
+    EXPECT_FALSE(console()->input()->isUndoAvailable());
+    for (int k = 0; k < 3; ++k) {
+        QKeyEvent undo(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+        QApplication::sendEvent(console()->input(), &undo);
+        EXPECT_EQ(console()->input()->text(), "");
+        EXPECT_FALSE(console()->input()->hasSelectedText());
+    }
+    // What is typed in the new line is still its own to undo.
+    console()->input()->insert("CALC");
+    QKeyEvent undo(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+    QApplication::sendEvent(console()->input(), &undo);
+    EXPECT_EQ(console()->input()->text(), "");
+}
+
 TEST_F(ConsoleTest, PasteWithoutLineEndIsTypedAtTheCursor) {
     console()->input()->setText("CALC ");
     console()->input()->paste_lines("1 0 0");

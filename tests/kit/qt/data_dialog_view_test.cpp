@@ -97,6 +97,25 @@ TEST_F(DataDialogViewTest, ShowsFourTabsWithTheRecordsAndTheirStates) {
     EXPECT_TRUE(default_ok);
 }
 
+// Cancel stands left of OK on one row, the pair about the middle of the dialog, as the dialog's
+// template has them (Cancel at 34, OK at 114 of 198 dialog units).
+TEST_F(DataDialogViewTest, CancelStandsLeftOfOkInTheMiddle) {
+    QRect ok, cancel;
+    int width = 0;
+    when_shown<DialogView>([&](DialogView* v) {
+        QApplication::processEvents();
+        ok = v->ok_button()->geometry();
+        cancel = v->cancel_button()->geometry();
+        width = v->width();
+        v->cancel_button()->click();
+    });
+    shell::RUN_DATA_DIALOG();
+    EXPECT_LT(cancel.right(), ok.left());
+    EXPECT_EQ(cancel.center().y(), ok.center().y());
+    // As far from the left edge as OK from the right, within a few pixels.
+    EXPECT_NEAR(cancel.left(), width - 1 - ok.right(), 4);
+}
+
 // The widget that the Tab key goes to from w.
 QWidget* next_tab_stop(QWidget* w) {
     for (QWidget* n = w->nextInFocusChain(); n != w; n = n->nextInFocusChain()) {
@@ -113,7 +132,7 @@ TEST_F(DataDialogViewTest, TabGoesThroughTheFieldsAndTheButtonsInTheirOrder) {
                     v->control(DLG_SCANS, 1002), v->control(DLG_SCANS, 1006)};
         QWidget* w = expected.front();
         for (std::size_t k = 0; k < expected.size(); ++k, w = next_tab_stop(w)) order.push_back(w);
-        // OK stands left of Cancel and comes first.
+        // OK comes first, though it stands right of Cancel.
         EXPECT_EQ(next_tab_stop(v->ok_button()), v->cancel_button());
         v->cancel_button()->click();
     });

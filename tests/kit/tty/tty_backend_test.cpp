@@ -10,8 +10,23 @@ struct Terminal {
     std::istringstream in;
     std::ostringstream out;
     std::ostringstream err;
-    kit::tty::TtyBackend backend{in, out, err, true};
-    explicit Terminal(const std::string& typed) : in(typed) {}
+    kit::tty::TtyBackend backend;
+    // `live`: standard output is a terminal rather than a pipe or a file.
+    explicit Terminal(const std::string& typed, bool live = false)
+        : in(typed), backend(in, out, err, true, live) {}
+};
+
+// The fields of the real layout's status panel that the line shows, in its order.
+struct Panel {
+    kit::Widget action, omega, shutter, label, rate;
+    explicit Panel(kit::tty::TtyBackend& b)
+        : action(b.create_text_entry(0, 12, 25, 6, 1, "WAITING")),
+          omega(b.create_value_entry(0, 14, 24, 2, 1, 0.0, 7, 2)),
+          shutter(b.create_text_entry(0, 12, 20, 6, 1, "")),
+          label(b.create_text_entry(0, 12, 19, 3, 1, "Count Rate")),
+          rate(b.create_value_entry(0, 15, 19, 2, 1, 0.0, 6, 0)) {
+        b.set_status_fields({action, omega, shutter, label, rate});
+    }
 };
 
 // Texts from files or typing reach the terminal without control characters: an escape sequence
@@ -88,40 +103,40 @@ TEST(TtyBackend, QuestionWithNoAsItsDefaultStillWantsAnAnswer) {
               kit::ANSWER_YES);
 }
 
-// The status panel on one line of standard output: before the next command, and at the first
-// flush after a wait on the instrument, each time only when it changed; never on the error
-// stream. Without a panel (the virtual layout) nothing is printed.
-TEST(TtyBackend, StatusLineIsPrintedWhenThePanelChanged) {
-    Terminal t("CPOS\nOPSH\nTEST\n");
+// The status panel on one line of standard output, the state at rest: before the next command,
+// each time only when it changed; never on the error stream. Standard output a pipe or a file:
+// nothing during or after the waits of a command. Without a panel (the virtual layout) nothing
+// is printed.
+TEST(TtyBackend, StatusLineIsPrintedAtRestWhenThePanelChanged) {
+    Terminal t("CPOS\nOPSH\nTEST\nHALT\n");
     kit::tty::TtyBackend& b = t.backend;
-    const kit::Widget action = b.create_text_entry(0, 12, 25, 6, 1, "WAITING");
-    const kit::Widget omega = b.create_value_entry(0, 14, 24, 2, 1, 0.0, 7, 2);
-    const kit::Widget shutter = b.create_text_entry(0, 12, 20, 6, 1, "");
-    const kit::Widget label = b.create_text_entry(0, 12, 19, 3, 1, "Count Rate");
-    const kit::Widget rate = b.create_value_entry(0, 15, 19, 2, 1, 0.0, 6, 0);
-    b.set_status_fields({action, omega, shutter, label, rate});
+    const Panel p(b);
 
     EXPECT_EQ(b.action(), kit::CALLBACK_CONSOLE);  // the panel as start-up left it
     const std::string first = "WAITING    0.00 Count Rate      0\n";
     EXPECT_EQ(t.out.str(), first + "CPOS\n");
 
-    b.set_text(action, "Moving to:          ");
-    b.set_value(omega, 12.5);
-    b.flush();  // no wait has passed: nothing yet
-    EXPECT_EQ(t.out.str(), first + "CPOS\n");
+    b.set_text(p.action, "Moving to:          ");
+    b.set_value(p.omega, 12.5);
+    b.status_due();  // a wait begins
+    b.keep_drawn();
+    b.flush();
+    b.set_text(p.action, "Waiting at:         ");
     b.status_due();
-    b.set_text(action, "Waiting at:         ");
     b.flush();
-    b.flush();
-    const std::string waited = "Waiting at:   12.50 Count Rate      0\n";
-    EXPECT_EQ(t.out.str(), first + "CPOS\n" + waited);
+    b.set_text(0, " Motor position is now:   12.500");
+    EXPECT_EQ(t.out.str(), first + "CPOS\n Motor position is now:   12.500\n");
 
-    EXPECT_EQ(b.action(), kit::CALLBACK_CONSOLE);  // unchanged: not again
-    b.set_text(shutter, "Shutter: open");
-    b.set_value(rate, 2198.4);
     EXPECT_EQ(b.action(), kit::CALLBACK_CONSOLE);
-    EXPECT_EQ(t.out.str(), first + "CPOS\n" + waited + "OPSH\n" +
-                               "Waiting at:   12.50 Shutter: open Count Rate   2198\n" + "TEST\n");
+    const std::string waited = "Waiting at:   12.50 Count Rate      0\n";
+    EXPECT_EQ(t.out.str(), first + "CPOS\n Motor position is now:   12.500\n" + waited + "OPSH\n");
+    EXPECT_EQ(b.action(), kit::CALLBACK_CONSOLE);  // unchanged: not again
+    b.set_text(p.shutter, "Shutter: open");
+    b.set_value(p.rate, 2198.4);
+    EXPECT_EQ(b.action(), kit::CALLBACK_CONSOLE);
+    EXPECT_EQ(t.out.str(), first + "CPOS\n Motor position is now:   12.500\n" + waited +
+                               "OPSH\nTEST\n" +
+                               "Waiting at:   12.50 Shutter: open Count Rate   2198\n" + "HALT\n");
     EXPECT_EQ(t.err.str(), "");
 
     Terminal virtual_layout("TEST\n");
@@ -129,6 +144,55 @@ TEST(TtyBackend, StatusLineIsPrintedWhenThePanelChanged) {
     virtual_layout.backend.flush();
     EXPECT_EQ(virtual_layout.backend.action(), kit::CALLBACK_CONSOLE);
     EXPECT_EQ(virtual_layout.out.str(), "TEST\n");
+}
+
+// On a terminal the line follows the waits in place: rewritten after a carriage return (blanks
+// over the rest of a longer line), never with a new line; wiped before any other output; at
+// rest it stands as one line before the prompt.
+TEST(TtyBackend, StatusLineIsKeptUpToDateInPlaceOnATerminal) {
+    Terminal t("CPOS\nDRIV\n", true);
+    kit::tty::TtyBackend& b = t.backend;
+    const Panel p(b);
+    EXPECT_EQ(b.action(), kit::CALLBACK_CONSOLE);
+    std::string expected = "WAITING    0.00 Count Rate      0\nCPOS\n";
+    EXPECT_EQ(t.out.str(), expected);
+
+    b.set_text(p.action, "Moving to:          ");
+    b.set_value(p.omega, 12.5);
+    b.flush();  // no wait has begun: not shown
+    EXPECT_EQ(t.out.str(), expected);
+    b.status_due();
+    b.keep_drawn();  // the wait keeps the window drawn
+    b.keep_drawn();
+    const std::string moving = "Moving to:   12.50 Count Rate      0";
+    expected += "\r" + moving;
+    EXPECT_EQ(t.out.str(), expected);
+
+    b.set_text(p.action, "Waiting at:         ");
+    b.status_due();
+    b.flush();
+    const std::string waiting = "Waiting at:   12.50 Count Rate      0";
+    expected += "\r" + waiting;
+    EXPECT_EQ(t.out.str(), expected);
+    b.set_text(p.action, "Moving to:          ");
+    b.status_due();
+    b.keep_drawn();
+    expected += "\r" + moving + " ";  // one blank over the longer line's last character
+    EXPECT_EQ(t.out.str(), expected);
+
+    b.set_text(0, " Calculated Angles:");  // a console line starts on a clean line
+    b.error_box("DRAVIX04", "Limit switch");
+    expected += "\r" + std::string(moving.size(), ' ') + "\r Calculated Angles:\n";
+    EXPECT_EQ(t.out.str(), expected);
+    EXPECT_EQ(t.err.str(), "DRAVIX04: Limit switch\n");
+
+    b.set_text(p.action, "Waiting at:         ");
+    b.status_due();
+    b.keep_drawn();
+    EXPECT_EQ(b.action(), kit::CALLBACK_CONSOLE);
+    expected +=
+        "\r" + waiting + "\r" + std::string(waiting.size(), ' ') + "\r" + waiting + "\nDRIV\n";
+    EXPECT_EQ(t.out.str(), expected);
 }
 
 }  // namespace
