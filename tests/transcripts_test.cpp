@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/transcript.h"
 
 namespace {
@@ -53,13 +54,7 @@ TEST_P(Transcript, MatchesGoldenOutput) {
     EXPECT_FALSE(run.timed_out) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Golden, Transcript, ::testing::ValuesIn(transcript_names()), [](const auto& info) {
-        std::string n = info.param;
-        std::replace_if(
-            n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
-            '_');
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Golden, Transcript, ::testing::ValuesIn(transcript_names()),
+                         testing_support::CaseName{});
 
 }  // namespace

@@ -125,7 +125,7 @@ void show_answer(const runtime::FixedText<LINE_LENGTH>& text) {
     }
     for (int lines = 0; lines < GETP_MAX_LINES; ++lines) {
         const ReplyLine r = READ9000();
-        if (core::COMMAND_STATE.ABORT != 0) return;
+        if (core::aborted()) return;
         show_reply(r);
         if (ends_listing(r)) return;
     }
@@ -167,7 +167,7 @@ void OPEN_DIF() {
     }
     end_partial_line();
     OFBEAM();
-    if (core::COMMAND_STATE.ABORT != 0 && !link_state.answered) {
+    if (core::aborted() && !link_state.answered) {
         core::WRITE_OUT_LONG(" No controller answered on " + device);
     }
 }

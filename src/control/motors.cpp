@@ -110,7 +110,7 @@ void expect_motion(double seconds) {
 
 void INIT_MOTORS() {
     READ_INTERFACE();
-    if (core::COMMAND_STATE.ABORT != 0) return;
+    if (core::aborted()) return;
     core::WRITE_OUT_CR(2);
     core::WRITE_OUT("Checking motor positions, please wait:");
     bool reported = false;
@@ -141,10 +141,10 @@ void LDMTR(int m, float x) {
     const float v = x + PROFILE_POSITIONS.MOTOR_OFFSET[m - 1];
     SEND9000("POS" + runtime::I(m, 1) + ":" + position_field(v) + ";");
     READ_INTERFACE();
-    if (core::COMMAND_STATE.ABORT != 0) return;
+    if (core::aborted()) return;
     core::Setting a;
     RDALLMTR(a);
-    if (core::COMMAND_STATE.ABORT != 0) return;
+    if (core::aborted()) return;
     core::DISPLAY_ACTION(core::ACTION_WAITING, a);
     const float slits[2] = {RDMTR(5), RDMTR(6)};
     core::DISPLAY_SLITS(slits);
@@ -158,7 +158,7 @@ float RDMTR(int m) {
 
 void RDALLMTR(core::Setting& a) {
     WAIT();
-    if (core::COMMAND_STATE.ABORT != 0) return;
+    if (core::aborted()) return;
     a = known_angles();
 }
 

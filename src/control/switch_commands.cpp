@@ -43,14 +43,14 @@ void redefine_position(int m, float x) {
     const bool theta_axis = core::CONFIG_WORDS.THETA_AXIS != 0 && m == 2;
     if (theta_axis) {
         x += RDMTR(1) / 2.0F;  // the typed omega as the theta-axis position
-        if (cs().ABORT != 0) return;
+        if (core::aborted()) return;
     }
     if (!position_allowed(m, x)) {
         core::WRITE_OUT("Target angle OUT OF BOUNDS");
         return;
     }
     LDMTR(m, x);
-    if (cs().ABORT != 0) return;
+    if (core::aborted()) return;
     float p = RDMTR(m);
     if (theta_axis) p += RDMTR(1) / 2.0F;
     core::WRITE_OUT(" Motor position is now: " + runtime::F(p, 8, 3));
@@ -68,7 +68,7 @@ void MTINIT() {
             cs().INPUT_STATE = core::PENDING_NONE;
         } else {
             redefine_position(m, x);
-            if (cs().ABORT != 0) cs().INPUT_STATE = core::PENDING_NONE;
+            if (core::aborted()) cs().INPUT_STATE = core::PENDING_NONE;
         }
     }
     ask_while_pending(core::PENDING_LDMT, "LDMT: Enter imot,angle>");

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <vector>
@@ -68,11 +67,15 @@ enum PointFound { POINT_NONE, POINT_READ, POINT_DAMAGED };
 
 // The resume file of the data file, when there is one; a damaged one is named on the console.
 PointFound load_point() {
-    std::ifstream in(resume_path(), std::ios::binary);
-    if (!in) return POINT_NONE;
+    // Opened so that nothing waits: a FIFO of the name is no resume file and is named as one that
+    // cannot be read.
+    runtime::InputFile file;
+    const int opened = file.open(resume_path());
+    if (opened == runtime::FILE_MISSING || opened == runtime::FILE_NO_OPEN) return POINT_NONE;
     CollectionPoint p;
     int line = 0;
-    const int status = read_resume(in, p, line);
+    const int status =
+        opened == runtime::FILE_OPENED ? read_resume(file.stream(), p, line) : RESUME_DAMAGED;
     if (status == RESUME_READ) {
         p.datafile = data_file_path();
         collection_point = p;
@@ -107,9 +110,10 @@ struct DataFileState {
 bool read_data_file(DataFileState& f) {
     if (!data_file_chosen()) return true;
     if (mend_data_file() != 0) return false;
-    std::ifstream in(data_file_path(), std::ios::binary);
-    if (!in) return true;
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    runtime::InputFile file;
+    if (file.open(data_file_path()) != runtime::FILE_OPENED) return true;
+    const std::string text{std::istreambuf_iterator<char>(file.stream()),
+                           std::istreambuf_iterator<char>()};
     DataFileRecords r = read_data_records(text);
     if (r.long_line >= 0) return refuse_long_line(r.long_line) == 0;
     f.records = std::move(r.records);

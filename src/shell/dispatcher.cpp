@@ -174,9 +174,9 @@ void exit_command() {
     if (core::REALMODE != 1) return;
     core::WRITE_OUT("Parking the diffractometer");
     control::OFBEAM();
-    if (core::COMMAND_STATE.ABORT != 0) return;
+    if (core::aborted()) return;
     control::PARK();
-    if (core::COMMAND_STATE.ABORT != 0) return;
+    if (core::aborted()) return;
     control::WAIT();
 }
 

@@ -58,12 +58,12 @@ int start_instrument() {
         return 0;
     }
     control::OPEN_DIF();
-    if (core::COMMAND_STATE.ABORT != 0) return 1;
+    if (core::aborted()) return 1;
     control::INIT_MOTORS();
-    if (core::COMMAND_STATE.ABORT != 0) return 1;
+    if (core::aborted()) return 1;
     // The panel shows where the circles are; a link that fails here ends start-up as above.
     DISPLAY_INIT();
-    return core::COMMAND_STATE.ABORT != 0 ? 1 : 0;
+    return core::aborted() ? 1 : 0;
 }
 
 // Start-up ends: 1 on a failure, START_CLOSED when the operator closed the program.
@@ -116,7 +116,7 @@ int start_up() {
         core::CREATE_REAL_MASTER();
     }
     banner();
-    if (READ_DIFPROF() != 0 || core::COMMAND_STATE.ABORT != 0) return 1;
+    if (READ_DIFPROF() != 0 || core::aborted()) return 1;
     core::WRITE_OUT("VERSION FOR " + std::string(core::INSTRUMENT.DIFNAM.trimmed()));
     core::WRITE_OUT_CR(2);
     if (start_instrument() != 0) return 1;
@@ -182,7 +182,7 @@ void install_hooks() {
 void DISPLAY_INIT() {
     core::Setting angles;
     control::RDALLMTR(angles);
-    if (core::COMMAND_STATE.ABORT != 0) return;
+    if (core::aborted()) return;
     core::DISPLAY_ACTION(core::ACTION_WAITING, angles);
     const float slits[2] = {control::RDMTR(5), control::RDMTR(6)};  // the slit positions
     core::DISPLAY_SLITS(slits);

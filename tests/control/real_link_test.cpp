@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/case_names.h"
 #include "support/real_session.h"
 
 namespace {
@@ -17,9 +18,12 @@ using testing_support::RealSession;
 enum class Port { in_use, missing, not_a_terminal };
 
 struct Case {
+    const char* name;
     Port port;
     const char* message;
 };
+
+using testing_support::PrintTo;
 
 class BadPort : public ::testing::TestWithParam<Case> {};
 
@@ -58,20 +62,11 @@ TEST_P(BadPort, EndsStartUpWithItsMessageAndSendsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Ports, BadPort,
     ::testing::Values(
-        Case{Port::in_use,
+        Case{"InUse", Port::in_use,
              "Error opening COM1 Check that no other version of the program is ruuning"},
-        Case{Port::missing, "****Error opening COM1 port***** ires=   2"},
-        Case{Port::not_a_terminal, "****Error opening COM1 port***** ires=  25"}),
-    [](const auto& info) {
-        switch (info.param.port) {
-            case Port::in_use:
-                return std::string("InUse");
-            case Port::missing:
-                return std::string("Missing");
-            default:
-                return std::string("NotATerminal");
-        }
-    });
+        Case{"Missing", Port::missing, "****Error opening COM1 port***** ires=   2"},
+        Case{"NotATerminal", Port::not_a_terminal, "****Error opening COM1 port***** ires=  25"}),
+    testing_support::CaseName{});
 
 // What a program killed while it wrote a line leaves in the controller's input (each byte of a
 // line is written on its own): start-up ends that piece with a bare line end, discards what

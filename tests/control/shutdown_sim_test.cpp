@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/case_names.h"
 #include "support/real_session.h"
 
 namespace {
@@ -26,6 +27,8 @@ struct Case {
     const char* shutter;  // the shutter commands of the whole run
 };
 
+using testing_support::PrintTo;
+
 class EndOfRun : public ::testing::TestWithParam<Case> {};
 
 TEST_P(EndOfRun, LeavesTheShutterClosed) {
@@ -47,6 +50,6 @@ INSTANTIATE_TEST_SUITE_P(Ends, EndOfRun,
                              Case{"NeverOpened", "MOT 1 20\n", "0"},
                              // EXIT closes it before parking
                              Case{"Exit", "MOT 1 20\nOPSH\nEXIT\n", "010"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::CaseName{});
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "crystal/crystal_block.h"
 #include "crystal/indexing.h"
 #include "indc_lists.h"
+#include "support/case_names.h"
 #include "support/child_process.h"
 #include "support/shell_fixture.h"
 
@@ -38,6 +39,8 @@ struct BoundCase {
     bool asked_again;      // the question stays (refused tolerances)
     bool ub_kept;
 };
+
+using testing_support::PrintTo;
 
 constexpr float MO = 0.71073F;
 constexpr const char* REFUSED =
@@ -116,8 +119,6 @@ TEST_P(IndcBounds, RefusesOrStopsWithItsReasonAndKeepsTheMatrix) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IndcBounds, ::testing::ValuesIn(CASES),
-                         [](const ::testing::TestParamInfo<BoundCase>& info) {
-                             return testing_support::test_name(info.param.name);
-                         });
+                         testing_support::CaseName{});
 
 }  // namespace

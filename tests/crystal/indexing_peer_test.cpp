@@ -15,14 +15,19 @@
 #include "crystal/matrix.h"
 #include "refine_fixture.h"
 #include "runtime/format.h"
+#include "support/case_names.h"
 #include "support/shell_fixture.h"
 
 namespace {
 
+using namespace std::string_literals;
 using testing_support::RefineFixture;
 
+// A crystal's fixture and the number of reflections selected.
+using PeerCase = std::tuple<std::string, int>;
+
 class IndcPeer : public testing_support::ShellTest,
-                 public ::testing::WithParamInterface<std::tuple<const char*, int>> {};
+                 public ::testing::WithParamInterface<PeerCase> {};
 
 // The matrix found may index the lattice in any setting related by a rotation of the cell's
 // symmetry (for the monoclinic cell also the two-fold axis along b): inverse(found) times the
@@ -74,9 +79,14 @@ TEST_P(IndcPeer, FindsTheGeneratingMatrix) {
                          << product[6] << " " << product[7] << " " << product[8];
 }
 
-INSTANTIATE_TEST_SUITE_P(Crystals, IndcPeer,
-                         ::testing::Combine(::testing::Values("monoclinic_plus", "monoclinic_minus",
-                                                              "triclinic_plus", "triclinic_minus"),
-                                            ::testing::Values(3, 10)));
+INSTANTIATE_TEST_SUITE_P(
+    Crystals, IndcPeer,
+    ::testing::Combine(::testing::Values("monoclinic_plus"s, "monoclinic_minus"s, "triclinic_plus"s,
+                                         "triclinic_minus"s),
+                       ::testing::Values(3, 10)),
+    [](const ::testing::TestParamInfo<PeerCase>& info) {
+        return testing_support::test_name(std::get<0>(info.param)) + "_" +
+               std::to_string(std::get<1>(info.param)) + "_reflections";
+    });
 
 }  // namespace

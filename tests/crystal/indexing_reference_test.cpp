@@ -22,6 +22,7 @@
 #include "crystal/indexing.h"
 #include "crystal/matrix.h"
 #include "indc_lists.h"
+#include "support/case_names.h"
 #include "support/child_process.h"
 #include "support/shell_fixture.h"
 
@@ -205,6 +206,8 @@ struct Case {
     LastEntry last;
 };
 
+using testing_support::PrintTo;
+
 constexpr std::array<double, 6> TRICLINIC{7.12, 8.43, 10.25, 78.3, 85.6, 72.9};
 constexpr std::array<double, 6> MONOCLINIC{9.8, 14.2, 18.6, 90.0, 98.3, 90.0};
 constexpr std::array<double, 6> ORTHORHOMBIC{6.3, 9.1, 12.7, 90.0, 90.0, 90.0};
@@ -273,8 +276,6 @@ TEST_P(IndcReference, EveryCoreGivesThePlainSearchsAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Crystals, IndcReference, ::testing::ValuesIn(CASES),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             return testing_support::test_name(info.param.name);
-                         });
+                         testing_support::CaseName{});
 
 }  // namespace

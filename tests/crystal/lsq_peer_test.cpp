@@ -15,6 +15,7 @@
 #include "core/wavel.h"
 #include "crystal/crystal_block.h"
 #include "crystal/lsq.h"
+#include "support/case_names.h"
 #include "support/peer_numbers.h"
 #include "support/shell_fixture.h"
 
@@ -104,6 +105,7 @@ TEST_P(LsqPeerTest, MatrixCellAndDeviationsMatchNumpy) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(PublishedCells, LsqPeerTest, testing::Values("glycine", "cuso4"));
+INSTANTIATE_TEST_SUITE_P(PublishedCells, LsqPeerTest, testing::Values("glycine", "cuso4"),
+                         testing_support::CaseName{});
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "core/wavel.h"
 #include "crystal/crystal_block.h"
 #include "shell/matfile.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ struct NonFiniteCase {
     float wave = 0.7093F;
     float cell_a = 0.0F;  // a in CELL before the lines, when not 0
 };
+
+using testing_support::PrintTo;
 
 const char* const TINY_UB_FILE =
     "UB    1e-30 0 0\n"
@@ -114,8 +117,6 @@ TEST_P(NonFinite, IsRefusedWithItsMessageAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, NonFinite, ::testing::ValuesIn(CASES),
-                         [](const ::testing::TestParamInfo<NonFiniteCase>& info) {
-                             return testing_support::test_name(info.param.name);
-                         });
+                         testing_support::CaseName{});
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "measure/std_data.h"
 #include "measure/zero_offsets.h"
 #include "runtime/format.h"
+#include "support/case_names.h"
 #include "support/centring_crystal.h"
 
 namespace {
@@ -831,10 +832,10 @@ const FinalScanScript FINAL_SCAN_SCRIPTS[] = {
     {"CleanPseudoVoigt", omega_peak(0.30F, 0.5F), true, "", 0.30F, 0.5F},
 };
 
+using testing_support::PrintTo;
+
 INSTANTIATE_TEST_SUITE_P(Scripts, CentWithScriptedFinalScans, testing::ValuesIn(FINAL_SCAN_SCRIPTS),
-                         [](const testing::TestParamInfo<FinalScanScript>& p) {
-                             return std::string(p.param.name);
-                         });
+                         testing_support::CaseName{});
 
 TEST_P(CentWithScriptedFinalScans, FailsOnNoPeakAndGivesTheWidthOfAPeak) {
     const FinalScanScript& script = GetParam();

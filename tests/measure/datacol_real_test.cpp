@@ -4,6 +4,7 @@
 // (rewritten with DRAVIX_UPDATE_TRANSCRIPTS=1 after a deliberate change). Every session runs
 // under its own bound: a hang fails its test.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -808,6 +809,14 @@ TEST(DatacolReal, IntaResumesThroughADamagedResumeFileOrDataFile) {
          },
          "cannot be read"},
         {"huge sequence number", resume_value("iseq", "2147483647"), "cannot be read"},
+        // a FIFO in the resume file's place would hold the program for good if it were opened
+        // to wait for a writer
+        {"a FIFO",
+         [](const auto& d) {
+             std::filesystem::remove(d.dir() + "data.rfl.resume");
+             ASSERT_EQ(::mkfifo((d.dir() + "data.rfl.resume").c_str(), 0600), 0);
+         },
+         "cannot be read: the data file decides"},
         {"huge psi position", resume_value("psi_next", "99999"), "beyond the data file"},
         {"data file shorter than the point",
          [](const auto& d) {

@@ -19,6 +19,7 @@
 #include "crystal/space_group.h"
 #include "crystal/symmetry.h"
 #include "measure/datacol_params.h"
+#include "support/case_names.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -125,9 +126,19 @@ bool near_limit(const ShellCase& c, double tth) {
 }
 
 struct PeerCase {
-    const char* name;
-    std::array<int, 3> order;
+    const char* name;          // of the fixture
+    std::array<int, 3> order;  // in which the indices run
 };
+
+// The fixture and the order of the indices, as "triclinic_order_231".
+std::string case_label(const PeerCase& c) {
+    return testing_support::test_name(c.name) + "_order_" + std::to_string(c.order[0]) +
+           std::to_string(c.order[1]) + std::to_string(c.order[2]);
+}
+
+void PrintTo(const PeerCase& c, std::ostream* os) {
+    *os << case_label(c);
+}
 
 class ShellPeerTest : public ::testing::TestWithParam<PeerCase> {};
 
@@ -155,14 +166,14 @@ TEST_P(ShellPeerTest, EveryReflectionOfTheShellOnceAndOnlyOnce) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cells, ShellPeerTest,
-                         ::testing::Values(PeerCase{"monoclinic_c2c", {1, 2, 3}},
-                                           PeerCase{"monoclinic_c2c", {3, 1, 2}},
-                                           PeerCase{"triclinic", {1, 2, 3}},
-                                           PeerCase{"triclinic", {2, 3, 1}},
-                                           PeerCase{"orthorhombic_pnma", {1, 2, 3}},
-                                           PeerCase{"hexagonal_p63mmc", {2, 1, 3}},
-                                           PeerCase{"hexagonal_p63mmc", {3, 2, 1}}));
+INSTANTIATE_TEST_SUITE_P(
+    Cells, ShellPeerTest,
+    ::testing::Values(PeerCase{"monoclinic_c2c", {1, 2, 3}}, PeerCase{"monoclinic_c2c", {3, 1, 2}},
+                      PeerCase{"triclinic", {1, 2, 3}}, PeerCase{"triclinic", {2, 3, 1}},
+                      PeerCase{"orthorhombic_pnma", {1, 2, 3}},
+                      PeerCase{"hexagonal_p63mmc", {2, 1, 3}},
+                      PeerCase{"hexagonal_p63mmc", {3, 2, 1}}),
+    [](const ::testing::TestParamInfo<PeerCase>& info) { return case_label(info.param); });
 
 // The monoclinic table holds reflections that ranges drawn as if the axes were orthogonal
 // (half-width R times the cell edge about 0, one index of margin) would never reach: the peer

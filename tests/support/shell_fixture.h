@@ -8,7 +8,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <string_view>
 
 #include "kit/tty/tty_backend.h"
 
@@ -67,21 +66,5 @@ class ShellTest : public ::testing::Test {
 
 // Puts every shared record back to its state at load.
 void reset_records();
-
-// A case's description as a test name: letters and digits, every other run of characters one
-// underscore.
-inline std::string test_name(std::string_view description) {
-    std::string name;
-    for (const char c : description) {
-        const bool word =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (word) {
-            name += c;
-        } else if (!name.empty() && name.back() != '_') {
-            name += '_';
-        }
-    }
-    return name;
-}
 
 }  // namespace testing_support

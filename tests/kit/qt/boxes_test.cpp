@@ -9,6 +9,7 @@
 
 #include "kit/qt/file_filter.h"
 #include "qt_test_support.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ struct AnswerCase {
     int expected;
 };
 
-void PrintTo(const AnswerCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using testing_support::PrintTo;
 
 class YesNoBoxTest : public QtWindowTest, public testing::WithParamInterface<AnswerCase> {};
 
@@ -54,9 +53,7 @@ const AnswerCase ANSWERS[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Buttons, YesNoBoxTest, testing::ValuesIn(ANSWERS),
-                         [](const testing::TestParamInfo<AnswerCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         testing_support::CaseName{});
 
 TEST_F(QtWindowTest, BoxThatInsistsOnAFileLeadsBackToTheBrowser) {
     when_shown<QMessageBox>([](QMessageBox* box) {

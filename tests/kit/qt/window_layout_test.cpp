@@ -8,6 +8,7 @@
 #include "kit/qt/field_widget.h"
 #include "kit/qt/plot_frame.h"
 #include "qt_test_support.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -54,9 +55,7 @@ struct LayoutCase {
     bool frame;
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* os) {
-    *os << c.name << " layout";
-}
+using testing_support::PrintTo;
 
 const LayoutCase LAYOUTS[] = {
     {"real", core::CREATE_REAL_MASTER, 28, 13, &REAL_FIELDS, true},
@@ -120,9 +119,7 @@ TEST_P(LayoutTest, HasTheGraphicsFrameInTheRealLayoutOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLayouts, LayoutTest, testing::ValuesIn(LAYOUTS),
-                         [](const testing::TestParamInfo<LayoutCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         testing_support::CaseName{});
 
 TEST_F(QtWindowTest, RealLayoutHandlesReachTheirFields) {
     core::CREATE_REAL_MASTER();

@@ -9,6 +9,7 @@
 #include "crystal/constrained_refinement.h"
 #include "crystal/crystal_block.h"
 #include "refine_fixture.h"
+#include "support/case_names.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -40,6 +41,7 @@ TEST_P(ClsqPeer, CellAndDeviationsMatchNumpy) {
 
 INSTANTIATE_TEST_SUITE_P(Systems, ClsqPeer,
                          ::testing::Values("monoclinic_b", "monoclinic_b_minus", "monoclinic_c",
-                                           "orthorhombic", "tetragonal", "hexagonal", "cubic"));
+                                           "orthorhombic", "tetragonal", "hexagonal", "cubic"),
+                         testing_support::CaseName{});
 
 }  // namespace

@@ -1,4 +1,6 @@
 // Widths and texts of the numbers in command lines, and the parsers of the controller's replies.
+#include "control/replies.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "control/link.h"
-#include "control/replies.h"
 
 namespace {
 

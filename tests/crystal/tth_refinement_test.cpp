@@ -1,10 +1,11 @@
 // The cell from 2theta values on lists it cannot refine from.
+#include "crystal/tth_refinement.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/reflection_list.h"
-#include "crystal/tth_refinement.h"
 #include "refine_fixture.h"
 #include "support/shell_fixture.h"
 

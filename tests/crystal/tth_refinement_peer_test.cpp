@@ -8,6 +8,7 @@
 
 #include "crystal/tth_refinement.h"
 #include "refine_fixture.h"
+#include "support/case_names.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -60,6 +61,7 @@ TEST_P(TlsqPeer, CellAndDeviationsMatchNumpy) {
 INSTANTIATE_TEST_SUITE_P(Systems, TlsqPeer,
                          ::testing::Values("triclinic", "triclinic_60", "monoclinic_b",
                                            "monoclinic_c", "orthorhombic", "tetragonal",
-                                           "hexagonal", "cubic"));
+                                           "hexagonal", "cubic"),
+                         testing_support::CaseName{});
 
 }  // namespace

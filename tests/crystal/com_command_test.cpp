@@ -2,6 +2,8 @@
 // clang-format off
 #include "crystal_commands_fixture.h"  // first: it includes the dispatcher before gtest
 // clang-format on
+#include "crystal/com_command.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +14,6 @@
 #include "core/device_block.h"
 #include "core/instrument.h"
 #include "core/reflection_list.h"
-#include "crystal/com_command.h"
 #include "crystal/crystal_block.h"
 #include "crystal/geometry.h"
 #include "runtime/format.h"

@@ -1,5 +1,7 @@
 // The constrained cell refinement's own parts: the Gauss-Jordan solver with complete pivoting,
 // and a large cell, whose orientation matrix has a determinant far below any fixed threshold.
+#include "crystal/constrained_refinement.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,7 +13,6 @@
 #include "core/instrument.h"
 #include "core/reflection_list.h"
 #include "core/wavel.h"
-#include "crystal/constrained_refinement.h"
 #include "crystal/crystal_block.h"
 #include "refine_fixture.h"
 #include "support/shell_fixture.h"
