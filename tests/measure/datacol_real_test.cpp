@@ -320,6 +320,26 @@ TEST(DatacolReal, IntsOfTheDemonstrationCrystalEndsOnTheTails) {
     }
 }
 
+// The demonstration crystal's strong reflections with the shipped settings come out unflagged:
+// the scans cover the alpha1 and alpha2 peaks, both backgrounds on the tails alike.
+TEST(DatacolReal, IntsOfTheDemonstrationCrystalLeavesStrongReflectionsUnflagged) {
+    RealSession s({"--crystal", "demo.crystal", "--seed", "3", "--timing", "instant"}, std::nullopt,
+                  {{"demo.crystal", slurp(DRAVIX_SOURCE_DIR "/sim/demo.crystal")}});
+    const auto run = s.run("y\nreal.mat\ny\nINTS\ny\n4 2 1\n2 0 0\n3 3 0\n0 0 0\nEXIT\n", 30s);
+    EXPECT_EQ(run.status, 0);
+    for (const char* hkl : {"   4   2   1", "   2   0   0", "   3   3   0"}) {
+        SCOPED_TRACE(hkl);
+        std::string scan;
+        for (const std::string& l : lines_of(run.out)) {
+            if (l.size() >= 70 && l.compare(4, 13, std::string(":") + hkl) == 0) scan = l;
+        }
+        ASSERT_FALSE(scan.empty()) << run.out;
+        // strong: I / sigma(I) above 50
+        EXPECT_GT(std::stof(scan.substr(52, 9)), 50.0F * std::stof(scan.substr(61, 5))) << scan;
+        EXPECT_EQ(scan.substr(67, 3), "   ") << scan;  // no flag
+    }
+}
+
 TEST(DatacolReal, IntlMeasuresTheReflectionsOfAListFile) {
     auto s = session(Settings{});
     s->dir().write("list.lst", "2 0 0\n\n1 1 0\n0 2 1 extra numbers 7\n");
