@@ -128,8 +128,9 @@ INSTANTIATE_TEST_SUITE_P(Instruments, CentringOnBothInstruments, testing::Bool()
                          });
 
 // Tolerances, degrees, each above the largest deviation seen over sixteen seeds of the counting
-// noise. Omega comes from the profile fit of a peak of 0.25 degrees and some thousands of
-// counts, driven to in whole motor steps of 0.0025 (at most 0.005 seen): 0.01. Chi comes from
+// noise while the detector alone made the 2theta profile, and held over nine seeds with the
+// crystal rocking. Omega comes from the profile fit of a peak of 0.25 degrees and some thousands
+// of counts, driven to in whole motor steps of 0.0025 (at most 0.005 seen): 0.01. Chi comes from
 // the Gaussian fit of a peak four times wider, counted a fifth of a second a point (median 0.01,
 // nine in ten within 0.03, at most 0.083 seen): 0.1; the chi zero, a mean over eight settings
 // (at most 0.013 seen): 0.03. The reflecting condition fixes the crystal's angle, omega plus half
@@ -139,9 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Instruments, CentringOnBothInstruments, testing::Bool()
 // through nine points of a peak narrower than their span leaves its vertex towards where the
 // search started, so from 0.08 away 2theta moves only part of the way: 0.1. The true 2theta of
 // CNTR is the difference of the crystal's angles at the two sides, which the reflecting
-// condition fixes (0.032 seen): 0.05. The 2theta zero is the mean of the two sides' readings,
-// which keeps what the searches leave (0.019 seen for CNTR): 0.03; the mean omega of the two
-// sides carries half of that.
+// condition fixes: 0.05. The 2theta zero is the mean of the two sides' readings, which keeps
+// what the searches leave: 0.03; the mean omega of the two sides carries half of that.
 constexpr float OMEGA_TOLERANCE = 0.01F;
 constexpr float CHI_TOLERANCE = 0.1F;
 constexpr float CHI_ZERO_TOLERANCE = 0.03F;
