@@ -6,6 +6,7 @@
 #include "control/link_timing.h"
 #include "control/port_settings.h"
 #include "control/shutter.h"
+#include "control/stop.h"
 #include "core/command_state.h"
 #include "core/file_names.h"
 #include "core/log_switches.h"
