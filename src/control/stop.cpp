@@ -28,4 +28,11 @@ void close_shutter_at_end() {
     command_shutter_closed();
 }
 
+std::string_view stop_on_signal() {
+    // The first line end closes a command line the signal may have cut short (a move line only
+    // loads a move; "START:;" would run it, and "Q;" clears it): a scan or a drive never goes on
+    // with the beam open.
+    return "\r\nQ;\r\n\x06\r\nIO0;\r\n";
+}
+
 }  // namespace control

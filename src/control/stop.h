@@ -3,6 +3,8 @@
 // and every end of the program fall back on, so it needs nothing of the instrument but the link.
 #pragma once
 
+#include <string_view>
+
 namespace control {
 
 // Stops all motion ("Q;", then ACK) and closes the shutter by the raw command.
@@ -16,5 +18,7 @@ void command_shutter_closed();
 // known closed (commanded closed and verified) or was closed so already. Every end of the program
 // leaves it closed.
 void close_shutter_at_end();
+// The same stop as the bytes the port sends by itself when the program is ended by a signal.
+std::string_view stop_on_signal();
 
 }  // namespace control

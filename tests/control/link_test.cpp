@@ -10,6 +10,7 @@
 #include "control/link_fixture.h"
 #include "control/link_timing.h"
 #include "control/port_settings.h"
+#include "control/session.h"
 #include "core/command_state.h"
 #include "core/gui_block.h"
 #include "core/log_switches.h"
