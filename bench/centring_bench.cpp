@@ -3,9 +3,6 @@
 // simulator in instant mode, where moves and counts take no time: the wall time is what the
 // centring costs beyond its count time. Each centring starts from the same setting, 0.1 degree
 // of omega, 0.5 of chi and 0.08 of 2theta off the peak; the drive there is timed too.
-// clang-format off
-#include "control/link.h"  // its LINE_MAX before the system headers that define a macro of it
-// clang-format on
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -16,6 +13,7 @@
 
 #include "control/motors.h"
 #include "control/moves.h"
+#include "control/session.h"
 #include "core/command_state.h"
 #include "core/file_names.h"
 #include "core/target_block.h"

@@ -8,6 +8,7 @@
 #include "control/moves.h"
 #include "control/scans.h"
 #include "control/shutter.h"
+#include "control/stop.h"
 #include "core/center_parms.h"
 #include "core/command_state.h"
 #include "core/config_words.h"

@@ -7,6 +7,7 @@
 #include "control/moves.h"
 #include "control/scans.h"
 #include "control/shutter.h"
+#include "control/stop.h"
 #include "core/command_state.h"
 #include "core/file_names.h"
 #include "core/output.h"
