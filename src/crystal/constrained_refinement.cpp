@@ -82,14 +82,6 @@ static constexpr std::array<std::array<int, 5>, 6> SYSTEM_CONSTRAINT_TYPES{{{9, 
                                                                             {6, 1, 7, 8, 0},
                                                                             {4, 5, 1, 2, 3}}};
 
-static Mat3 transposed(const Mat3& m) {
-    Mat3 t;
-    for (int i = 1; i <= 3; ++i) {
-        for (int j = 1; j <= 3; ++j) t(i, j) = m(j, i);
-    }
-    return t;
-}
-
 static float sine_of(float c) {
     return std::sqrt(std::max(0.0F, 1.0F - c * c));
 }
@@ -316,18 +308,6 @@ static Hkl rounded(const Hkl& h) {
     return r;
 }
 
-static Vec3 times(const Mat3& m, const Vec3& v) {
-    Vec3 w;
-    for (int i = 1; i <= 3; ++i) w(i) = m(i, 1) * v(1) + m(i, 2) * v(2) + m(i, 3) * v(3);
-    return w;
-}
-
-static Vec3 times(const Mat3& m, const Hkl& h) {
-    Vec3 v;
-    v.e = h.e;
-    return times(m, v);
-}
-
 // The used reflections with their observed vectors, and the sums of the free fit; those that
 // carry nothing to fit are left out, as LSQ leaves them out.
 static void collect(Fit& fit) {
@@ -375,8 +355,8 @@ static float residual_table(const Fit& fit, const Mat3& d) {
     float s = 0.0F;
     for (int n = 0; n < fit.n; ++n) {
         const Observation& o = fit.obs[static_cast<std::size_t>(n)];
-        const Vec3 xc = times(CLSQ_BLOCK.WORK_UB, o.h);
-        const Vec3 dh = times(d, o.h);
+        const Vec3 xc = product(CLSQ_BLOCK.WORK_UB, o.h);
+        const Vec3 dh = product(d, o.h);
         std::string line = I(o.number, 4);
         // An index beyond any integer field (typed as 1e19) is clamped and printed as asterisks.
         for (int i = 1; i <= 3; ++i)
@@ -524,7 +504,7 @@ void LSVEC(int system) {
     }
     for (int n = 0; n < fit.n; ++n) {
         Observation& o = fit.obs[static_cast<std::size_t>(n)];
-        o.q = times(ub1inv, o.x);
+        o.q = product(ub1inv, o.x);
         for (int m = 1; m <= 3; ++m) {
             for (int k = 1; k <= 3; ++k)
                 w.WORK_RHS[static_cast<std::size_t>(3 * (m - 1) + k - 1)] += o.h(k) * o.q(m);

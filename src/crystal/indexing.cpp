@@ -178,26 +178,13 @@ struct PairFrame {
     std::array<int, core::MAX_REFLECTIONS> order{};
 };
 
-static std::array<float, 3> MULTMV(const Mat3& m, const std::array<float, 3>& v) {
-    std::array<float, 3> w{};
-    for (int i = 1; i <= 3; ++i) w[i - 1] = m(i, 1) * v[0] + m(i, 2) * v[1] + m(i, 3) * v[2];
-    return w;
-}
-
-// G* h, each element summed in the order of MULTVMV's inner sums.
-static Vec3 metric_times(const Mat3& m, const Hkl& y) {
-    Vec3 w;
-    for (int i = 1; i <= 3; ++i) w(i) = m(i, 1) * y(1) + m(i, 2) * y(2) + m(i, 3) * y(3);
-    return w;
-}
-
 // x' M y, formed as x . (M y).
 static float MULTVMV(const Hkl& x, const Vec3& my) {
     return x(1) * my(1) + x(2) * my(2) + x(3) * my(3);
 }
 
 static float MULTVMV(const Hkl& x, const Mat3& m, const Hkl& y) {
-    return MULTVMV(x, metric_times(m, y));
+    return MULTVMV(x, product(m, y));
 }
 
 static float RLENGTH(const Vec3& v) {
@@ -293,25 +280,13 @@ static Mat3 MAKEBASIS(const Vec3& w1, const Vec3& w2) {
     return t;
 }
 
-static Vec3 times(const Mat3& m, const Hkl& h) {
-    Vec3 v;
-    v.e = MULTMV(m, h.e);
-    return v;
-}
-
-static Vec3 times(const Mat3& m, const Vec3& x) {
-    Vec3 v;
-    v.e = MULTMV(m, x.e);
-    return v;
-}
-
 // Trial matrix that gives the indices h1, h2 to two selected reflections whose observed triad
 // is tphi: it turns the bisector and the normal of their calculated directions onto those of
 // the observed ones. Status 1 when the two calculated directions are parallel (no triad).
 static int MAKEUB(const Hkl& h1, const Hkl& h2, const Mat3& tphi, Mat3& ub) {
     const Mat3& bmat = CRYSTAL_BLOCK.BMAT;
-    const Vec3 hc1 = times(bmat, h1);
-    const Vec3 hc2 = times(bmat, h2);
+    const Vec3 hc1 = product(bmat, h1);
+    const Vec3 hc2 = product(bmat, h2);
     if (RLENGTH(vector_product(hc1, hc2)) <= PARALLEL_SINE * RLENGTH(hc1) * RLENGTH(hc2)) return 1;
     const Mat3 tc = MAKEBASIS(hc1, hc2);
     Mat3 tcinv;
@@ -326,8 +301,8 @@ static int MAKEUB(const Hkl& h1, const Hkl& h2, const Mat3& tphi, Mat3& ub) {
 static Hkl indices_of(const Observed& o, const Mat3& ubinv) {
     Hkl h;
     if (o.d == 0.0F) return h;
-    const std::array<float, 3> x = MULTMV(ubinv, o.u.e);
-    for (int i = 1; i <= 3; ++i) h(i) = std::round(x[i - 1] / o.d);
+    const Vec3 x = product(ubinv, o.u);
+    for (int i = 1; i <= 3; ++i) h(i) = std::round(x(i) / o.d);
     return h;
 }
 
@@ -375,7 +350,7 @@ static int TESTREF(const Search& search, const Mat3& ub, const Mat3& ubinv, int 
         float tth = 0.0F;
         if (!two_theta_of(MULTVMV(h, INDC_STATE.GSTAR, h), tth)) continue;
         if (std::abs(tth - o.angles(1)) > TWOTHETA_WINDOW) continue;
-        if (deviation(o.u, o.u_length, times(ub, h)) <= INDC_STATE.TOL_ANGLE) ++count;
+        if (deviation(o.u, o.u_length, product(ub, h)) <= INDC_STATE.TOL_ANGLE) ++count;
     }
     return count;
 }
@@ -547,13 +522,13 @@ static void count_margins(Search& search) {
 static void add_if_fits(Observed& o, const std::array<int, 3>& hkl, float tth, float tol) {
     Fit f;
     for (int i = 1; i <= 3; ++i) f.h(i) = static_cast<float>(hkl[static_cast<std::size_t>(i - 1)]);
-    f.gh = metric_times(INDC_STATE.GSTAR, f.h);
+    f.gh = product(INDC_STATE.GSTAR, f.h);
     f.q = MULTVMV(f.h, f.gh);
     float calc = 0.0F;
     if (f.q <= 0.0F || !two_theta_of(f.q, calc)) return;
     if (!(std::abs(tth - calc) < tol)) return;
     f.root = std::sqrt(f.q);
-    f.hc = times(CRYSTAL_BLOCK.BMAT, f.h);
+    f.hc = product(CRYSTAL_BLOCK.BMAT, f.h);
     f.hc_length = RLENGTH(f.hc);
     o.fits.push_back(f);
 }
@@ -668,10 +643,10 @@ enum class Look { indexed, missed, unsure };
 // misses for sure.
 static Look quick_look(const Search& search, const Observed& o, const Vec3& z) {
     if (o.d == 0.0F) return Look::missed;
+    const Vec3 bz = product(search.binv, z);
     Hkl h;
     for (int i = 1; i <= 3; ++i) {
-        const float x =
-            (search.binv(i, 1) * z(1) + search.binv(i, 2) * z(2) + search.binv(i, 3) * z(3)) / o.d;
+        const float x = bz(i) / o.d;
         const float r = std::round(x);
         if (!(std::abs(x - r) < 0.499F - 1.0E-5F * std::abs(x))) return Look::unsure;
         h(i) = r;
@@ -679,7 +654,7 @@ static Look quick_look(const Search& search, const Observed& o, const Vec3& z) {
     if (is_zero(h)) return Look::missed;
     const double q = MULTVMV(h, INDC_STATE.GSTAR, h);
     if (!(q >= o.q_low && q <= o.q_high)) return Look::missed;
-    const Vec3 bh = times(CRYSTAL_BLOCK.BMAT, h);
+    const Vec3 bh = product(CRYSTAL_BLOCK.BMAT, h);
     const float c = dot(z, bh) / (o.u_length * RLENGTH(bh));
     constexpr float MARGIN = 1.0E-5F;
     if (c >= search.cos_tol + MARGIN) return Look::indexed;
@@ -695,7 +670,7 @@ static bool may_beat_best(const Search& search, const PairFrame& frame, const Ma
     int possible = nsel;
     for (int k = 0; k < nsel; ++k) {
         const int n = frame.order[k];
-        const Vec3 z = times(tc, frame.w[n - 1]);
+        const Vec3 z = product(tc, frame.w[n - 1]);
         if (quick_look(search, search.obs[n - 1], z) != Look::missed) continue;
         if (rank(--possible, task) <= floor) return false;
     }
@@ -755,14 +730,13 @@ static std::unique_ptr<PairFrame> pair_frame(const Search& search, int i1, int i
     frame->i1 = i1;
     frame->i2 = i2;
     frame->tphi = MAKEBASIS(search.obs[i1 - 1].unit, search.obs[i2 - 1].unit);
+    const Mat3 tphi_transposed = transposed(frame->tphi);
     const int nsel = INDC_STATE.NSEL;
     int k = 0;
     for (int n = 1; n <= nsel; ++n) {
         const Vec3& u = search.obs[n - 1].u;
         Vec3& w = frame->w[n - 1];
-        for (int i = 1; i <= 3; ++i) {
-            w(i) = frame->tphi(1, i) * u(1) + frame->tphi(2, i) * u(2) + frame->tphi(3, i) * u(3);
-        }
+        w = product(tphi_transposed, u);
         if (n != i1 && n != i2) frame->order[k++] = n;
     }
     frame->order[k++] = i1;
@@ -821,7 +795,7 @@ static void report_line(const Observed& o, int n, const Mat3& ubinv) {
     std::string line;
     for (int i = 1; i <= 3; ++i) line += I(static_cast<long long>(h(i)), 5);
     for (int i = 1; i <= 4; ++i) line += F(o.angles(i), 10, 3);
-    const Vec3 v = times(CRYSTAL_BLOCK.UB, h);
+    const Vec3 v = product(CRYSTAL_BLOCK.UB, h);
     line += F(static_cast<float>(printed_deviation(o.unit, v)), 10, 3);
     core::WRITE_OUT(line + X(2) + F(tth, 10, 2));
 }
