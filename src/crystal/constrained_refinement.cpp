@@ -153,14 +153,9 @@ static bool working_cell_exists() {
 
 // Busing-Levy B matrix from the reciprocal cell and the direct c and cos alpha.
 static Mat3 BCALC(const std::array<float, 6>& cell, const std::array<float, 6>& rcell) {
-    Mat3 b;
-    b(1, 1) = rcell[0];
-    b(1, 2) = rcell[1] * rcell[5];
-    b(1, 3) = rcell[2] * rcell[4];
-    b(2, 2) = rcell[1] * sine_of(rcell[5]);
-    b(2, 3) = -rcell[2] * sine_of(rcell[4]) * cell[3];
-    b(3, 3) = 1.0F / cell[2];
-    return b;
+    const ReciprocalAxes r{rcell[0],          rcell[1], rcell[2],         rcell[5],
+                           sine_of(rcell[5]), rcell[4], sine_of(rcell[4])};
+    return busing_levy_b(r, cell[3], cell[2]);
 }
 
 // Forces the reciprocal cell onto the crystal system.

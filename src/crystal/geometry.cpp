@@ -195,6 +195,9 @@ int OMTOB(int flag) {
 
 // The B matrix of a cell (the first six values): false when the cell is impossible; det is
 // the determinant of its metric.
+// Not busing_levy_b: the third column below a* cos beta* is formed here from the reciprocal
+// cosines alone (c* t and c* sqrt(1 - cos^2 beta* - t^2)), which in 4-byte reals differs in the
+// last digits from -c* sin beta* cos alpha and 1/c, and stored matrices and cells keep these.
 static bool b_matrix(std::span<const float> cell, Mat3& b, float& det) {
     // Direct metric tensor; the angle between edges 1 and 2 is gamma, 1 and 3 beta, 2 and 3 alpha.
     Mat3 g;

@@ -248,16 +248,12 @@ static Mat3 MAKEB(const std::array<float, 7>& cell, const Mat3& gs) {
     const float as = std::sqrt(gs(1, 1));
     const float bs = std::sqrt(gs(2, 2));
     const float cs = std::sqrt(gs(3, 3));
+    // The angles go to degrees and back with the search's factor.
     const float betas = arccos_degrees(gs(1, 3) / (as * cs)) / DEG;
     const float gammas = arccos_degrees(gs(1, 2) / (as * bs)) / DEG;
-    Mat3 b;
-    b(1, 1) = as;
-    b(1, 2) = bs * std::cos(gammas);
-    b(1, 3) = cs * std::cos(betas);
-    b(2, 2) = bs * std::sin(gammas);
-    b(2, 3) = -cs * std::sin(betas) * std::cos(cell[3] / DEG);
-    b(3, 3) = 1.0F / cell[2];
-    return b;
+    const ReciprocalAxes r{
+        as, bs, cs, std::cos(gammas), std::sin(gammas), std::cos(betas), std::sin(betas)};
+    return busing_levy_b(r, std::cos(cell[3] / DEG), cell[2]);
 }
 
 // Orthonormal triad of two vectors: the first axis along their bisector, the third along

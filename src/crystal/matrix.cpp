@@ -45,6 +45,17 @@ Mat3 transposed(const Mat3& m) {
     return t;
 }
 
+Mat3 busing_levy_b(const ReciprocalAxes& r, float cos_alpha, float c) {
+    Mat3 b;
+    b(1, 1) = r.a;
+    b(1, 2) = r.b * r.cos_gamma;
+    b(1, 3) = r.c * r.cos_beta;
+    b(2, 2) = r.b * r.sin_gamma;
+    b(2, 3) = -r.c * r.sin_beta * cos_alpha;
+    b(3, 3) = 1.0F / c;
+    return b;
+}
+
 float dot(const Vec3& a, const Vec3& b) {
     return a(1) * b(1) + a(2) * b(2) + a(3) * b(3);
 }

@@ -30,6 +30,23 @@ Vec3 product(const Mat3& m, const Hkl& h);
 // M', the transposed matrix.
 Mat3 transposed(const Mat3& m);
 
+// The reciprocal axes as the B matrix takes them: lengths (1/Angstrom), and the cosine and sine
+// of gamma* and beta*, each formed by the caller in its own way.
+struct ReciprocalAxes {
+    float a = 0.0F;
+    float b = 0.0F;
+    float c = 0.0F;
+    float cos_gamma = 0.0F;
+    float sin_gamma = 0.0F;
+    float cos_beta = 0.0F;
+    float sin_beta = 0.0F;
+};
+
+// Busing & Levy (1967) B matrix from the reciprocal axes and the direct cos alpha and c (Angstrom):
+// rows (a*, b* cos gamma*, c* cos beta*), (0, b* sin gamma*, -c* sin beta* cos alpha),
+// (0, 0, 1/c). a* lies along the first axis, b* in the plane of the first two.
+Mat3 busing_levy_b(const ReciprocalAxes& r, float cos_alpha, float c);
+
 // c = a x b.
 Vec3 vector_product(const Vec3& a, const Vec3& b);
 

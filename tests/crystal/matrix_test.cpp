@@ -56,6 +56,12 @@ TEST(Multmv, AddsTheThreeProductsInTheirOrder) {
     EXPECT_FALSE(std::signbit(zero(2)));
 }
 
+TEST(BusingLevyB, PutsAStarAlongTheFirstAxisAndBStarInThePlaneOfTheFirstTwo) {
+    const crystal::ReciprocalAxes r{0.5F, 0.25F, 2.0F, 0.5F, 0.75F, 0.25F, 0.5F};
+    EXPECT_EQ(crystal::busing_levy_b(r, 0.5F, 4.0F),
+              rows({{{0.5F, 0.125F, 0.5F}, {0, 0.1875F, -0.5F}, {0, 0, 0.25F}}}));
+}
+
 TEST(VectorProduct, IsRightHanded) {
     EXPECT_EQ(crystal::vector_product(Vec3{{1, 0, 0}}, Vec3{{0, 1, 0}}), (Vec3{{0, 0, 1}}));
     EXPECT_EQ(crystal::vector_product(Vec3{{1, 2, 3}}, Vec3{{4, 5, 6}}), (Vec3{{-3, 6, -3}}));
