@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/command_state.h"
 #include "core/output.h"
@@ -31,7 +32,8 @@ static constexpr float MAX_TOL_ANGLE = 45.0F;
 static constexpr std::string_view TOLERANCE_PROMPT =
     "Tolerance for 2Theta and Eulerian angles  <1.0,1.0>: ";
 
-// The same angle for the printed table, evaluated in double: in single precision a cosine
+// Degrees between the observed direction u and the calculated vector v for the printed table,
+// evaluated in double (TESTREF takes it in single precision): in single precision a cosine
 // within 6E-8 of 1 reads as 1, so every deviation below about 0.02 degree printed as 0.000.
 static double printed_deviation(const Vec3& u, const Vec3& v) {
     double uv = 0.0;
