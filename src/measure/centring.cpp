@@ -187,8 +187,8 @@ int search_this_side(float step1) {
 }
 
 // CNTR's other side: the same reflection at -2theta, the true 2theta and its zero from the two
-// sides, and the drive to the centred setting. r.ifnd 1 on failure; a failed
-// profile (profile_failed) ends without the failure exit. The profile's eta and chi2 become the
+// sides, and the drive to the centred setting. r.ifnd set on failure; a failed profile
+// (profile_failed) ends without the failure exit. The profile's eta and chi2 become the
 // centring's; the width at the present side stands.
 void other_side(CenterResult& r, bool& profile_failed, float step1) {
     profile_failed = false;

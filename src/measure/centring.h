@@ -33,8 +33,7 @@ void CNTR(int mode);
 // What CENTER and MINICENTER found.
 struct CenterResult {
     int ifnd = 0;         // 0 centred, CENTRE_FAILED or CENTRE_BEYOND_LIMITS
-    float fwhm = 0.0F;    // of the final omega profile at the present side, degrees (0 with the
-                          // parabola)
+    float fwhm = 0.0F;    // final omega profile at the present side, degrees (0: parabola)
     float zero = 0.0F;    // 2theta zero offset, degrees (both sides only; 0 at one side)
     bool fitted = false;  // a profile was fitted: eta and chi2 are the last fit's (else 0)
     float eta = 0.0F;     // pseudo-Voigt mixing of that fit
