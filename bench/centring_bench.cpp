@@ -77,9 +77,7 @@ void BM_CentringOverhead(benchmark::State& state) {
     for (auto _ : state) {
         core::TARGET_BLOCK.TANG = start;
         control::DRIVEP();
-        int ifnd = 1;
-        float fwhm = 0.0F, zero = 0.0F, eta = 0.0F, chi2 = 0.0F;
-        measure::CENTER(ifnd, measure::CENTRE_THIS_SIDE, fwhm, zero, eta, chi2);
+        const int ifnd = measure::CENTER(measure::CENTRE_THIS_SIDE).ifnd;
         if (core::COMMAND_STATE.ABORT != 0) {
             state.SkipWithError("the centring failed on the link");
             break;
