@@ -3,9 +3,6 @@
 // simulator in instant mode, where moves and counts take no time: the wall time is what the
 // centring costs beyond its count time. Each centring starts from the same setting, 0.1 degree
 // of omega, 0.5 of chi and 0.08 of 2theta off the peak; the drive there is timed too.
-// clang-format off
-#include "control/link.h"  // its LINE_MAX before the system headers that define a macro of it
-// clang-format on
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -16,6 +13,7 @@
 
 #include "control/motors.h"
 #include "control/moves.h"
+#include "control/session.h"
 #include "core/command_state.h"
 #include "core/file_names.h"
 #include "core/target_block.h"
@@ -79,9 +77,7 @@ void BM_CentringOverhead(benchmark::State& state) {
     for (auto _ : state) {
         core::TARGET_BLOCK.TANG = start;
         control::DRIVEP();
-        int ifnd = 1;
-        float fwhm = 0.0F, zero = 0.0F, eta = 0.0F, chi2 = 0.0F;
-        measure::CENTER(ifnd, measure::CENTRE_THIS_SIDE, fwhm, zero, eta, chi2);
+        const int ifnd = measure::CENTER(measure::CENTRE_THIS_SIDE).ifnd;
         if (core::COMMAND_STATE.ABORT != 0) {
             state.SkipWithError("the centring failed on the link");
             break;

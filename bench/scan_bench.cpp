@@ -1,9 +1,6 @@
 // A step scan of 200 points against the simulator in instant mode with a count time that rounds
 // to nothing: what the scan costs beyond its counting (the program lines, the waits, the count
 // array of 200 lines, the plot).
-// clang-format off
-#include "control/link.h"  // its LINE_MAX before the system headers that define a macro of it
-// clang-format on
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,6 +11,7 @@
 
 #include "control/motors.h"
 #include "control/scans.h"
+#include "control/session.h"
 #include "core/command_state.h"
 #include "core/file_names.h"
 #include "core/window.h"

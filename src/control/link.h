@@ -1,6 +1,5 @@
-// The serial link to the SMC9000 controller: opening and releasing the port, the three primitive
-// exchanges every other routine uses, the direct controller dialogue (DCOM) and the widths of the
-// numbers in command lines.
+// The serial link to the SMC9000 controller: the three primitive exchanges every other routine
+// uses, the direct controller dialogue (DCOM) and the widths of the numbers in command lines.
 #pragma once
 
 #include <string>
@@ -16,15 +15,6 @@ struct ReplyLine {
     std::string text;  // the characters received, not blank-filled
     int n = 0;         // its length; 0 for an empty line or a failed read
 };
-
-// Start-up in the real mode: opens and configures port IPORT from PORT_SETTINGS and names its
-// device, ends whatever partial line the controller may hold, then closes the shutter (the
-// first exchange). Failure: ERRORLOG (ABORT set); when no reply came at all, a console line
-// says that no controller answered on the device.
-void OPEN_DIF();
-
-// Shut-down in the real mode: releases the port.
-void FINISH();
 
 // Sends the first n characters of text, then CR LF, after discarding any reply bytes still
 // unread (exchanges alternate strictly, so such bytes are stale). Failures are warnings only.

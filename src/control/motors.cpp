@@ -11,7 +11,7 @@
 #include "control/motor_positions.h"
 #include "control/profile_positions.h"
 #include "control/replies.h"
-#include "control/shutter.h"
+#include "control/stop.h"
 #include "core/command_state.h"
 #include "core/config_words.h"
 #include "core/motor_params.h"
@@ -82,14 +82,6 @@ void query_positions() {
             break;
         drain_line();
     }
-    command_shutter_closed();
-}
-
-// Stops all motion and closes the shutter by the raw command, recording it closed but not
-// verified, so that the next closing sends and verifies again.
-void stop_all_motion() {
-    SEND9000("Q;");
-    SEND_ACK();
     command_shutter_closed();
 }
 

@@ -10,6 +10,7 @@
 #include "control/motors.h"
 #include "control/profile_positions.h"
 #include "control/shutter.h"
+#include "control/stop.h"
 #include "core/command_state.h"
 #include "core/config_words.h"
 #include "core/device_block.h"

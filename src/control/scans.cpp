@@ -11,6 +11,7 @@
 #include "control/motors.h"
 #include "control/moves.h"
 #include "control/shutter.h"
+#include "control/stop.h"
 #include "core/command_state.h"
 #include "core/config_words.h"
 #include "core/output.h"

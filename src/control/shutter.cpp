@@ -8,6 +8,7 @@
 #include "control/motors.h"
 #include "control/replies.h"
 #include "control/shutter_state.h"
+#include "control/stop.h"
 #include "core/command_state.h"
 #include "core/config_words.h"
 #include "core/output.h"
@@ -75,16 +76,6 @@ int GET_SHUTTER_STATUS() {
         core::WARNING(text);
         if (result != SHUTTER_EMPTY) drain_line();
     }
-}
-
-void command_shutter_closed() {
-    ShutterState& s = SHUTTER_STATE;
-    if (s.CLOSE_SENT == 1) return;  // sent after this failure already: once is enough
-    SEND9000("IO0;");
-    SET_SHUTTER_STATUS(0);
-    s.SHUT_OK = 0;
-    s.CLOSE_SENT = 1;
-    core::DISPLAY_SHUTTER(0);
 }
 
 void OFBEAM() {
@@ -162,12 +153,6 @@ void ONBEAM() {
             return;
         }
     }
-}
-
-void close_shutter_at_end() {
-    const ShutterState& s = SHUTTER_STATE;
-    if (s.SHUT_SET == 0 && s.SHUT_OK == 1) return;
-    command_shutter_closed();
 }
 
 void SET_FILTER(int n) {

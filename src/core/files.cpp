@@ -33,13 +33,23 @@ static int opened_for_reading(const std::string& path) {
     return file.open(path);
 }
 
+// " KIND NAME", the start of both texts below, built by appending (GCC 12 at -O3 warns
+// wrongly of overlapping copies in a chain of + that starts with a literal).
+static std::string kind_and_name(std::string_view kind, std::string_view name) {
+    std::string text(" ");
+    text.append(kind).append(" ").append(name);
+    return text;
+}
+
 std::string not_regular_text(std::string_view kind, std::string_view name) {
-    return " " + std::string(kind) + " " + std::string(name) + " IS NOT A REGULAR FILE";
+    return kind_and_name(kind, name).append(" IS NOT A REGULAR FILE");
 }
 
 std::string long_line_text(std::string_view kind, std::string_view name, int line) {
-    return " " + std::string(kind) + " " + std::string(name) + " LINE " + std::to_string(line) +
-           " IS TOO LONG";
+    return kind_and_name(kind, name)
+        .append(" LINE ")
+        .append(std::to_string(line))
+        .append(" IS TOO LONG");
 }
 
 int SET_DIRECTORY() {

@@ -169,12 +169,9 @@ void RUN_CALCOM() {
 
 // B times integer indices: the reflection's scattering vector in the crystal's Cartesian frame.
 static Vec3 calculated_vector(const Mat3& b, const std::array<int, 3>& n) {
-    const float h = static_cast<float>(n[0]);
-    const float k = static_cast<float>(n[1]);
-    const float l = static_cast<float>(n[2]);
-    Vec3 x;
-    for (int i = 1; i <= 3; ++i) x(i) = b(i, 1) * h + b(i, 2) * k + b(i, 3) * l;
-    return x;
+    Hkl h;
+    for (int i = 1; i <= 3; ++i) h(i) = static_cast<float>(n[static_cast<std::size_t>(i - 1)]);
+    return product(b, h);
 }
 
 // Two directions within a degree of each other or of opposite fix no plane; a zero vector,

@@ -82,14 +82,6 @@ static constexpr std::array<std::array<int, 5>, 6> SYSTEM_CONSTRAINT_TYPES{{{9, 
                                                                             {6, 1, 7, 8, 0},
                                                                             {4, 5, 1, 2, 3}}};
 
-static Mat3 transposed(const Mat3& m) {
-    Mat3 t;
-    for (int i = 1; i <= 3; ++i) {
-        for (int j = 1; j <= 3; ++j) t(i, j) = m(j, i);
-    }
-    return t;
-}
-
 static float sine_of(float c) {
     return std::sqrt(std::max(0.0F, 1.0F - c * c));
 }
@@ -161,14 +153,9 @@ static bool working_cell_exists() {
 
 // Busing-Levy B matrix from the reciprocal cell and the direct c and cos alpha.
 static Mat3 BCALC(const std::array<float, 6>& cell, const std::array<float, 6>& rcell) {
-    Mat3 b;
-    b(1, 1) = rcell[0];
-    b(1, 2) = rcell[1] * rcell[5];
-    b(1, 3) = rcell[2] * rcell[4];
-    b(2, 2) = rcell[1] * sine_of(rcell[5]);
-    b(2, 3) = -rcell[2] * sine_of(rcell[4]) * cell[3];
-    b(3, 3) = 1.0F / cell[2];
-    return b;
+    const ReciprocalAxes r{rcell[0],          rcell[1], rcell[2],         rcell[5],
+                           sine_of(rcell[5]), rcell[4], sine_of(rcell[4])};
+    return busing_levy_b(r, cell[3], cell[2]);
 }
 
 // Forces the reciprocal cell onto the crystal system.
@@ -316,18 +303,6 @@ static Hkl rounded(const Hkl& h) {
     return r;
 }
 
-static Vec3 times(const Mat3& m, const Vec3& v) {
-    Vec3 w;
-    for (int i = 1; i <= 3; ++i) w(i) = m(i, 1) * v(1) + m(i, 2) * v(2) + m(i, 3) * v(3);
-    return w;
-}
-
-static Vec3 times(const Mat3& m, const Hkl& h) {
-    Vec3 v;
-    v.e = h.e;
-    return times(m, v);
-}
-
 // The used reflections with their observed vectors, and the sums of the free fit; those that
 // carry nothing to fit are left out, as LSQ leaves them out.
 static void collect(Fit& fit) {
@@ -375,8 +350,8 @@ static float residual_table(const Fit& fit, const Mat3& d) {
     float s = 0.0F;
     for (int n = 0; n < fit.n; ++n) {
         const Observation& o = fit.obs[static_cast<std::size_t>(n)];
-        const Vec3 xc = times(CLSQ_BLOCK.WORK_UB, o.h);
-        const Vec3 dh = times(d, o.h);
+        const Vec3 xc = product(CLSQ_BLOCK.WORK_UB, o.h);
+        const Vec3 dh = product(d, o.h);
         std::string line = I(o.number, 4);
         // An index beyond any integer field (typed as 1e19) is clamped and printed as asterisks.
         for (int i = 1; i <= 3; ++i)
@@ -524,7 +499,7 @@ void LSVEC(int system) {
     }
     for (int n = 0; n < fit.n; ++n) {
         Observation& o = fit.obs[static_cast<std::size_t>(n)];
-        o.q = times(ub1inv, o.x);
+        o.q = product(ub1inv, o.x);
         for (int m = 1; m <= 3; ++m) {
             for (int k = 1; k <= 3; ++k)
                 w.WORK_RHS[static_cast<std::size_t>(3 * (m - 1) + k - 1)] += o.h(k) * o.q(m);

@@ -81,15 +81,16 @@ float SGN(float value) {
     return value > 1.0E-4F ? 1.0F : -1.0F;
 }
 
+// The product summed from 0, as CALPHI and HCALC sum it: 0 + (p1 + p2 + p3) is bit for bit
+// ((0 + p1) + p2) + p3, so the only difference from MULTMV is a zero element, which is +0 here.
+static std::array<float, 3> summed_from_zero(const Mat3& m, const std::array<float, 3>& v) {
+    std::array<float, 3> w = MULTMV(m, v);
+    for (float& x : w) x = 0.0F + x;
+    return w;
+}
+
 Vec3 CALPHI(const Hkl& h) {
-    const Mat3& ub = CRYSTAL_BLOCK.UB;
-    Vec3 x;
-    for (int i = 1; i <= 3; ++i) {
-        float s = 0.0F;
-        for (int j = 1; j <= 3; ++j) s = s + ub(i, j) * h(j);
-        x(i) = s;
-    }
-    return x;
+    return Vec3{summed_from_zero(CRYSTAL_BLOCK.UB, h.e)};
 }
 
 bool orientation_is_valid(const Mat3& ub) {
@@ -117,11 +118,7 @@ int HCALC(Setting& angles, Hkl& h) {
         h = Hkl{};
         return 1;
     }
-    for (int i = 1; i <= 3; ++i) {
-        float s = 0.0F;
-        for (int j = 1; j <= 3; ++j) s = s + inverse(i, j) * x(j);
-        h(i) = s;
-    }
+    h = Hkl{summed_from_zero(inverse, x.e)};
     return 0;
 }
 
@@ -198,6 +195,9 @@ int OMTOB(int flag) {
 
 // The B matrix of a cell (the first six values): false when the cell is impossible; det is
 // the determinant of its metric.
+// Not busing_levy_b: the third column below a* cos beta* is formed here from the reciprocal
+// cosines alone (c* t and c* sqrt(1 - cos^2 beta* - t^2)), which in 4-byte reals differs in the
+// last digits from -c* sin beta* cos alpha and 1/c, and stored matrices and cells keep these.
 static bool b_matrix(std::span<const float> cell, Mat3& b, float& det) {
     // Direct metric tensor; the angle between edges 1 and 2 is gamma, 1 and 3 beta, 2 and 3 alpha.
     Mat3 g;

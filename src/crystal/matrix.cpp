@@ -21,6 +21,41 @@ Mat3 LWMATMUL(const Mat3& a, const Mat3& b) {
     return c;
 }
 
+std::array<float, 3> MULTMV(const Mat3& m, const std::array<float, 3>& v) {
+    std::array<float, 3> w{};
+    for (int i = 1; i <= 3; ++i) {
+        w[static_cast<std::size_t>(i - 1)] = m(i, 1) * v[0] + m(i, 2) * v[1] + m(i, 3) * v[2];
+    }
+    return w;
+}
+
+Vec3 product(const Mat3& m, const Vec3& x) {
+    return Vec3{MULTMV(m, x.e)};
+}
+
+Vec3 product(const Mat3& m, const Hkl& h) {
+    return Vec3{MULTMV(m, h.e)};
+}
+
+Mat3 transposed(const Mat3& m) {
+    Mat3 t;
+    for (int i = 1; i <= 3; ++i) {
+        for (int j = 1; j <= 3; ++j) t(i, j) = m(j, i);
+    }
+    return t;
+}
+
+Mat3 busing_levy_b(const ReciprocalAxes& r, float cos_alpha, float c) {
+    Mat3 b;
+    b(1, 1) = r.a;
+    b(1, 2) = r.b * r.cos_gamma;
+    b(1, 3) = r.c * r.cos_beta;
+    b(2, 2) = r.b * r.sin_gamma;
+    b(2, 3) = -r.c * r.sin_beta * cos_alpha;
+    b(3, 3) = 1.0F / c;
+    return b;
+}
+
 float dot(const Vec3& a, const Vec3& b) {
     return a(1) * b(1) + a(2) * b(2) + a(3) * b(3);
 }

@@ -6,6 +6,7 @@
 // stored by columns: element (i, j) is a[(j - 1) * ndim + (i - 1)].
 #pragma once
 
+#include <array>
 #include <span>
 
 #include "crystal/vectors.h"
@@ -17,6 +18,34 @@ inline constexpr int MAX_ORDER = 16;
 
 // C = A B, each element summed from 0 over k = 1, 2, 3 in that order.
 Mat3 LWMATMUL(const Mat3& a, const Mat3& b);
+
+// M v: element i is M(i,1) v(1) + M(i,2) v(2) + M(i,3) v(3), added in that order (not to a
+// leading 0, so an element whose products are all -0 stays -0).
+std::array<float, 3> MULTMV(const Mat3& m, const std::array<float, 3>& v);
+// M x, the product above for a Cartesian vector.
+Vec3 product(const Mat3& m, const Vec3& x);
+// M h, the product above for indices: B h, UB h, G* h.
+Vec3 product(const Mat3& m, const Hkl& h);
+
+// M', the transposed matrix.
+Mat3 transposed(const Mat3& m);
+
+// The reciprocal axes as the B matrix takes them: lengths (1/Angstrom), and the cosine and sine
+// of gamma* and beta*, each formed by the caller in its own way.
+struct ReciprocalAxes {
+    float a = 0.0F;
+    float b = 0.0F;
+    float c = 0.0F;
+    float cos_gamma = 0.0F;
+    float sin_gamma = 0.0F;
+    float cos_beta = 0.0F;
+    float sin_beta = 0.0F;
+};
+
+// Busing & Levy (1967) B matrix from the reciprocal axes and the direct cos alpha and c (Angstrom):
+// rows (a*, b* cos gamma*, c* cos beta*), (0, b* sin gamma*, -c* sin beta* cos alpha),
+// (0, 0, 1/c). a* lies along the first axis, b* in the plane of the first two.
+Mat3 busing_levy_b(const ReciprocalAxes& r, float cos_alpha, float c);
 
 // c = a x b.
 Vec3 vector_product(const Vec3& a, const Vec3& b);

@@ -26,14 +26,6 @@ static void ask_row() {
     core::SET_PROMPT("TRAN: Input Row " + I(tran_dialogue.row, 1) + " of matrix>");
 }
 
-static Mat3 transposed(const Mat3& m) {
-    Mat3 t;
-    for (int i = 1; i <= 3; ++i) {
-        for (int j = 1; j <= 3; ++j) t(i, j) = m(j, i);
-    }
-    return t;
-}
-
 // The lattice that T would give, from the metric of the current matrix (not from CELL, which a
 // constrained refinement may have changed), then the final question. Status 1 when the matrix
 // gives no lattice (its message written).
@@ -161,9 +153,7 @@ static int list_count() {
 }
 
 static Hkl transformed(const Mat3& t, const Hkl& h) {
-    Hkl n;
-    for (int i = 1; i <= 3; ++i) n(i) = t(i, 1) * h(1) + t(i, 2) * h(2) + t(i, 3) * h(3);
-    return n;
+    return Hkl{MULTMV(t, h.e)};
 }
 
 void TRANS(const Mat3& t) {

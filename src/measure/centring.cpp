@@ -8,6 +8,7 @@
 #include "control/moves.h"
 #include "control/scans.h"
 #include "control/shutter.h"
+#include "control/stop.h"
 #include "core/center_parms.h"
 #include "core/command_state.h"
 #include "core/config_words.h"
@@ -135,62 +136,62 @@ bool too_flat(float cmax, float cmin) {
 }
 
 // The searches at the present side: omega, omega/2theta, omega again with half the step, and
-// chi. ifnd 1 with the failure line written.
-void search_this_side(int& ifnd, float step1) {
-    float cmax = 0.0F, cmin = 0.0F;
-    MTSTEP(control::SCAN_OMEGA, step1, cmax, cmin, 0.5F, ifnd);
-    if (aborted()) return;
+// chi. 0, or the failure flag with the failure line written.
+int search_this_side(float step1) {
+    SearchResult r = MTSTEP(control::SCAN_OMEGA, step1, 0.5F);
+    if (aborted()) return r.ifnd;
     const char* fail = nullptr;
-    if (too_weak(cmax)) {
+    if (too_weak(r.cmax)) {
         fail = " Failure in Center: peak too weak on initial omega scan";
-    } else if (ifnd != 0) {
+    } else if (r.ifnd != 0) {
         fail = "Failure in Center during initial omega scan";
-    } else if (too_flat(cmax, cmin)) {
+    } else if (too_flat(r.cmax, r.cmin)) {
         fail = "Failure in Center: cmax/cmin on initial omega scan";
     }
     if (fail == nullptr) {
-        MTSTEP(control::SCAN_OMEGA_2THETA, 2.0F * step1, cmax, cmin, 0.5F, ifnd);
-        if (aborted()) return;
-        if (ifnd != 0) {
+        r = MTSTEP(control::SCAN_OMEGA_2THETA, 2.0F * step1, 0.5F);
+        if (aborted()) return r.ifnd;
+        if (r.ifnd != 0) {
             fail = "Failure in Center during 2theta scan";
-        } else if (too_weak(cmax)) {
+        } else if (too_weak(r.cmax)) {
             fail = "Failure in Center: cmax<minct on 2theta scan";
-        } else if (too_flat(cmax, cmin)) {
+        } else if (too_flat(r.cmax, r.cmin)) {
             fail = "Failure in Center: cmax/cmin on 2theta scan";
         }
     }
     if (fail == nullptr) {
-        MTSTEP(control::SCAN_OMEGA, step1 / 2.0F, cmax, cmin, 0.5F, ifnd);
-        if (aborted()) return;
-        if (ifnd != 0) {
+        r = MTSTEP(control::SCAN_OMEGA, step1 / 2.0F, 0.5F);
+        if (aborted()) return r.ifnd;
+        if (r.ifnd != 0) {
             fail = "Failure in Center during second omega scan";
-        } else if (too_weak(cmax)) {
+        } else if (too_weak(r.cmax)) {
             fail = "Failure in Center: cmax<minct on second omega scan";
         }
     }
     if (fail == nullptr) {
         const float tth = control::RDMTR(1);
-        if (aborted()) return;
+        if (aborted()) return r.ifnd;
         const float slit = centring_slit();
-        if (aborted()) return;
-        MTSTEP(control::SCAN_CHI, initial_chi_step(chi_width(tth, slit)), cmax, cmin, 0.5F, ifnd);
-        if (aborted()) return;
-        if (ifnd != 0) {
+        if (aborted()) return r.ifnd;
+        r = MTSTEP(control::SCAN_CHI, initial_chi_step(chi_width(tth, slit)), 0.5F);
+        if (aborted()) return r.ifnd;
+        if (r.ifnd != 0) {
             fail = "Failure in Center on initial chi scan";
-        } else if (too_weak(cmax)) {
+        } else if (too_weak(r.cmax)) {
             fail = "Failure in Center: cmax < minct on initial chi scan";
         }
     }
-    if (fail == nullptr) return;
+    if (fail == nullptr) return r.ifnd;
     core::WRITE_OUT(fail);
-    mark_failed(ifnd);
+    mark_failed(r.ifnd);
+    return r.ifnd;
 }
 
 // CNTR's other side: the same reflection at -2theta, the true 2theta and its zero from the two
-// sides, and the drive to the centred setting. ifnd 1 on failure; a failed
-// profile (profile_failed) ends without the failure exit.
-void other_side(int& ifnd, bool& profile_failed, float step1, float& zero, float& eta,
-                float& chi2) {
+// sides, and the drive to the centred setting. r.ifnd set on failure; a failed profile
+// (profile_failed) ends without the failure exit. The profile's eta and chi2 become the
+// centring's; the width at the present side stands.
+void other_side(CenterResult& r, bool& profile_failed, float step1) {
     profile_failed = false;
     control::OFBEAM();
     if (aborted()) return;
@@ -201,48 +202,49 @@ void other_side(int& ifnd, bool& profile_failed, float step1, float& zero, float
     const float om0 = a(2);
     const float s1 = tt0 / 2.0F + om0;
     if (refused_drive(1, -tt0, CENTRE_CHECK)) {
-        ifnd = CENTRE_BEYOND_LIMITS;
+        r.ifnd = CENTRE_BEYOND_LIMITS;
         return;
     }
     control::WAIT();
     if (aborted()) return;
     control::ONBEAM();
     if (aborted()) return;
-    float cmax = 0.0F, cmin = 0.0F;
-    MTSTEP(control::SCAN_OMEGA, step1, cmax, cmin, 0.5F, ifnd);
+    SearchResult search = MTSTEP(control::SCAN_OMEGA, step1, 0.5F);
+    r.ifnd = search.ifnd;
     if (aborted()) return;
-    if (ifnd != 0 || too_weak(cmax)) {
-        mark_failed(ifnd);
+    if (r.ifnd != 0 || too_weak(search.cmax)) {
+        mark_failed(r.ifnd);
         return;
     }
-    MTSTEP(control::SCAN_OMEGA_2THETA, 2.0F * step1, cmax, cmin, later_count_time(cmax, 0.25F),
-           ifnd);
+    search = MTSTEP(control::SCAN_OMEGA_2THETA, 2.0F * step1, later_count_time(search.cmax, 0.25F));
+    r.ifnd = search.ifnd;
     if (aborted()) return;
-    if (ifnd != 0 || too_weak(cmax)) {
-        mark_failed(ifnd);
+    if (r.ifnd != 0 || too_weak(search.cmax)) {
+        mark_failed(r.ifnd);
         return;
     }
-    float time = later_count_time(cmax, 0.25F);
+    const float time = later_count_time(search.cmax, 0.25F);
     const float tth = control::RDMTR(1);
     if (aborted()) return;
-    float step = final_omega_step(tth);
-    float ompos = 0.0F;
-    float fwhm = 0.0F;  // the width at the present side stands
-    OMSTEP(ifnd, ompos, time, fwhm, step, core::CENTER_PARMS.NOM, eta, chi2);
+    const OmegaScanResult profile = OMSTEP(time, final_omega_step(tth), core::CENTER_PARMS.NOM);
     if (aborted()) return;
-    if (ifnd != 0) {
+    if (profile.ifnd != 0) {
+        r.ifnd = profile.ifnd;
         profile_failed = true;
         return;
     }
+    r.fitted = true;
+    r.eta = profile.eta;
+    r.chi2 = profile.chi2;
     control::OFBEAM();
     if (aborted()) return;
-    const float s2 = control::RDMTR(1) / 2.0F + ompos;
+    const float s2 = control::RDMTR(1) / 2.0F + profile.ompos;
     if (aborted()) return;
     const float tt = s1 - s2;
-    const float omav = (ompos + om0) / 2.0F;
-    zero = (s1 + s2) - 2.0F * omav;
-    if (refused_drive(1, tt + zero, CENTRE_CHECK) || refused_drive(2, omav, CENTRE_CHECK)) {
-        ifnd = CENTRE_BEYOND_LIMITS;
+    const float omav = (profile.ompos + om0) / 2.0F;
+    r.zero = (s1 + s2) - 2.0F * omav;
+    if (refused_drive(1, tt + r.zero, CENTRE_CHECK) || refused_drive(2, omav, CENTRE_CHECK)) {
+        r.ifnd = CENTRE_BEYOND_LIMITS;
         return;
     }
     control::WAIT();
@@ -289,115 +291,117 @@ void close_after_abort() {
     if (aborted()) control::command_shutter_closed();
 }
 
-void MTSTEP(int itype, float step, float& cmax, float& cmin, float time, int& ifnd) {
+SearchResult MTSTEP(int itype, float step, float time) {
+    SearchResult r;
     const int m = followed_motor(itype);
     if (step < 0.001F) step = 0.001F;
     step = control::R_ANGLE(step, m);
-    ifnd = 0;
     control::WAIT();
-    if (aborted()) return;
+    if (aborted()) return r;
     float x0 = control::RDMTR(m);
-    if (aborted()) return;
+    if (aborted()) return r;
     control::ONBEAM();
-    if (aborted()) return;
+    if (aborted()) return r;
     EdgeWalk walk(step);
     int tries = 0;
     for (;;) {
         StepScan s;
         if (!step_scan(itype, step, time, 9, s)) {
-            if (aborted()) return;
-            cmax = 0.0F;
-            ifnd = CENTRE_BEYOND_LIMITS;
-            return;
+            if (aborted()) return r;
+            r.cmax = 0.0F;
+            r.ifnd = CENTRE_BEYOND_LIMITS;
+            return r;
         }
         std::array<float, 9> rate{};
         for (std::size_t i = 0; i < 9; ++i) rate[i] = s.y[i] / s.tout;
         const SearchDecision d = nine_point_decision(rate);
-        cmax = d.cmax;
-        cmin = d.cmin;
+        r.cmax = d.cmax;
+        r.cmin = d.cmin;
         if (d.move == SEARCH_VERTEX) {
             const float top = x0 + d.xv * step;
             if (refused_drive(m, top, SEARCH_CHECK)) {
-                ifnd = CENTRE_BEYOND_LIMITS;
-                return;
+                r.ifnd = CENTRE_BEYOND_LIMITS;
+                return r;
             }
             core::PLOT_MARKER(top);
-            return;
+            return r;
         }
         if (d.move == SEARCH_EDGE) {
             const float distance = static_cast<float>(d.imax - 5) * step;
             if (!walk.take(distance)) {
-                cmax = 0.0F;
+                r.cmax = 0.0F;
                 core::WRITE_OUT(" CENTERING FAILURE IN MTSTEP, MOTOR = " + I(itype, 2) +
                                 ", PEAK NOT FOUND WITHIN THE SEARCH RANGE");
-                return;
+                return r;
             }
             x0 += distance;
         } else {
             step *= 1.5F;
             if (++tries == 3) {
-                cmax = 0.0F;
+                r.cmax = 0.0F;
                 core::WRITE_OUT(" CENTERING FAILURE IN MTSTEP, MOTOR = " + I(itype, 2) +
                                 " COEFA = " + runtime::E(d.fit.c, 13, 5));
-                return;
+                return r;
             }
         }
         if (refused_drive(m, x0, SEARCH_CHECK)) {
-            ifnd = CENTRE_BEYOND_LIMITS;
-            return;
+            r.ifnd = CENTRE_BEYOND_LIMITS;
+            return r;
         }
     }
 }
 
-void CHISTEP(int& ifnd, float& chipos, float time) {
+ChiScanResult CHISTEP(float time) {
+    ChiScanResult r;
     const int n = core::CENTER_PARMS.NCHI;
     if (refuse_points(n, chi_points_valid(n), "chi")) {
-        ifnd = 1;
-        return;
+        r.ifnd = 1;
+        return r;
     }
     const float tth = control::RDMTR(1);
-    if (aborted()) return;
+    if (aborted()) return r;
     const float slit = centring_slit();
-    if (aborted()) return;
+    if (aborted()) return r;
     if (near_direct_beam(tth)) {
         core::WRITE_OUT(CENTRING_DIRECT_BEAM);
-        ifnd = 1;
-        return;
+        r.ifnd = 1;
+        return r;
     }
     float step = 1.25F * chi_width(tth, slit) / static_cast<float>(n);
     if (!(step >= 0.01F)) step = 0.01F;
     step = control::R_ANGLE(step, 3);
     StepScan s;
     if (!step_scan(control::SCAN_CHI, step, time, n, s)) {
-        if (!aborted()) ifnd = CENTRE_BEYOND_LIMITS;
-        return;
+        if (!aborted()) r.ifnd = CENTRE_BEYOND_LIMITS;
+        return r;
     }
     GaussParams p{s.y[0], 4.0F * step, s.y[s.imax] * 4.0F * step, s.x[s.imax]};
     std::array<float, control::MAXSCAN> ycalc{};
-    PKLSQ_ONE(s.x, s.y, ycalc, n, p, ifnd);
-    if (ifnd != 0) return;
+    PKLSQ_ONE(s.x, s.y, ycalc, n, p, r.ifnd);
+    if (r.ifnd != 0) return r;
     p = with_positive_width(p);
     if (!found_in_fit(s, n, ycalc, p, gaussian_fwhm(p[1]), p[2], p[3], "chi", false)) {
-        ifnd = 1;
-        return;
+        r.ifnd = 1;
+        return r;
     }
     core::PLOT_DATA_LINE(s.x, ycalc, n, core::PLOT_COLOUR_FIT);
-    chipos = p[3];
-    core::PLOT_MARKER(chipos);
+    r.chipos = p[3];
+    core::PLOT_MARKER(r.chipos);
+    return r;
 }
 
-void OMSTEP(int& ifnd, float& ompos, float& time, float& fwhm, float& step, int n, float& eta,
-            float& chi2) {
+OmegaScanResult OMSTEP(float time, float step, int n) {
+    OmegaScanResult r;
     const core::CenterParms& cp = core::CENTER_PARMS;
     const core::Wavel& w = core::WAVEL;
     if (refuse_points(n, omega_points_valid(n), "omega")) {
-        ifnd = 1;
-        return;
+        r.ifnd = 1;
+        return r;
     }
     if (time > cp.MAXTIME) time = cp.MAXTIME;
     if (!(time >= 0.01F)) {
-        ifnd = 1;
-        return;
+        r.ifnd = 1;
+        return r;
     }
     const float one_step = 1.0F / core::MOTOR_PARAMS.SPD[1];
     if (step < one_step) step = one_step;
@@ -406,24 +410,25 @@ void OMSTEP(int& ifnd, float& ompos, float& time, float& fwhm, float& step, int 
         // the scan is centred between the alpha1 and alpha2 peaks
         Setting now;
         control::RDALLMTR(now);
-        if (aborted()) return;
+        if (aborted()) return r;
         const float theta1 = now(1) / 2.0F;
         const float omega = now(2);
         const float theta2 =
             std::asin(w.LAMBDA2 / w.WAVE * std::sin(theta1 / 57.295776F)) * 57.295776F;
         if (refused_drive(2, omega + (theta2 - theta1) / 2.0F, SEARCH_CHECK)) {
-            ifnd = CENTRE_BEYOND_LIMITS;
-            return;
+            r.ifnd = CENTRE_BEYOND_LIMITS;
+            return r;
         }
     }
     Setting a;
     control::RDALLMTR(a);
-    if (aborted()) return;
+    if (aborted()) return r;
     StepScan s;
     if (!step_scan(control::SCAN_OMEGA, step, time, n, s)) {
-        if (!aborted()) ifnd = CENTRE_BEYOND_LIMITS;
-        return;
+        if (!aborted()) r.ifnd = CENTRE_BEYOND_LIMITS;
+        return r;
     }
+    // the step scanned, from the positions
     step = (s.x[static_cast<std::size_t>(n - 1)] - s.x[0]) / static_cast<float>(n - 1);
     ProfileParams p{s.y[0], 3.0F * step, 3.0F * s.y[s.imax], s.x[s.imax], cp.ETA0, w.A2RATIO};
     const ProfileFlags refine{1, 1, 1, 1, cp.ETAREF == 0 ? 0 : 1, 0};
@@ -435,95 +440,93 @@ void OMSTEP(int& ifnd, float& ompos, float& time, float& fwhm, float& step, int 
     p = with_positive_width(p);
     if (istat != PKLSQ_CONVERGED ||
         !found_in_fit(s, n, ycalc, p, p[1], p[2], p[3], "omega", true)) {
-        ifnd = 1;
-        return;
+        r.ifnd = 1;
+        return r;
     }
-    ompos = p[3];
-    LASTOM = ompos;
-    fwhm = p[1];
-    eta = p[4];
-    chi2 = fit_chi2;
+    r.ompos = p[3];
+    LASTOM = r.ompos;
+    r.fwhm = p[1];
+    r.eta = p[4];
+    r.chi2 = fit_chi2;
     core::PLOT_DATA_LINE(s.x, ycalc, n, core::PLOT_COLOUR_FIT);
-    core::PLOT_MARKER(ompos);
+    core::PLOT_MARKER(r.ompos);
     if (core::LOG_SWITCHES.LOGSCANS == 1) WRITE_OMEGASCAN_TOFILE(a, n, step, s.tout, s.counts);
+    return r;
 }
 
-void MINICENTER(int& ifnd, float& fwhm, float& eta, float& chi2) {
+CenterResult MINICENTER() {
+    CenterResult r;
     const core::CenterParms& cp = core::CENTER_PARMS;
     const float tth = control::RDMTR(1);
-    if (aborted()) return;
-    float cmax = 0.0F, cmin = 0.0F;
-    MTSTEP(control::SCAN_OMEGA, initial_omega_step(tth) / 4.0F, cmax, cmin, 0.5F, ifnd);
-    if (aborted()) return;
-    if (ifnd != 0 || too_weak(cmax)) {
-        mark_failed(ifnd);
-        return;
+    if (aborted()) return r;
+    SearchResult search = MTSTEP(control::SCAN_OMEGA, initial_omega_step(tth) / 4.0F, 0.5F);
+    r.ifnd = search.ifnd;
+    if (aborted()) return r;
+    if (r.ifnd != 0 || too_weak(search.cmax)) {
+        mark_failed(r.ifnd);
+        return r;
     }
-    float time = later_count_time(cmax, 0.2F);
-    float chi = 0.0F;
-    CHISTEP(ifnd, chi, time);
-    if (aborted() || ifnd != 0) return;
-    if (refused_drive(3, chi, CENTRE_CHECK)) {
-        ifnd = CENTRE_BEYOND_LIMITS;
-        return;
+    const float time = later_count_time(search.cmax, 0.2F);
+    const ChiScanResult chi = CHISTEP(time);
+    r.ifnd = chi.ifnd;
+    if (aborted() || r.ifnd != 0) return r;
+    if (refused_drive(3, chi.chipos, CENTRE_CHECK)) {
+        r.ifnd = CENTRE_BEYOND_LIMITS;
+        return r;
     }
     if (cp.PARABOLA) {
         // the omega search ends at the parabola's vertex; its failure is the centring's
-        MTSTEP(control::SCAN_OMEGA, 0.02F, cmax, cmin, 0.5F, ifnd);
-        if (aborted()) return;
-        if (ifnd != 0 || too_weak(cmax)) {
-            mark_failed(ifnd);
-            return;
-        }
-        fwhm = 0.0F;
-        ifnd = 0;
-        return;
+        search = MTSTEP(control::SCAN_OMEGA, 0.02F, 0.5F);
+        r.ifnd = search.ifnd;
+        if (aborted()) return r;
+        if (r.ifnd != 0 || too_weak(search.cmax)) mark_failed(r.ifnd);
+        return r;
     }
-    float step = final_omega_step(tth);
-    float omega = 0.0F;
-    OMSTEP(ifnd, omega, time, fwhm, step, cp.NOM, eta, chi2);
-    if (aborted() || ifnd != 0) return;
-    if (refused_drive(2, omega, CENTRE_CHECK)) {
-        ifnd = CENTRE_BEYOND_LIMITS;
-        return;
+    const OmegaScanResult omega = OMSTEP(time, final_omega_step(tth), cp.NOM);
+    r.ifnd = omega.ifnd;
+    if (aborted() || r.ifnd != 0) return r;
+    r.fwhm = omega.fwhm;
+    r.fitted = true;
+    r.eta = omega.eta;
+    r.chi2 = omega.chi2;
+    if (refused_drive(2, omega.ompos, CENTRE_CHECK)) {
+        r.ifnd = CENTRE_BEYOND_LIMITS;
+        return r;
     }
     control::WAIT();
-    if (aborted()) return;
-    ifnd = 0;
+    return r;
 }
 
-void CENTER(int& ifnd, int mode, float& fwhm, float& zero, float& eta, float& chi2) {
-    ifnd = 0;
-    fwhm = 0.0F;
+CenterResult CENTER(int mode) {
     const float tth = control::RDMTR(1);
-    if (aborted()) return;
+    if (aborted()) return {};
     // the chi widths divide by sin(theta)
     if (near_direct_beam(tth)) {
         core::WRITE_OUT(CENTRING_DIRECT_BEAM);
-        ifnd = 1;
-        return;
+        return {.ifnd = 1};
     }
     const float step1 = initial_omega_step(tth);
-    search_this_side(ifnd, step1);
-    if (aborted()) return;
-    if (ifnd == 0) {
-        MINICENTER(ifnd, fwhm, eta, chi2);
-        if (aborted()) return;
-        if (ifnd != 0) core::WRITE_OUT("Failure in Center: Minicenter flagged ifnd=1");
+    CenterResult r{.ifnd = search_this_side(step1)};
+    if (aborted()) return r;
+    if (r.ifnd == 0) {
+        r = MINICENTER();
+        if (aborted()) return r;
+        if (r.ifnd != 0) core::WRITE_OUT("Failure in Center: Minicenter flagged ifnd=1");
     }
-    if (ifnd == 0 && mode == CENTRE_THIS_SIDE) return;
+    if (r.ifnd == 0 && mode == CENTRE_THIS_SIDE) return r;
     bool profile_failed = false;
-    if (ifnd == 0) {
-        other_side(ifnd, profile_failed, step1, zero, eta, chi2);
-        if (aborted()) return;
-        if (ifnd == 0) return;
+    if (r.ifnd == 0) {
+        other_side(r, profile_failed, step1);
+        if (aborted()) return r;
+        if (r.ifnd == 0) return r;
     }
     // A failed profile at -2theta lists no positions; the shutter closes all the same.
     if (profile_failed) {
         control::OFBEAM();
-        return;
+        return r;
     }
-    center_failed(ifnd);
+    center_failed(r.ifnd);
+    return r;
 }
 
 void CNTR(int mode) {
@@ -535,11 +538,11 @@ void CNTR(int mode) {
     if (aborted()) return close_after_abort();
     control::ONBEAM();
     if (aborted()) return close_after_abort();
-    int ifnd = 1;
-    float fwhm = 0.0F, zero = 0.0F, chi2 = 0.0F;
-    CENTER(ifnd, mode, fwhm, zero, centring_dialogue.held_eta, chi2);
+    const CenterResult r = CENTER(mode);
+    // the eta of a fit made is held even when the centring failed or stopped after it
+    if (r.fitted) centring_dialogue.held_eta = r.eta;
     if (aborted()) return close_after_abort();
-    if (ifnd != 0) {
+    if (r.ifnd != 0) {
         control::OFBEAM();
         if (aborted()) return close_after_abort();
         core::WRITE_OUT(" Peak Not Centered.");
@@ -550,13 +553,12 @@ void CNTR(int mode) {
     if (aborted()) return close_after_abort();
     control::RDALLMTR(centring_dialogue.ang);
     if (aborted()) return close_after_abort();
-    if (mode == CENTRE_THIS_SIDE) zero = 0.0F;
-    centring_dialogue.ang(1) -= zero;
+    centring_dialogue.ang(1) -= r.zero;
     centring_dialogue.mode = mode;
     control::OFBEAM();
     if (aborted()) return close_after_abort();
     (void)crystal::HCALC(centring_dialogue.ang, centring_dialogue.h);
-    report_centred(zero, fwhm, centring_dialogue.held_eta);
+    report_centred(r.zero, r.fwhm, centring_dialogue.held_eta);
     core::SET_PROMPT("Add to Reflection List<Y,N>,<Y>? ");
     core::COMMAND_STATE.INPUT_STATE = core::PENDING_CNTR;
 }

@@ -30,29 +30,58 @@ inline constexpr const char* CENTRING_DIRECT_BEAM = " CENTERING PROHIBITED CLOSE
 // 5, called with mode 0: the command that asked is remembered).
 void CNTR(int mode);
 
-// Centres the reflection near the present setting. ifnd 0 centred (circles at the centred
-// setting, shutter open), CENTRE_FAILED or CENTRE_BEYOND_LIMITS; fwhm of the final omega profile (0
-// with the parabola); zero the 2theta zero offset (both sides only; untouched otherwise); eta and
-// chi2 of the last profile fit made.
-void CENTER(int& ifnd, int mode, float& fwhm, float& zero, float& eta, float& chi2);
+// What CENTER and MINICENTER found.
+struct CenterResult {
+    int ifnd = 0;         // 0 centred, CENTRE_FAILED or CENTRE_BEYOND_LIMITS
+    float fwhm = 0.0F;    // final omega profile at the present side, degrees (0: parabola)
+    float zero = 0.0F;    // 2theta zero offset, degrees (both sides only; 0 at one side)
+    bool fitted = false;  // a profile was fitted: eta and chi2 are the last fit's (else 0)
+    float eta = 0.0F;     // pseudo-Voigt mixing of that fit
+    float chi2 = 0.0F;    // its reduced chi-squared
+};
+
+// Centres the reflection near the present setting, at both sides of 2theta or this one (mode).
+// Centred: the circles at the centred setting, the shutter open. The eta and chi2 of a fit made
+// stand in the result whether or not the centring then succeeded, or stopped on ABORT.
+[[nodiscard]] CenterResult CENTER(int mode);
 
 // The short re-centring at the present setting: omega search, final chi scan, final omega scan.
-// ifnd 0 re-centred, else as CENTER's.
-void MINICENTER(int& ifnd, float& fwhm, float& eta, float& chi2);
+// ifnd 0 re-centred, else as CENTER's; zero stays 0.
+[[nodiscard]] CenterResult MINICENTER();
+
+// What a nine-point search found: the largest and smallest rate of its last scan.
+struct SearchResult {
+    int ifnd = 0;       // CENTRE_BEYOND_LIMITS when a drive or scan was refused, else 0
+    float cmax = 0.0F;  // counts per second; 0 when no peak was found
+    float cmin = 0.0F;  // counts per second
+};
 
 // Nine-point search on the motor of scan type itype with the step given (degrees) and time
-// seconds per point. cmax and cmin: largest and smallest rate of the last scan (cmax 0 when no
-// peak was found); ifnd CENTRE_BEYOND_LIMITS when a drive or scan was refused, else 0.
-void MTSTEP(int itype, float step, float& cmax, float& cmin, float time, int& ifnd);
+// seconds per point; a peak found leaves the circle at its parabola's vertex.
+[[nodiscard]] SearchResult MTSTEP(int itype, float step, float time);
 
-// Final chi scan of NCHI points fitted by a Gaussian: its centre in chipos; ifnd the fit's flag.
-void CHISTEP(int& ifnd, float& chipos, float time);
+// The final chi scan's fitted centre.
+struct ChiScanResult {
+    int ifnd = 0;         // the fit's flag, or CENTRE_FAILED or CENTRE_BEYOND_LIMITS
+    float chipos = 0.0F;  // fitted centre, degrees (when ifnd is 0)
+};
 
-// Final omega scan of n points fitted by the profile: its centre in ompos, with fwhm, eta and
-// chi2; time lowered to MAXTIME in place; step replaced by the step scanned. ifnd set on
-// failure, else untouched.
-void OMSTEP(int& ifnd, float& ompos, float& time, float& fwhm, float& step, int n, float& eta,
-            float& chi2);
+// Final chi scan of NCHI points, time seconds per point, fitted by a Gaussian.
+[[nodiscard]] ChiScanResult CHISTEP(float time);
+
+// The final omega scan's fitted profile (the values when ifnd is 0).
+struct OmegaScanResult {
+    int ifnd = 0;        // CENTRE_FAILED or CENTRE_BEYOND_LIMITS on failure
+    float ompos = 0.0F;  // fitted centre, degrees
+    float fwhm = 0.0F;   // degrees
+    float eta = 0.0F;    // pseudo-Voigt mixing
+    float chi2 = 0.0F;   // reduced chi-squared
+};
+
+// Final omega scan of n points fitted by the profile: time seconds per point, lowered to MAXTIME;
+// step in degrees, raised to one motor step and rounded to whole ones. The fitted centre also
+// goes to LASTOM.
+[[nodiscard]] OmegaScanResult OMSTEP(float time, float step, int n);
 
 // Ends a command on ABORT: the shutter is closed without verification, so it is never left open.
 void close_after_abort();

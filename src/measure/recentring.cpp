@@ -243,15 +243,13 @@ bool centre_setting(const Setting& s, Setting& a, std::array<float, 4>& q) {
     if (aborted()) return false;
     control::WAIT();
     if (aborted()) return false;
-    int ifnd = 1;
-    float fwhm = 0.0F, zero = 0.0F, eta = 0.0F, chi2 = 0.0F;
-    CENTER(ifnd, CENTRE_THIS_SIDE, fwhm, zero, eta, chi2);
+    const CenterResult c = CENTER(CENTRE_THIS_SIDE);
     if (aborted()) return false;
-    if (ifnd == CENTRE_BEYOND_LIMITS) {
+    if (c.ifnd == CENTRE_BEYOND_LIMITS) {
         WRITE_OUT(" Reflection OUT-OF-BOUNDS: its scans pass the limits");
         return false;
     }
-    if (ifnd != 0) {
+    if (c.ifnd != 0) {
         WRITE_OUT(" Reflection Not Found");
         return false;
     }
@@ -264,9 +262,9 @@ bool centre_setting(const Setting& s, Setting& a, std::array<float, 4>& q) {
     if (aborted()) return false;
     // The profile fit's omega; the parabola makes none, and its search left omega at the top.
     if (!core::CENTER_PARMS.PARABOLA) a(2) = LASTOM;
-    q = {static_cast<float>(truncated(rate)), fwhm, static_cast<float>(truncated(chi2)), eta};
+    q = {static_cast<float>(truncated(rate)), c.fwhm, static_cast<float>(truncated(c.chi2)), c.eta};
     WRITE_OUT("  " + fields(std::span(a.e).first(3), 9, 4) + F(a(4), 9, 3) +
-              I(truncated(rate), 10) + F(fwhm, 6, 3) + I(truncated(chi2), 6) + F(eta, 6, 2));
+              I(truncated(rate), 10) + F(c.fwhm, 6, 3) + I(truncated(c.chi2), 6) + F(c.eta, 6, 2));
     return true;
 }
 
@@ -371,14 +369,13 @@ void REFINE(int icalc, int& ierr) {
         if (aborted()) return;
         control::WAIT();
         if (aborted()) return;
-        int ifnd = 1;
-        float fwhm = 0.0F, zero = 0.0F, eta = 0.0F, chi2 = 0.0F;
-        CENTER(ifnd, CENTRE_BOTH_SIDES, fwhm, zero, eta, chi2);
+        const CenterResult c = CENTER(CENTRE_BOTH_SIDES);
         if (aborted()) return;
-        if (ifnd != 0) {
+        if (c.ifnd != 0) {
             WRITE_OUT(" Reflection No." + I(number, 3) +
-                      (ifnd == CENTRE_BEYOND_LIMITS ? " not Accessible: its scans pass the limits."
-                                                    : " Not Found or too Weak."));
+                      (c.ifnd == CENTRE_BEYOND_LIMITS
+                           ? " not Accessible: its scans pass the limits."
+                           : " Not Found or too Weak."));
             mark_not_centred(i);
             continue;
         }
@@ -390,10 +387,10 @@ void REFINE(int icalc, int& ierr) {
         if (aborted()) return;
         control::OFBEAM();
         if (aborted()) return;
-        a(1) -= zero;
+        a(1) -= c.zero;
         WRITE_OUT(" Reflection No." + I(number, 3) + " at:" + fields(a.e, 8, 2));
-        WRITE_OUT(std::string(13, ' ') + " Tthzero:" + F(zero, 8, 2) +
-                  "   Rate:" + I(truncated(rate), 7) + "   Eta:" + F(eta, 5, 2));
+        WRITE_OUT(std::string(13, ' ') + " Tthzero:" + F(c.zero, 8, 2) +
+                  "   Rate:" + I(truncated(rate), 7) + "   Eta:" + F(c.eta, 5, 2));
         list.ANG[i] = a;
         list.INTENSITY[i] = truncated(rate);
         list.USE[i] = 1;

@@ -7,6 +7,7 @@
 #include "control/moves.h"
 #include "control/scans.h"
 #include "control/shutter.h"
+#include "control/stop.h"
 #include "core/command_state.h"
 #include "core/file_names.h"
 #include "core/output.h"
@@ -41,34 +42,44 @@ void drive_back(const core::Setting& first) {
     static_cast<void>(control::DRIVE(2, first(2), 0));
 }
 
-// The step scans of one reflection, summed, until the precision tests end them. False when
-// the scan was refused or failed (the shutter is then closed).
-bool scan_reflection(const core::Setting& first, int n,
-                     std::array<long long, control::MAXSCAN>& sums, int& scans, float& tused,
-                     control::ScanPoints& x) {
+// The step scans of one reflection, summed.
+struct ReflectionScans {
+    int status = 1;  // 0 scanned; 1 refused, or failed with ABORT set (the shutter closed)
+    std::array<long long, control::MAXSCAN> sums{};  // counts of each point over the scans
+    int scans = 0;                                   // scans summed
+    float tused = 0.0F;                              // count time used per point, seconds
+    control::ScanPoints x{};  // positions of the points of the last scan, degrees
+};
+
+// Scans the reflection, n points from `first` each time, until the precision tests end it.
+[[nodiscard]] ReflectionScans scan_reflection(const core::Setting& first, int n) {
     const DatacolParams& d = DATACOL_PARAMS;
     const PrecisionSettings p = precision_settings();
+    ReflectionScans r;
     while (true) {
         control::WAIT();
-        if (aborted()) return false;
+        if (aborted()) return r;
         control::ONBEAM();
-        if (aborted()) return false;
+        if (aborted()) return r;
         const control::ScanResult scan =
             control::RUNSCAN(3 - scan_type(), d.DSCAN[2], d.DSCAN[3], n);
-        if (aborted()) return false;
+        if (aborted()) return r;
         if (scan.status != 0) {
             control::OFBEAM();
-            return false;
+            return r;
         }
-        tused = scan.tout;
-        x = scan.x;
-        ++scans;
-        for (int i = 0; i < n; ++i) sums[i] += scan.counts[i];
-        if (!repeat_scan(p, scans, integrate_scan(sums, n, tused, scans))) return true;
+        r.tused = scan.tout;
+        r.x = scan.x;
+        ++r.scans;
+        for (int i = 0; i < n; ++i) r.sums[i] += scan.counts[i];
+        if (!repeat_scan(p, r.scans, integrate_scan(r.sums, n, r.tused, r.scans))) {
+            r.status = 0;
+            return r;
+        }
         drive_back(first);
         if (aborted()) {
             control::command_shutter_closed();
-            return false;
+            return r;
         }
     }
 }
@@ -145,11 +156,8 @@ int SCANREF(const core::Setting& centre) {
     const core::Setting tang = core::TARGET_BLOCK.TANG;
     if (check_scan(tang(1)) != 0) return 0;
     const int n = scan_steps(tang(1));
-    std::array<long long, control::MAXSCAN> sums{};
-    control::ScanPoints x{};
-    int scans = 0;
-    float tused = 0.0F;
-    if (!scan_reflection(centre, n, sums, scans, tused, x)) return 0;
+    ReflectionScans scanned = scan_reflection(centre, n);  // the record may scale its sums
+    if (scanned.status != 0) return 0;
     control::OFBEAM();
     if (aborted()) return 0;
 
@@ -157,15 +165,17 @@ int SCANREF(const core::Setting& centre) {
     for (int i = 0; i < 3; ++i)
         ihkl[i] = static_cast<int>(std::lround(core::TARGET_BLOCK.HKLNOW.e[i]));
     const PrecisionSettings p = precision_settings();
-    const ScanIntegral s = integrate_scan(sums, n, tused, scans);
-    const std::string flags = console_flags(p, scans, s, d.ISTD);
+    const ScanIntegral s = integrate_scan(scanned.sums, n, scanned.tused, scanned.scans);
+    const std::string flags = console_flags(p, scanned.scans, s, d.ISTD);
     core::WRITE_OUT(scan_line(d.ISEQ, ihkl, s, flags));
     if (core::FILE_NAMES.DATSET == 1) {
-        const float stepw = (x[n - 1] - x[0]) / static_cast<float>(n - 1);
-        float cfac = tused > 0.0F ? 100.0F * stepw / (static_cast<float>(scans) * tused) : 0.0F;
+        const float stepw = (scanned.x[n - 1] - scanned.x[0]) / static_cast<float>(n - 1);
+        float cfac = scanned.tused > 0.0F
+                         ? 100.0F * stepw / (static_cast<float>(scanned.scans) * scanned.tused)
+                         : 0.0F;
         std::string record;
         WRITE_REF_STDDATA(record, d.ISEQ, ihkl, d.PSINOW, tang, n, stepw, cfac, d.ISTD,
-                          scan_flag(p, scans, flags), sums);
+                          scan_flag(p, scanned.scans, flags), scanned.sums);
         if (append_to_data_file(record) != 0) return 1;
     }
     ++d.ISEQ;

@@ -42,9 +42,7 @@ Outcome measure_standard(int i) {
     if (aborted()) return STOPPED;
     control::ONBEAM();
     if (aborted()) return STOPPED;
-    int ifnd = 0;
-    float fwhm = 0.0F, eta = 0.0F, chi2 = 0.0F;
-    MINICENTER(ifnd, fwhm, eta, chi2);
+    const int ifnd = MINICENTER().ifnd;
     if (aborted()) {
         close_after_abort();
         return STOPPED;

@@ -23,6 +23,9 @@ constexpr std::string_view TEMP_MARK = ".dravix-";
 constexpr std::size_t TEMP_RANDOM = 6;
 // Symbolic links followed before the path counts as a loop (the kernel's own limit).
 constexpr int MAX_LINKS = 40;
+
+// The files whose stale temporaries this run has removed: each is cleaned once per run.
+std::set<std::string> cleaned_targets;
 // Kept copies of one file before keep_copy gives up finding a free name.
 constexpr int MAX_COPIES = 1000;
 
@@ -78,8 +81,7 @@ bool temporary_of(std::string_view name, std::string_view file) {
 // was killed. Each file is cleaned once per run: later temporaries are this run's own, removed
 // by the replacement itself.
 void remove_stale_temporaries(const std::string& target) {
-    static std::set<std::string> cleaned;
-    if (!cleaned.insert(target).second) return;
+    if (!cleaned_targets.insert(target).second) return;
     const std::string dir = directory_of(target);
     const std::string file = target.substr(target.rfind('/') + 1);
     DIR* d = opendir(dir.c_str());
@@ -143,6 +145,10 @@ bool holds(const FileLock& lock, const std::string& target) {
 }
 
 }  // namespace
+
+void reset_cleaned_targets() {
+    cleaned_targets.clear();
+}
 
 int link_target(const std::string& path, std::string& target) {
     std::string p = path;

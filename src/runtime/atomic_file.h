@@ -39,6 +39,9 @@ struct FileLock {
 // system's words for `error`, the errno that the failure left (none for 0).
 std::string explained(std::string_view text, int status, int error = 0);
 
+// Forgets which files' stale temporaries were removed: the next replacement of each looks again.
+void reset_cleaned_targets();
+
 // The file that `path` names, through its symbolic links; REPLACE_OK (a file that does not
 // exist yet included), REPLACE_LINK_LOOP or REPLACE_NO_ACCESS.
 [[nodiscard]] int link_target(const std::string& path, std::string& target);

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "control/link.h"
 #include "control/motor_positions.h"
 #include "control/motors.h"
+#include "control/session.h"
 #include "core/command_state.h"
 #include "core/file_names.h"
 #include "core/files.h"

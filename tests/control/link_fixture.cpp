@@ -1,7 +1,7 @@
 #include "control/link_fixture.h"
 
-#include "control/link.h"
 #include "control/link_timing.h"
+#include "control/session.h"
 #include "control/shutter_state.h"
 #include "core/command_state.h"
 #include "core/window.h"

@@ -13,6 +13,7 @@
 
 #include "control/link_timing.h"
 #include "control/motors.h"
+#include "control/session.h"
 #include "core/command_state.h"
 #include "runtime/clock.h"
 #include "shell/config_file.h"

@@ -49,6 +49,8 @@ TEST_F(OutputTest, ALineWiderThanTheConsoleGoesOnInTheNextLine) {
     const std::string w30(30, 'w');
     const std::string w75(75, 'v');
     const std::string w90(90, 'u');
+    std::string e80;  // 80 letters of two bytes each
+    for (int i = 0; i < 80; ++i) e80 += "\xC3\xA9";
     struct Case {
         const char* what;
         std::string text;
@@ -58,26 +60,18 @@ TEST_F(OutputTest, ALineWiderThanTheConsoleGoesOnInTheNextLine) {
         {"fits", " short line", {" short line"}},
         {"exactly 80", std::string(80, 'e'), {std::string(80, 'e')}},
         {"broken before the last blank that fits",
-         " " + w30 + " " + w30 + " " + w30,
-         {" " + w30 + " " + w30, " " + w30}},
+         std::string(" ") + w30 + " " + w30 + " " + w30,
+         {std::string(" ") + w30 + " " + w30, std::string(" ") + w30}},
         {"a blank just after column 80", w75 + " abcd efgh", {w75 + " abcd", " efgh"}},
         {"a run of blanks before the break", w75 + "  " + "   tail", {w75, " tail"}},
         {"a word wider than the console is cut at 80",
-         " see " + w90 + " now",
-         {" see", " " + w90.substr(0, 79), w90.substr(79) + " now"}},
-        {"only a leading blank", " " + w90, {" " + w90.substr(0, 79), w90.substr(79)}},
+         std::string(" see ") + w90 + " now",
+         {" see", std::string(" ") + w90.substr(0, 79), w90.substr(79) + " now"}},
+        {"only a leading blank",
+         std::string(" ") + w90,
+         {std::string(" ") + w90.substr(0, 79), w90.substr(79)}},
         // columns are characters: 80 letters of two bytes are one line
-        {"letters of two bytes",
-         [] {
-             std::string s;
-             for (int i = 0; i < 80; ++i) s += "\xC3\xA9";
-             return s;
-         }(),
-         {[] {
-             std::string s;
-             for (int i = 0; i < 80; ++i) s += "\xC3\xA9";
-             return s;
-         }()}},
+        {"letters of two bytes", e80, {e80}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

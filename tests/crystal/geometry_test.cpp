@@ -165,6 +165,12 @@ TEST_F(Geometry, CalphiMultipliesByTheOrientationMatrix) {
     expect_near(crystal::CALPHI(Hkl{{1, 2, 3}}), Vec3{{0.14F, 0.37F, 0.18F}}, 1.0E-7F);
 }
 
+TEST_F(Geometry, CalphiSumsFromZero) {
+    // Every product of the first row is -0; a sum started from 0 gives +0.
+    crystal::CRYSTAL_BLOCK.UB = rows({{{-0.1F, -0.1F, -0.1F}, {0, 0.1F, 0}, {0, 0, 0.1F}}});
+    EXPECT_FALSE(std::signbit(crystal::CALPHI(Hkl{{0, 0, 0}})(1)));
+}
+
 TEST_F(Geometry, HcalcInvertsCalcaForEverySense) {
     crystal::CRYSTAL_BLOCK.UB =
         rows({{{0.08F, 0.02F, -0.01F}, {-0.03F, 0.09F, 0.02F}, {0.01F, -0.02F, 0.07F}}});

@@ -41,6 +41,27 @@ TEST(Lwmatmul, MultipliesRowsByColumns) {
     EXPECT_EQ(crystal::LWMATMUL(a, b), rows({{{7, 4, 5}, {16, 10, 11}, {26, 17, 18}}}));
 }
 
+TEST(Multmv, AddsTheThreeProductsInTheirOrder) {
+    const Mat3 a = rows({{{1, 2, 3}, {4, 5, 6}, {7, 8, 10}}});
+    EXPECT_EQ(crystal::product(a, Vec3{{1, -1, 2}}), (Vec3{{5, 11, 19}}));
+    EXPECT_EQ(crystal::product(a, core::Hkl{{0, 0, 1}}), (Vec3{{3, 6, 10}}));
+    EXPECT_EQ(crystal::transposed(a), rows({{{1, 4, 7}, {2, 5, 8}, {3, 6, 10}}}));
+    // (1 + 1E8) - 1E8 is 0 in 4-byte reals: the first two products are added first.
+    const Mat3 big = rows({{{1, 1.0E8F, -1.0E8F}, {0, 0, 0}, {0, 0, 0}}});
+    EXPECT_EQ(crystal::product(big, Vec3{{1, 1, 1}})(1), 0.0F);
+    // Products that are all -0 add to -0: the sum does not start from +0.
+    const Mat3 negative = rows({{{-1, -1, -1}, {1, 1, 1}, {0, 0, 0}}});
+    const Vec3 zero = crystal::product(negative, Vec3{{0, 0, 0}});
+    EXPECT_TRUE(std::signbit(zero(1)));
+    EXPECT_FALSE(std::signbit(zero(2)));
+}
+
+TEST(BusingLevyB, PutsAStarAlongTheFirstAxisAndBStarInThePlaneOfTheFirstTwo) {
+    const crystal::ReciprocalAxes r{0.5F, 0.25F, 2.0F, 0.5F, 0.75F, 0.25F, 0.5F};
+    EXPECT_EQ(crystal::busing_levy_b(r, 0.5F, 4.0F),
+              rows({{{0.5F, 0.125F, 0.5F}, {0, 0.1875F, -0.5F}, {0, 0, 0.25F}}}));
+}
+
 TEST(VectorProduct, IsRightHanded) {
     EXPECT_EQ(crystal::vector_product(Vec3{{1, 0, 0}}, Vec3{{0, 1, 0}}), (Vec3{{0, 0, 1}}));
     EXPECT_EQ(crystal::vector_product(Vec3{{1, 2, 3}}, Vec3{{4, 5, 6}}), (Vec3{{-3, 6, -3}}));

@@ -652,11 +652,9 @@ TEST_F(CentringSim, OmegaScanCentredBetweenTheDoublet) {
         const std::filesystem::path file = measure::centring_file_path();
         std::filesystem::remove(file);
         measure::reset_centring_file();
-        int ifnd = 0;
-        float ompos = 0.0F, time = 0.2F, fwhm = 0.0F, step = 0.03F, eta = 0.0F, chi2 = 0.0F;
-        measure::OMSTEP(ifnd, ompos, time, fwhm, step, 21, eta, chi2);
+        const measure::OmegaScanResult r = measure::OMSTEP(0.2F, 0.03F, 21);
         ASSERT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
-        ASSERT_EQ(ifnd, 0) << console();
+        ASSERT_EQ(r.ifnd, 0) << console();
         const double theta1 = before(1) / 2.0;
         const double theta2 =
             std::asin(0.71359 / 0.7093 * std::sin(theta1 / 57.295776)) * 57.295776;
@@ -978,14 +976,12 @@ TEST_P(FinalOmegaScanOfTheCrystal, FitsTheRockingWidth) {
     ASSERT_TRUE(
         start_near({{1, 2, 3}}, Setting{}, {"--crystal", dir().path().string() + "/rocking.txt"}));
     const Setting want = reading(expected);
-    int ifnd = 0;
-    float ompos = 0.0F, time = 0.5F, fwhm = 0.0F, step = c.step, eta = 0.0F, chi2 = 0.0F;
-    measure::OMSTEP(ifnd, ompos, time, fwhm, step, c.points, eta, chi2);
+    const measure::OmegaScanResult r = measure::OMSTEP(0.5F, c.step, c.points);
     ASSERT_EQ(core::COMMAND_STATE.ABORT, 0) << errors();
-    ASSERT_EQ(ifnd, 0) << console();
-    EXPECT_NEAR(fwhm, c.fwhm, 0.15F * c.fwhm) << console();
-    EXPECT_NEAR(ompos, want(2), OMEGA_TOLERANCE);
-    EXPECT_EQ(measure::LASTOM, ompos);
+    ASSERT_EQ(r.ifnd, 0) << console();
+    EXPECT_NEAR(r.fwhm, c.fwhm, 0.15F * c.fwhm) << console();
+    EXPECT_NEAR(r.ompos, want(2), OMEGA_TOLERANCE);
+    EXPECT_EQ(measure::LASTOM, r.ompos);
 }
 
 const RockingCase ROCKING_CASES[] = {

@@ -6,48 +6,21 @@
 #include <fstream>
 #include <random>
 
-#include "control/expected_motion.h"
-#include "control/instrument_commands.h"
-#include "control/link.h"
-#include "control/link_timing.h"
-#include "control/motor_positions.h"
-#include "control/port_settings.h"
-#include "control/profile_positions.h"
-#include "control/shutter_state.h"
-#include "core/center_parms.h"
-#include "core/command_state.h"
-#include "core/config_words.h"
-#include "core/device_block.h"
+#include "control/records_reset.h"
 #include "core/file_names.h"
-#include "core/files.h"
-#include "core/gui_block.h"
 #include "core/instrument.h"
-#include "core/log_switches.h"
 #include "core/motor_params.h"
-#include "core/reflection_list.h"
-#include "core/target_block.h"
+#include "core/records_reset.h"
 #include "core/wavel.h"
-#include "crystal/com_command.h"
-#include "crystal/crystal_block.h"
-#include "crystal/crystal_commands.h"
-#include "crystal/indexing.h"
-#include "crystal/space_group.h"
-#include "crystal/symgen.h"
-#include "crystal/transform.h"
-#include "crystal/tth_refinement.h"
+#include "crystal/records_reset.h"
 #include "kit/kit.h"
-#include "measure/centring.h"
-#include "measure/datacol.h"
-#include "measure/datacol_params.h"
-#include "measure/intall.h"
-#include "measure/profile.h"
-#include "measure/recentring.h"
-#include "measure/std_data.h"
+#include "kit/records_reset.h"
+#include "measure/records_reset.h"
 #include "runtime/clock.h"
+#include "runtime/records_reset.h"
+#include "serial/records_reset.h"
 #include "shell/main_program.h"
-#include "shell/matfile.h"
-#include "shell/set_center.h"
-#include "shell/set_command.h"
+#include "shell/records_reset.h"
 
 namespace testing_support {
 
@@ -77,47 +50,14 @@ bool TempDir::exists(const std::string& name) const {
 }
 
 void reset_records() {
-    core::reset_command_state();
-    core::reset_file_names();
-    core::reset_list_file();
-    core::reset_gui_block();
-    core::reset_center_parms();
-    core::reset_wavel();
-    core::reset_device_block();
-    core::reset_log_switches();
-    core::reset_instrument();
-    core::reset_motor_params();
-    core::reset_config_words();
-    core::reset_target_block();
-    core::reset_reflection_list();
-    crystal::reset_crystal_block();
-    crystal::reset_space_group();
-    crystal::reset_symgen_ops();
-    crystal::reset_om_dialogue();
-    crystal::reset_com_dialogue();
-    crystal::reset_tran_dialogue();
-    crystal::reset_tlsq_dialogue();
-    crystal::reset_indc_state();
-    control::reset_port_settings();
-    control::reset_profile_positions();
-    control::reset_motor_positions();
-    control::reset_link_timing();
-    control::reset_shutter_state();
-    control::reset_expected_motion();
-    control::reset_link_state();
-    control::reset_view_dialogue();
-    measure::reset_datacol_params();
-    measure::reset_lastom();
-    measure::reset_collection_dialogue();
-    measure::reset_sequence_numbering();
-    measure::reset_profile_dialogue();
-    measure::reset_collection_point();
-    measure::reset_centring_dialogue();
-    measure::reset_recentring_dialogues();
-    measure::reset_centring_file();
-    shell::reset_set_dialogue();
-    shell::reset_mat_file_hold();
-    shell::reset_set_center_dialogue();
+    runtime::reset_runtime_records();
+    serial::reset_serial_records();
+    kit::reset_kit_records();
+    core::reset_core_records();
+    crystal::reset_crystal_records();
+    control::reset_control_records();
+    measure::reset_measure_records();
+    shell::reset_shell_records();
     shell::install_hooks();
 }
 

@@ -18,10 +18,10 @@
 #include <memory>
 
 #include "child_run.h"
-#include "control/link.h"
 #include "control/link_timing.h"
 #include "control/motors.h"
 #include "control/port_settings.h"
+#include "control/session.h"
 #include "core/command_state.h"
 #include "core/file_names.h"
 #include "core/window.h"

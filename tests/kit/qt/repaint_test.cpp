@@ -7,10 +7,10 @@
 #include <memory>
 #include <thread>
 
-#include "control/link.h"
 #include "control/link_timing.h"
 #include "control/motors.h"
 #include "control/port_settings.h"
+#include "control/session.h"
 #include "control/shutter_state.h"
 #include "core/file_names.h"
 #include "core/window.h"

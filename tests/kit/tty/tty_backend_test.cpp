@@ -182,7 +182,7 @@ TEST(TtyBackend, StatusLineIsKeptUpToDateInPlaceOnATerminal) {
 
     b.set_text(0, " Calculated Angles:");  // a console line starts on a clean line
     b.error_box("DRAVIX04", "Limit switch");
-    expected += "\r" + std::string(moving.size(), ' ') + "\r Calculated Angles:\n";
+    expected += '\r' + std::string(moving.size(), ' ') + "\r Calculated Angles:\n";
     EXPECT_EQ(t.out.str(), expected);
     EXPECT_EQ(t.err.str(), "DRAVIX04: Limit switch\n");
 
@@ -191,7 +191,7 @@ TEST(TtyBackend, StatusLineIsKeptUpToDateInPlaceOnATerminal) {
     b.keep_drawn();
     EXPECT_EQ(b.action(), kit::CALLBACK_CONSOLE);
     expected +=
-        "\r" + waiting + "\r" + std::string(waiting.size(), ' ') + "\r" + waiting + "\nDRIV\n";
+        '\r' + waiting + '\r' + std::string(waiting.size(), ' ') + '\r' + waiting + "\nDRIV\n";
     EXPECT_EQ(t.out.str(), expected);
 }
 
