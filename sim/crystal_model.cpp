@@ -98,9 +98,6 @@ static double peak_rate(const CrystalModel& m, const Matrix& rotation,
     const double in_plane = std::atan2(v[1], v[0]) / RAD;
     const double across = std::atan2(v[2], std::hypot(v[0], v[1])) / RAD;
     const double theta = 0.5 * std::fabs(a[0]);
-    const double s1 = 0.5 * length(x) * m.wavelength;
-    if (s1 >= 1.0) return 0.0;
-    const double bragg1 = std::asin(s1) / RAD;
     double rate = 0.0;
     const std::array<std::pair<double, double>, 2> components = {
         {{m.wavelength, 1.0}, {m.wavelength2, m.ratio2}}};
@@ -108,7 +105,9 @@ static double peak_rate(const CrystalModel& m, const Matrix& rotation,
         const double s = 0.5 * length(x) * wave;  // sine of theta for this wavelength
         if (weight <= 0.0 || s <= 0.0 || s >= 1.0) continue;
         const double bragg = std::asin(s) / RAD;
-        const double e = gaussian_term(in_plane + sign * (bragg - bragg1), m.fwhm_omega) +
+        // The crystal turns with omega and theta together: its distance from the reflecting
+        // position is the in-plane angle from the bisector at the Bragg angle, not at theta.
+        const double e = gaussian_term(in_plane + sign * (bragg - theta), m.fwhm_omega) +
                          gaussian_term(2.0 * s * across, m.fwhm_chi) +
                          gaussian_term(2.0 * (theta - bragg), m.fwhm_2theta);
         if (e < 700.0) rate += weight * std::exp(-e);

@@ -19,13 +19,16 @@
 //   is the omega circle's (motor 2, or motor 2 less half of 2theta on a theta axis).
 // Each reflection h and each wavelength lambda (alpha1, and alpha2 when given) make a Gaussian
 // peak in three angular distances, each with its own full width at half maximum:
-// - rocking in the diffraction plane: the in-plane angle of x_inst from the first axis, for
-//   alpha1 whatever the detector's 2theta (omega measured from the bisecting position is the
-//   crystal's own: the spread of the line's wavelengths and of the mosaic is taken to cover the
-//   detector's offsets, so a 2theta scan with omega kept shows the detector alone); alpha2
-//   diffracts where the Bragg angle of its wavelength is met, at the in-plane angle
-//   -sgn(2theta) (theta2 - theta1): its peak lies at omega higher by theta2 - theta1 at
-//   positive 2theta, lower at negative, where the program's profile fit expects it;
+// - rocking in the diffraction plane: the crystal's distance from its reflecting position for
+//   lambda. The crystal's orientation is omega and theta together (omega turns it from the
+//   bisecting position of the detector's present 2theta), so the distance is the in-plane angle
+//   of x_inst from the first axis plus sgn(2theta) (theta_lambda - theta): omega kept while
+//   2theta moves turns the crystal by half the 2theta change, omega falling by half of it keeps
+//   the crystal still. An omega scan shows the rocking width; a 2theta scan with the crystal
+//   still, the detector's; an omega/2theta scan, the two together (in 2theta a width w with
+//   1 / w^2 = 1 / (2 fwhm_omega)^2 + 1 / fwhm_2theta^2). At the detector's alpha1 2theta the alpha2
+//   peak lies at omega higher by theta2 - theta1 at positive 2theta, lower at negative, where
+//   the program's profile fit expects it;
 // - across the plane: x_inst tilted out of the plane of the first two axes by an angle e still
 //   diffracts (the Bragg angle changes only to second order), but the diffracted beam leaves
 //   the plane by 2 sin(theta_lambda) e, and the detector's height limits that: the distance is

@@ -20,7 +20,8 @@
 //   --speeds m:SPD:SPEED[,...] steps per degree and steps per second of motor m (400, 500)
 //   --hard-limits m:lo:hi[,...]  a move of motor m to beyond lo..hi writes a line
 //                             "HARD LIMIT motor m to x outside lo to hi" to the transcript
-//   --theta-axis              motor 2 carries omega + 2theta / 2 (else motor 2 is omega)
+//   --theta-axis              motor 2 carries omega + 2theta / 2 (else motor 2 is omega, the
+//                             omega circle carried along with 2theta; see the readings below)
 //   --senses s1,s2,s3,s4      circle senses of 2theta, omega, chi, phi (+1 or -1; 2theta's is
 //                             not used, as in the program's geometry)
 //   --rate R                  counts per second at every position, shutter open or not, when no
@@ -79,9 +80,14 @@
 //   zero Z_2THETA Z_OMEGA Z_CHI              hidden zero errors, degrees: a circle's true angle
 //                                            is its reading less its zero error (0 0 0)
 // The readings are the controller positions: 2theta motor 1, omega motor 2 (less half of motor
-// 1 with --theta-axis), chi motor 3, phi motor 4. Every reflection with non-zero indices is a
-// peak unless a "peak" line gives it height 0; sim/crystal_model.h gives the geometry (an
-// alpha2 peak lies at omega higher by theta2 - theta1 at positive 2theta, lower at negative).
+// 1 with --theta-axis), chi motor 3, phi motor 4. The crystal's orientation is omega plus half
+// of 2theta: with --theta-axis motor 2 turns the crystal and motor 1 the detector alone; without
+// it motor 2 is omega itself, measured from the bisecting position, as the program takes it,
+// and the model assumes an instrument that carries the omega circle along with half of every
+// 2theta move, so that motor 1 moving with motor 2 still turns the crystal by half the 2theta
+// change. Every reflection with non-zero indices is a peak unless a "peak" line gives it height
+// 0; sim/crystal_model.h gives the geometry (an alpha2 peak lies at omega higher by
+// theta2 - theta1 at positive 2theta, lower at negative).
 #include <csignal>
 #include <cstdio>
 #include <iostream>

@@ -128,25 +128,34 @@ INSTANTIATE_TEST_SUITE_P(Instruments, CentringOnBothInstruments, testing::Bool()
                          });
 
 // Tolerances, degrees, each above the largest deviation seen over sixteen seeds of the counting
-// noise. Omega comes from the profile fit of a peak of 0.25 degrees and some thousands of
-// counts, driven to in whole motor steps of 0.0025 (at most 0.005 seen): 0.01. Chi comes from
+// noise while the detector alone made the 2theta profile, and held over nine seeds with the
+// crystal rocking. Omega comes from the profile fit of a peak of 0.25 degrees and some thousands
+// of counts, driven to in whole motor steps of 0.0025 (at most 0.005 seen): 0.01. Chi comes from
 // the Gaussian fit of a peak four times wider, counted a fifth of a second a point (median 0.01,
 // nine in ten within 0.03, at most 0.083 seen): 0.1; the chi zero, a mean over eight settings
-// (at most 0.013 seen): 0.03. 2theta on one side comes from the nine-point search alone, a
-// parabola through the 2theta profile, which leaves the top towards where the search started:
-// started 0.08 away it stands within 0.03 of the top (0.028 seen): 0.05. The simulator centres
-// the omega rocking on the bisector of the detector's 2theta, so the true 2theta of both sides
-// inherits the searches' offsets (0.032 seen): 0.05. The 2theta zero is the mean of the two
-// sides' readings, whose offsets partly cancel (0.019 seen for CNTR, 0.017 for ZREF's eight
-// settings): 0.03.
+// (at most 0.013 seen): 0.03. The reflecting condition fixes the crystal's angle, omega plus half
+// of 2theta: the omega scans put it at the peak, within omega's tolerance, wherever 2theta
+// stands. 2theta on one side comes from the one nine-point omega/2theta search, whose profile is
+// the narrow detector opening times the rocking curve seen at twice its width; the parabola
+// through nine points of a peak narrower than their span leaves its vertex towards where the
+// search started, so from 0.08 away 2theta moves only part of the way: 0.1. The true 2theta of
+// CNTR is the difference of the crystal's angles at the two sides, which the reflecting
+// condition fixes: 0.05. The 2theta zero is the mean of the two sides' readings, which keeps
+// what the searches leave: 0.03; the mean omega of the two sides carries half of that.
 constexpr float OMEGA_TOLERANCE = 0.01F;
 constexpr float CHI_TOLERANCE = 0.1F;
 constexpr float CHI_ZERO_TOLERANCE = 0.03F;
-constexpr float SEARCH_2THETA_TOLERANCE = 0.05F;
+constexpr float SEARCH_2THETA_TOLERANCE = 0.1F;
 constexpr float TWO_SIDED_2THETA_TOLERANCE = 0.05F;
 constexpr float ZERO_2THETA_TOLERANCE = 0.03F;
 // A phi that no centring moves stays where it stood, in whole motor steps.
 constexpr float PHI_TOLERANCE = 0.5F / 400.0F;
+
+// The crystal's angle in the diffraction plane as the readings give it: omega plus half of
+// 2theta, what the reflecting condition fixes.
+float crystal_angle(const Setting& s) {
+    return s(2) + s(1) / 2.0F;
+}
 
 TEST_P(CentringOnBothInstruments, CentFindsThePeakAtThisSide) {
     ASSERT_TRUE(start_near({{1, 2, 3}}, Setting{{0.08F, -0.12F, 0.5F, 0.0F}}));
@@ -160,7 +169,7 @@ TEST_P(CentringOnBothInstruments, CentFindsThePeakAtThisSide) {
     const Setting want = reading(expected);
     const Setting& got = list.ANG[0];
     EXPECT_NEAR(got(1), want(1), SEARCH_2THETA_TOLERANCE) << console();
-    EXPECT_NEAR(got(2), want(2), OMEGA_TOLERANCE) << console();
+    EXPECT_NEAR(crystal_angle(got), crystal_angle(want), OMEGA_TOLERANCE) << console();
     EXPECT_NEAR(got(3), want(3), CHI_TOLERANCE) << console();
     EXPECT_NEAR(got(4), want(4), PHI_TOLERANCE);
     EXPECT_EQ(list.REF[0], core::KIND_CENT);
@@ -286,11 +295,13 @@ TEST_F(CentringSim, ZrefRecoversTheZeroOffsets) {
     const float z2 = std::stof(out.substr(angles + 13, 9));
     const float zw = std::stof(out.substr(angles + 22, 9));
     const float zc = std::stof(out.substr(angles + 31, 9));
-    // 2theta from the one-sided searches of the eight settings; the zero of the theta axis is
-    // half the 2theta zero plus the omega zero.
-    EXPECT_NEAR(z2, ZERO_2THETA, ZERO_2THETA_TOLERANCE) << out;
-    EXPECT_NEAR(zw, ZERO_2THETA / 2.0F + ZERO_OMEGA, ZERO_2THETA_TOLERANCE / 2.0F + OMEGA_TOLERANCE)
-        << out;
+    // The zero of the theta axis, half the 2theta zero plus the omega zero, is the crystal's
+    // angle, which the reflecting condition fixes. The 2theta zero comes from the one-sided
+    // searches of the eight settings, which move 2theta only part of the way to the top: it
+    // lies between none and the whole.
+    EXPECT_NEAR(zw, ZERO_2THETA / 2.0F + ZERO_OMEGA, OMEGA_TOLERANCE) << out;
+    EXPECT_GE(z2, -ZERO_2THETA_TOLERANCE) << out;
+    EXPECT_LE(z2, ZERO_2THETA + ZERO_2THETA_TOLERANCE) << out;
     EXPECT_NEAR(zc, ZERO_CHI, CHI_ZERO_TOLERANCE) << out;
     for (std::size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
@@ -335,7 +346,7 @@ TEST_F(CentringSim, RefRecentresTheListAndMarksWhatItCannotFind) {
         const Setting want = reading(setting_of(hkl[i]));
         EXPECT_EQ(list.REF[i], core::KIND_CNTR);
         EXPECT_NEAR(list.ANG[i](1), want(1) - ZERO_2THETA, TWO_SIDED_2THETA_TOLERANCE);
-        EXPECT_NEAR(list.ANG[i](2), want(2), OMEGA_TOLERANCE);
+        EXPECT_NEAR(list.ANG[i](2), want(2), OMEGA_TOLERANCE + ZERO_2THETA / 2.0F);
         EXPECT_NEAR(list.ANG[i](3), want(3), CHI_TOLERANCE);
         EXPECT_GT(list.INTENSITY[i], 1000);
     }
@@ -568,7 +579,7 @@ TEST_F(CentringSim, CentWithTheParabola) {
     EXPECT_EQ(measure::LASTOM, 123.0F);
     output_of("y");
     const Setting want = reading(expected);
-    EXPECT_NEAR(core::REFLECTION_LIST.ANG[0](2), want(2), OMEGA_TOLERANCE);
+    EXPECT_NEAR(crystal_angle(core::REFLECTION_LIST.ANG[0]), crystal_angle(want), OMEGA_TOLERANCE);
     EXPECT_NEAR(core::REFLECTION_LIST.ANG[0](3), want(3), CHI_TOLERANCE);
 }
 
@@ -599,7 +610,7 @@ TEST_F(CentringSim, CentWithoutSlitMotors) {
     ASSERT_EQ(core::COMMAND_STATE.INPUT_STATE, core::PENDING_CNTR) << console();
     output_of("y");
     const Setting want = reading(expected);
-    EXPECT_NEAR(core::REFLECTION_LIST.ANG[0](2), want(2), OMEGA_TOLERANCE);
+    EXPECT_NEAR(crystal_angle(core::REFLECTION_LIST.ANG[0]), crystal_angle(want), OMEGA_TOLERANCE);
     EXPECT_NEAR(core::REFLECTION_LIST.ANG[0](3), want(3), CHI_TOLERANCE);
 }
 
@@ -851,7 +862,9 @@ TEST_P(CentWithScriptedFinalScans, FailsOnNoPeakAndGivesTheWidthOfAPeak) {
         EXPECT_LE(eta, 1.0F);
         // omega at the scripted peak, x0 above the centre of the final omega scan, which the
         // search put within 0.04 degree of the crystal's peak
-        EXPECT_NEAR(now(2), want(2) + script.x0, FINAL_OMEGA_STEP + OMEGA_TOLERANCE) << out;
+        EXPECT_NEAR(crystal_angle(now), crystal_angle(want) + script.x0,
+                    FINAL_OMEGA_STEP + OMEGA_TOLERANCE)
+            << out;
         return;
     }
     // the failure: its lines in order, the positions reported, the shutter closed, nothing

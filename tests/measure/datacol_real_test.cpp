@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -281,6 +282,62 @@ TEST(DatacolReal, IntsWithoutThetaAxisMeasuresAsWithOne) {
     const double sigma = std::sqrt(static_cast<double>(sums[0] + sums[1]));
     EXPECT_LE(std::abs(static_cast<double>(sums[0] - sums[1])), 3.0 * sigma)
         << sums[0] << " " << sums[1];
+}
+
+// The count arrays that the simulator sent, in order.
+std::vector<std::vector<int>> count_arrays(const std::string& wire) {
+    std::vector<std::vector<int>> arrays;
+    bool in_reply = false;
+    for (const std::string& l : lines_of(wire)) {
+        if (l == "> ?CNT;") {
+            arrays.emplace_back();
+            in_reply = true;
+        } else if (l == "< CEND" || l.rfind("> ", 0) == 0) {
+            in_reply = false;
+        } else if (in_reply && l.rfind("< ", 0) == 0) {
+            arrays.back().push_back(std::stoi(l.substr(2)));
+        }
+    }
+    return arrays;
+}
+
+// The demonstration crystal with the shipped settings (omega/2theta scans of 2theta steps 0.02,
+// motor 2 omega itself): each scan shows the crystal's width seen through the detector, so both
+// of its ends lie on the peak's far tails, not on the detector's wide profile.
+TEST(DatacolReal, IntsOfTheDemonstrationCrystalEndsOnTheTails) {
+    RealSession s({"--crystal", "demo.crystal", "--seed", "3", "--timing", "instant"}, std::nullopt,
+                  {{"demo.crystal", slurp(DRAVIX_SOURCE_DIR "/sim/demo.crystal")}});
+    const auto run = s.run("y\nreal.mat\ny\nINTS\ny\n4 2 1\n2 0 0\n3 3 0\n0 0 0\nEXIT\n", 30s);
+    EXPECT_EQ(run.status, 0);
+    const auto arrays = count_arrays(s.wire());
+    ASSERT_EQ(arrays.size(), 3U) << run.out;
+    for (const std::vector<int>& c : arrays) {
+        ASSERT_GE(c.size(), 60U);
+        const int top = *std::max_element(c.begin(), c.end());
+        EXPECT_GT(top, 1500);
+        EXPECT_LT(c.front(), top / 20);
+        EXPECT_LT(c.back(), top / 20);
+    }
+}
+
+// The demonstration crystal's strong reflections with the shipped settings come out unflagged:
+// the scans cover the alpha1 and alpha2 peaks, both backgrounds on the tails alike.
+TEST(DatacolReal, IntsOfTheDemonstrationCrystalLeavesStrongReflectionsUnflagged) {
+    RealSession s({"--crystal", "demo.crystal", "--seed", "3", "--timing", "instant"}, std::nullopt,
+                  {{"demo.crystal", slurp(DRAVIX_SOURCE_DIR "/sim/demo.crystal")}});
+    const auto run = s.run("y\nreal.mat\ny\nINTS\ny\n4 2 1\n2 0 0\n3 3 0\n0 0 0\nEXIT\n", 30s);
+    EXPECT_EQ(run.status, 0);
+    for (const char* hkl : {"   4   2   1", "   2   0   0", "   3   3   0"}) {
+        SCOPED_TRACE(hkl);
+        std::string scan;
+        for (const std::string& l : lines_of(run.out)) {
+            if (l.size() >= 70 && l.compare(4, 13, std::string(":") + hkl) == 0) scan = l;
+        }
+        ASSERT_FALSE(scan.empty()) << run.out;
+        // strong: I / sigma(I) above 50
+        EXPECT_GT(std::stof(scan.substr(52, 9)), 50.0F * std::stof(scan.substr(61, 5))) << scan;
+        EXPECT_EQ(scan.substr(67, 3), "   ") << scan;  // no flag
+    }
 }
 
 TEST(DatacolReal, IntlMeasuresTheReflectionsOfAListFile) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -219,6 +220,7 @@ TEST_F(SimCrystal, PeakWidthsAreTheRockingAndDetectorWidths) {
     const double wo = m.fwhm_omega, wt = m.fwhm_2theta;
     // The chi width: the detector's height over 2 sin(theta).
     const double wc = m.fwhm_chi / (2.0 * std::sin(a[0] / 2.0 * std::numbers::pi / 180.0));
+    ASSERT_DOUBLE_EQ(wt / 4, wo / 2);  // the test crystal's widths
     struct Case {
         const char* name;
         Angles offset;
@@ -228,10 +230,13 @@ TEST_F(SimCrystal, PeakWidthsAreTheRockingAndDetectorWidths) {
              Case{"omega", {0, wo / 2, 0, 0}, 0.5},
              Case{"omega, other side", {0, -wo / 2, 0, 0}, 0.5},
              Case{"chi", {0, 0, wc / 2, 0}, 0.5},
-             // 2theta with omega from the bisecting position kept: the detector alone.
-             Case{"2theta", {wt / 2, 0, 0, 0}, 0.5},
-             Case{"2theta, other side", {-wt / 2, 0, 0, 0}, 0.5},
-             Case{"omega and 2theta", {wt / 2, wo / 2, 0, 0}, 0.25},
+             // 2theta with omega falling by half of it: the crystal still, the detector alone.
+             Case{"2theta", {wt / 2, -wt / 4, 0, 0}, 0.5},
+             Case{"2theta, other side", {-wt / 2, wt / 4, 0, 0}, 0.5},
+             // Omega kept: the crystal turns by half the 2theta change, wt / 4 = wo / 2 here.
+             Case{"2theta, omega kept", {wt / 2, 0, 0, 0}, 0.25},
+             // The crystal turned back by wo / 2 and the detector on by wt / 2.
+             Case{"omega and 2theta", {wt / 2, -wo / 2 - wt / 4, 0, 0}, 0.25},
              Case{"far in omega", {0, 2.0, 0, 0}, 0.0},
          }) {
         SCOPED_TRACE(c.name);
@@ -324,6 +329,82 @@ TEST_F(SimCrystal, ControllerCountsThePeakWithPoissonNoiseWhileTheShutterIsOpen)
     EXPECT_EQ(counts(true), first);  // the same seed, the same counts
     for (std::size_t i = 0; i + 1 < 21; ++i) EXPECT_EQ(counts(false)[i], "    0");
 }
+
+// Profiles of 2 0 0 scanned by the controller's step program, on an instrument with a theta
+// axis (motor 2 turns the crystal) and on one whose motor 2 is omega itself (the omega circle
+// carried along with half of 2theta): the width at half height of each against the Gaussian
+// model's own, worked out here from the rocking and detector widths.
+class SimCrystalScan : public ::testing::TestWithParam<bool> {
+  protected:
+    // A scan of 121 points centred on the peak; per point 2theta moves by `two_theta` and the
+    // crystal turns by `crystal` degrees. The width at half height, in points.
+    double width_in_points(double two_theta, double crystal) const {
+        constexpr int N = 121;
+        const bool theta_axis = GetParam();
+        sim::CrystalModel m;
+        std::string error;
+        EXPECT_TRUE(
+            sim::parse_crystal_model("ub 0.1 0 0 0 0.1 0 0 0 0.1\nwavelength 0.71073\n"
+                                     "fwhm 0.25 0.6 1.0\nheight 50000\nbackground 0\n",
+                                     m, error))
+            << error;
+        const double peak = 2.0 * std::asin(0.2 * 0.71073 / 2.0) * 180.0 / std::numbers::pi;
+        // Motor 2 is the crystal's angle on a theta axis, omega (crystal less theta) without.
+        const double motor_2 = theta_axis ? crystal : crystal - two_theta / 2.0;
+        const double back = (N + 1) / 2.0;
+        sim::Options o;
+        o.theta_axis = theta_axis;
+        o.start = {
+            peak - back * two_theta, (theta_axis ? peak / 2.0 : 0.0) - back * motor_2, 0, 0, 0, 0};
+        sim::Controller c(o, m);
+        for (const std::string& line :
+             {std::string("IO1;"), std::string("CLR;"), std::string("CCNT;"),
+              "GSB10*" + std::to_string(N) + ";", std::string("NL;"), std::string("END;"),
+              std::string("LIN10;"), "1:" + std::to_string(two_theta) + "S400;",
+              "2:" + std::to_string(motor_2) + "S200;", std::string("CNT1.0;"), std::string("NL;"),
+              std::string("RET;"), std::string("NL;"), std::string("START:;")}) {
+            (void)c.receive(line, 0.0);
+        }
+        const std::vector<int>& counts = c.counts();
+        EXPECT_EQ(counts.size(), static_cast<std::size_t>(N));
+        if (counts.size() != static_cast<std::size_t>(N)) return 0.0;
+        const auto top = std::max_element(counts.begin(), counts.end()) - counts.begin();
+        EXPECT_NEAR(top, N / 2, 3);
+        const double half = counts[top] / 2.0;
+        // Where the counts fall through half height on either side, between two points.
+        auto crossing = [&](int step) {
+            int i = static_cast<int>(top);
+            while (i + step >= 0 && i + step < N && counts[i + step] > half) i += step;
+            if (i + step < 0 || i + step >= N) return static_cast<double>(i);
+            return i + step * (counts[i] - half) / (counts[i] - counts[i + step]);
+        };
+        return crossing(1) - crossing(-1);
+    }
+};
+
+TEST_P(SimCrystalScan, WidthsAreTheRockingAndDetectorWidthsTogether) {
+    const double wo = 0.25, wt = 1.0;  // the model's rocking and detector widths
+    // The omega/2theta profile in 2theta: exp(-4 ln 2 ((d / 2 / wo)^2 + (d / wt)^2)) halves at
+    // d = w / 2.
+    const double w = 1.0 / std::sqrt(1.0 / (4.0 * wo * wo) + 1.0 / (wt * wt));
+    struct Case {
+        const char* name;
+        double width;      // degrees of 2theta, or of omega for an omega scan
+        double two_theta;  // per point
+        double crystal;    // turn per point
+    };
+    for (const Case& c : {Case{"omega", wo, 0.0, wo / 30}, Case{"omega/2theta", w, w / 30, w / 60},
+                          Case{"2theta, crystal still", wt, wt / 30, 0.0}}) {
+        SCOPED_TRACE(c.name);
+        const double step = c.two_theta != 0.0 ? c.two_theta : c.crystal;
+        EXPECT_NEAR(width_in_points(c.two_theta, c.crystal) * step, c.width, 0.02 * c.width);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ThetaAxis, SimCrystalScan, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WithThetaAxis" : "MotorTwoIsOmega";
+                         });
 
 TEST(SimCrystalFile, ReadsEveryItem) {
     sim::CrystalModel m;

@@ -1,7 +1,8 @@
 // Test support: the instrument and crystal that the centring's simulator tests and benchmark use.
 // A cubic crystal of 10 Angstrom, turned by 30 degrees about z and 20 about x, whose peaks the
 // simulator counts (3000 counts per second at a maximum, 5 of background; widths 0.25 degrees
-// rocking in the diffraction plane, 1.0 across it and 1.5 in 2theta: a wide detector opening),
+// rocking in the diffraction plane, 1.0 across it and 0.3 in 2theta: the narrow detector
+// opening of centring, which an omega/2theta scan sees through a rocking curve twice as wide),
 // with hidden zero errors of 2theta, omega and chi. The instrument is the sample one with motor 2
 // as the theta axis (or, on request, the omega circle itself, carried along with 2theta), 2theta
 // down to -120 degrees and the simulator's one wavelength.
@@ -49,7 +50,7 @@ inline std::string crystal_model_text() {
         for (int j = 1; j <= 3; ++j) s << ' ' << ub(i, j);
     }
     s << "\nwavelength " << CRYSTAL_WAVELENGTH
-      << "\nfwhm 0.25 1.0 1.5\nheight 3000\nbackground 5\n";
+      << "\nfwhm 0.25 1.0 0.3\nheight 3000\nbackground 5\n";
     s << "zero " << CRYSTAL_ZERO_2THETA << ' ' << CRYSTAL_ZERO_OMEGA << ' ' << CRYSTAL_ZERO_CHI
       << '\n';
     return s.str();
