@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/command_state.h"
 #include "core/instrument.h"
 #include "core/reflection_list.h"
 #include "core/wavel.h"
 #include "crystal/crystal_block.h"
+#include "crystal/indexing.h"
 
 namespace testing_support {
 
@@ -68,6 +70,18 @@ inline void install_indc_list(const std::array<double, 9>& ub, double wave, int 
             last(3) += 7.0F;
             if (last_entry == LastEntry::unindexable) last(1) = 2.0F;
     }
+}
+
+// INDC on the list installed, on `threads` threads (0: every core), from the start-up matrix,
+// answering the command's question with "1 1".
+inline void run_indc(int threads) {
+    crystal::use_search_threads(threads);
+    crystal::CRYSTAL_BLOCK.UB = {};
+    for (int i = 1; i <= 3; ++i) crystal::CRYSTAL_BLOCK.UB(i, i) = 0.1F;
+    core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
+    crystal::INDXC();
+    core::COMMAND_STATE.INPUT_LINE = "1 1";
+    crystal::INDXC();
 }
 
 // The triclinic crystal of the reference tables (7.12 8.43 10.25 78.3 85.6 72.9, Mo K alpha1):

@@ -244,14 +244,8 @@ TEST_P(IndcReference, EveryCoreGivesThePlainSearchsAnswer) {
     const std::optional<std::string> out = testing_support::output_of_child(
         [&] {
             auto run = [&](int threads) {
-                crystal::use_search_threads(threads);
-                crystal::CRYSTAL_BLOCK.UB = {};
-                for (int i = 1; i <= 3; ++i) crystal::CRYSTAL_BLOCK.UB(i, i) = 0.1F;
                 const std::size_t from = console().size();
-                core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
-                crystal::INDXC();
-                core::COMMAND_STATE.INPUT_LINE = "1 1";
-                crystal::INDXC();
+                testing_support::run_indc(threads);
                 return console().substr(from);
             };
             const std::string many = run(0);

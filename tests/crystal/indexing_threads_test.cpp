@@ -34,14 +34,8 @@ class IndcThreadLimit : public testing_support::ShellTest,
     std::string indc(int threads) {
         testing_support::install_indc_list(testing_support::triclinic_crystal(), 0.71073, 30,
                                            testing_support::LastEntry::turned);
-        crystal::use_search_threads(threads);
-        crystal::CRYSTAL_BLOCK.UB = {};
-        for (int i = 1; i <= 3; ++i) crystal::CRYSTAL_BLOCK.UB(i, i) = 0.1F;
         const std::size_t from = console().size();
-        core::COMMAND_STATE.INPUT_STATE = core::PENDING_NONE;
-        crystal::INDXC();
-        core::COMMAND_STATE.INPUT_LINE = "1 1";
-        crystal::INDXC();
+        testing_support::run_indc(threads);
         return console().substr(from);
     }
 };

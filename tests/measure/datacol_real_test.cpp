@@ -473,13 +473,20 @@ TEST(DatacolReal, IntaReportsAStandardOutOfBoundsAtItsIntervals) {
     EXPECT_EQ(ordinary(records_of(s->dir().read("data.rfl"))).size(), expected_shell().size());
 }
 
+// Simulator options that garble the count arrays of six counts in a row from the `first`:
+// more than the repeats of one count allow, so the collection stops there.
+std::vector<std::string> garbled_counts(int first) {
+    std::vector<std::string> faults;
+    for (int n = first; n < first + 6; ++n) {
+        faults.insert(faults.end(), {"--fault", "garbled@" + std::to_string(n) + "/CNT"});
+    }
+    return faults;
+}
+
 // Count arrays that never come right stop the collection in the middle; INTA typed again
 // resumes there: in the end every reflection of the shell is in the file once.
 TEST(DatacolReal, IntaInterruptedByAnAbortResumesWithoutRepeatOrGap) {
-    std::vector<std::string> faults;
-    for (int n = 12; n <= 17; ++n) {
-        faults.insert(faults.end(), {"--fault", "garbled@" + std::to_string(n) + "/CNT"});
-    }
+    const std::vector<std::string> faults = garbled_counts(12);
     auto s = session(one_shell(), faults);
     const auto run = s->run(std::string(START) + "INTA\ny\nINTA\ny\nEXIT\n", 60s);
     EXPECT_EQ(run.status, 0);
@@ -514,10 +521,7 @@ TEST(DatacolReal, IntaResumesAPsiSeriesAtItsNextPosition) {
     whole->run(std::string(START) + "INTA\ny\nEXIT\n", 60s);
     const Measured expected = measured(whole->dir().read("data.rfl"));
     ASSERT_GT(expected.size(), 40U);
-    std::vector<std::string> faults;
-    for (int n = 20; n <= 25; ++n) {
-        faults.insert(faults.end(), {"--fault", "garbled@" + std::to_string(n) + "/CNT"});
-    }
+    const std::vector<std::string> faults = garbled_counts(20);
     auto s = session(st, faults);
     s->run(std::string(START) + "INTA\ny\nINTA\ny\nEXIT\n", 60s);
     const Measured got = measured(s->dir().read("data.rfl"));
@@ -563,10 +567,7 @@ TEST(DatacolReal, IntaAfterACompletedOneAsksBeforeStartingAgain) {
 // After a failure a new data file may be chosen (the old disk full, say): INTA resumes into it,
 // and the two files together hold every reflection once.
 TEST(DatacolReal, IntaResumesIntoANewDataFile) {
-    std::vector<std::string> faults;
-    for (int n = 9; n <= 14; ++n) {
-        faults.insert(faults.end(), {"--fault", "garbled@" + std::to_string(n) + "/CNT"});
-    }
+    const std::vector<std::string> faults = garbled_counts(9);
     auto s = session(one_shell(), faults);
     const auto run =
         s->run(std::string(START) + "INTA\ny\nSET DATF\nsecond.rfl\ny\nINTA\ny\nEXIT\n", 60s);
@@ -582,10 +583,7 @@ TEST(DatacolReal, IntaResumesIntoANewDataFile) {
 // A new orientation matrix of the same crystal keeps the resume point: the next INTA goes on
 // after the last reflection written, none twice, none skipped.
 TEST(DatacolReal, IntaAfterANewMatrixResumes) {
-    std::vector<std::string> faults;
-    for (int n = 6; n <= 11; ++n) {
-        faults.insert(faults.end(), {"--fault", "garbled@" + std::to_string(n) + "/CNT"});
-    }
+    const std::vector<std::string> faults = garbled_counts(6);
     auto s = session(one_shell(), faults);
     const auto run = s->run(
         std::string(START) + "INTA\ny\nOM\n0.1 0 0\n0 0.1 0\n0 0 0.1000001\nINTA\ny\nEXIT\n", 60s);
@@ -866,10 +864,7 @@ TEST(DatacolReal, IntaResumesThroughADamagedResumeFileOrDataFile) {
          "(complete) disagrees"},
         {"another sequence number", resume_value("iseq", "2"), "(iseq) disagrees"},
     };
-    std::vector<std::string> faults;
-    for (int n = 12; n <= 17; ++n) {
-        faults.insert(faults.end(), {"--fault", "garbled@" + std::to_string(n) + "/CNT"});
-    }
+    const std::vector<std::string> faults = garbled_counts(12);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto s = session(one_shell(), faults);
@@ -895,10 +890,7 @@ TEST(DatacolReal, ResumeMessagesFitEightyColumnsWithALongName) {
         {"unreadable", "shell", "x", "cannot be read: the data file decides"},
         {"beyond the data file", "psi_next", "99999", ": the data file decides"},
     };
-    std::vector<std::string> faults;
-    for (int n = 12; n <= 17; ++n) {
-        faults.insert(faults.end(), {"--fault", "garbled@" + std::to_string(n) + "/CNT"});
-    }
+    const std::vector<std::string> faults = garbled_counts(12);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto s = session(one_shell(), faults);
